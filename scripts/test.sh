@@ -5,4 +5,4 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh"
 "$top/scripts/build.sh"
 cd "${KX_BUILD_DIR:-$top/build}"
-ctest --output-on-failure --no-tests=error --parallel "$(nproc)" "$@"
+ctest --output-on-failure --no-tests=error --parallel "${KX_JOBS:-$(nproc)}" "$@"
