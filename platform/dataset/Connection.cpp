@@ -1,0 +1,143 @@
+#include "Connection.h"
+
+#include "CipherOptions.h"
+#include "DatabaseError.h"
+#include "Statement.h"
+
+#include <QFileInfo>
+#include <sqlcipher/sqlite3.h>
+
+Connection::Connection(QObject* parent) : QObject(parent) {}
+
+Connection::~Connection() {
+    close();
+}
+
+void Connection::setDatabase(const QString& fileName) {
+    if (fileName != m_fileName)
+        close();
+    m_fileName = fileName;
+}
+
+void Connection::setKey(const QString& key) {
+    if (key.toUtf8() != m_key)
+        close();
+    m_key = key.toUtf8();
+}
+
+void Connection::open() {
+    if (m_db)
+        return;
+    if (m_fileName.isEmpty())
+        throw DatabaseError(QStringLiteral("没有指定数据库文件。"));
+    // Without SQLITE_OPEN_CREATE a missing file fails instead of turning into an empty store.
+    const QByteArray path = QFileInfo(m_fileName).absoluteFilePath().toUtf8();
+    int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString reason = QFileInfo::exists(m_fileName) ? QStringLiteral("无法打开数据库文件")
+                                                             : QStringLiteral("数据库文件不存在");
+        failOpen(reason, rc);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    applyKeyAndCipher();
+    sqlite3_busy_timeout(m_db, m_busyTimeout);
+    probe();
+    emit opened();
+}
+
+void Connection::applyKeyAndCipher() {
+    if (!m_key.isEmpty())
+        sqlite3_key(m_db, m_key.constData(), int(m_key.size()));
+    QStringList pragmas = CipherOptions::pragmas();
+    // Temporary tables (long id lists, sorting) stay in memory: never plain text on disk.
+    pragmas << QStringLiteral("PRAGMA temp_store = MEMORY");
+    for (const QString& pragma : pragmas) {
+        char* message = nullptr;
+        if (sqlite3_exec(m_db, pragma.toUtf8().constData(), nullptr, nullptr, &message) !=
+            SQLITE_OK) {
+            const QString text = QString::fromUtf8(message);
+            sqlite3_free(message);
+            failOpen(QStringLiteral("无法设置数据库加密参数：%1").arg(text), sqlite3_errcode(m_db));
+        }
+    }
+}
+
+void Connection::probe() {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, "select count(*) from sqlite_master", -1, &stmt, nullptr);
+    qint64 tables = 0;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            tables = sqlite3_column_int64(stmt, 0);
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(stmt);
+    if ((rc & 0xff) == SQLITE_NOTADB)
+        failOpen(QStringLiteral("数据库密钥不正确，或文件已损坏、不是题库文件"), rc);
+    if (rc != SQLITE_OK)
+        failOpen(QStringLiteral("无法读取数据库文件"), rc);
+    // An empty file reads as a database without tables; it is never one of our stores.
+    if (tables == 0)
+        failOpen(QStringLiteral("数据库文件是空的，不含任何数据表"), SQLITE_NOTADB);
+}
+
+void Connection::failOpen(const QString& reason, int code) {
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    throw DatabaseError(QStringLiteral("%1：%2（%3）")
+                            .arg(reason, QFileInfo(m_fileName).absoluteFilePath(),
+                                 QString::fromUtf8(sqlite3_errstr(code))),
+                        code);
+}
+
+void Connection::close() {
+    if (!m_db)
+        return;
+    emit aboutToClose();
+    // close_v2 lets statements still held elsewhere finish; the handle goes with the last one.
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+sqlite3* Connection::handle() {
+    if (!m_db)
+        open();
+    return m_db;
+}
+
+int Connection::exec(const QString& sql, const QVariantList& values) {
+    Statement statement(*this, sql);
+    statement.bind(values);
+    while (statement.step()) {
+    }
+    return sqlite3_changes(m_db);
+}
+
+void Connection::execScript(const QString& sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(message);
+        sqlite3_free(message);
+        throw DatabaseError(text, sqlite3_errcode(m_db));
+    }
+}
+
+qint64 Connection::lastInsertRowId() {
+    return sqlite3_last_insert_rowid(handle());
+}
+
+bool Connection::inTransaction() {
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
+QString Connection::uniqueTempName(const QString& stem) {
+    return QStringLiteral("%1_%2").arg(stem).arg(++m_tempCounter);
+}
+
+QString Connection::errorText(sqlite3* db) {
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}

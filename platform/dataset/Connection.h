@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+struct sqlite3;
+
+// One keyed connection to an existing SQLCipher store. The key is handed over before the first
+// statement, the cipher parameters are set explicitly, and the file is probed at once, so a
+// missing file, a wrong key or a damaged file fail here with a clear error instead of later.
+// A missing file is never created. After close() the next use opens (and keys) the file again.
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    explicit Connection(QObject* parent = nullptr);
+    ~Connection() override;
+
+    void setDatabase(const QString& fileName);
+    QString database() const { return m_fileName; }
+    // The key is kept only in memory and never appears in an error text.
+    void setKey(const QString& key);
+    void setBusyTimeout(int milliseconds) { m_busyTimeout = milliseconds; }
+
+    void open();
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    // The open handle; a closed connection opens itself again first.
+    sqlite3* handle();
+
+    // Runs one statement that returns no rows; the values fill its "?" in order. Returns the
+    // number of rows it changed.
+    int exec(const QString& sql, const QVariantList& values = {});
+    // Runs a script of several statements without values (schema files).
+    void execScript(const QString& sql);
+    qint64 lastInsertRowId();
+    bool inTransaction();
+
+    // Names for temporary objects that are unique on this connection.
+    QString uniqueTempName(const QString& stem);
+
+    // Turns the current error of `db` into the text we show: what we were doing plus the
+    // database's own words.
+    static QString errorText(sqlite3* db);
+
+signals:
+    void opened();
+    void aboutToClose();
+
+private:
+    void applyKeyAndCipher();
+    void probe();
+    [[noreturn]] void failOpen(const QString& reason, int code);
+
+    QString m_fileName;
+    QByteArray m_key;
+    int m_busyTimeout = 5000;
+    sqlite3* m_db = nullptr;
+    int m_tempCounter = 0;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// A failure of the store, carrying the database's own error text (prefixed by what we were doing
+// when that helps the user). Thrown by every data-layer call and passed on unchanged.
+class DatabaseError : public std::runtime_error {
+public:
+    explicit DatabaseError(const QString& message, int code = 0)
+        : std::runtime_error(message.toStdString()), m_message(message), m_code(code) {}
+    QString message() const { return m_message; }
+    // The SQLite result code (0 when the error is our own).
+    int code() const { return m_code; }
+
+private:
+    QString m_message;
+    int m_code;
+};

@@ -1,0 +1,151 @@
+#include "Statement.h"
+
+#include "Connection.h"
+#include "DatabaseError.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <sqlcipher/sqlite3.h>
+
+Statement::Statement(Connection& connection, const QString& sql)
+    : m_connection(connection), m_sql(sql) {
+    const QByteArray text = sql.toUtf8();
+    const char* tail = nullptr;
+    sqlite3* db = connection.handle();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, &tail) != SQLITE_OK)
+        fail();
+    if (tail && !QByteArray(tail).trimmed().isEmpty() && QByteArray(tail).trimmed() != ";") {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw DatabaseError(QStringLiteral("一次只能执行一条 SQL 语句：%1").arg(sql));
+    }
+    const int columns = sqlite3_column_count(m_stmt);
+    for (int i = 0; i < columns; ++i) {
+        const QByteArray type = QByteArray(sqlite3_column_decltype(m_stmt, i)).toUpper();
+        m_isBoolean << (type == "BOOLEAN" || type == "BOOL");
+    }
+}
+
+Statement::~Statement() {
+    sqlite3_finalize(m_stmt);
+}
+
+void Statement::fail() const {
+    sqlite3* db = m_connection.handle();
+    throw DatabaseError(Connection::errorText(db), sqlite3_extended_errcode(db));
+}
+
+QString storedDateText(const QVariant& value) {
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QDateTime time = value.toDateTime();
+    return time.toString(time.time().msec() ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")
+                                            : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+void Statement::bind(const QVariantList& values) {
+    const int expected = sqlite3_bind_parameter_count(m_stmt);
+    if (values.size() != expected)
+        throw DatabaseError(QStringLiteral("SQL 语句需要 %1 个参数，却给了 %2 个：%3")
+                                .arg(expected)
+                                .arg(values.size())
+                                .arg(m_sql));
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    m_bound.clear();
+    m_bound.reserve(values.size());
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& value = values.at(i);
+        const int type = value.typeId();
+        if (type == QMetaType::QDate || type == QMetaType::QDateTime)
+            m_bound << QVariant(storedDateText(value));
+        else
+            m_bound << value;
+        bindOne(i + 1, m_bound.last());
+    }
+}
+
+void Statement::bindOne(int index, const QVariant& value) {
+    int rc = SQLITE_OK;
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        rc = sqlite3_bind_null(m_stmt, index);
+        break;
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray& bytes = *static_cast<const QByteArray*>(value.constData());
+        rc = sqlite3_bind_blob(m_stmt, index, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
+        break;
+    }
+    case QMetaType::QString: {
+        const QString& text = *static_cast<const QString*>(value.constData());
+        rc = sqlite3_bind_text16(m_stmt, index, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+        break;
+    }
+    default: {
+        // Anything else is stored as its text; keep that text alive beside the value.
+        m_bound[index - 1] = value.toString();
+        const QString& text = *static_cast<const QString*>(m_bound[index - 1].constData());
+        rc = sqlite3_bind_text16(m_stmt, index, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+    }
+    }
+    if (rc != SQLITE_OK)
+        fail();
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    fail();
+}
+
+void Statement::reset() {
+    sqlite3_reset(m_stmt);
+}
+
+int Statement::columnCount() const {
+    return sqlite3_column_count(m_stmt);
+}
+
+QString Statement::columnName(int column) const {
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+}
+
+QVariant Statement::column(int column) const {
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER: {
+        const qint64 number = sqlite3_column_int64(m_stmt, column);
+        if (m_isBoolean.value(column))
+            return QVariant(number != 0);
+        return QVariant(qlonglong(number));
+    }
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, column));
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)));
+    }
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(m_stmt, column)));
+    }
+    default:
+        return QVariant();
+    }
+}

@@ -1,0 +1,10 @@
+#include "StoreKey.h"
+
+#include <QtGlobal>
+
+QString storeKey() {
+    const QString fromEnvironment = qEnvironmentVariable("KOLVEX_STORE_KEY");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    return QStringLiteral("quillmar5097126450917264503972164");
+}

@@ -1,0 +1,210 @@
+#include "Connection.h"
+#include "DatabaseError.h"
+#include "FixtureStore.h"
+#include "Statement.h"
+#include "StoreCreator.h"
+#include "Transaction.h"
+
+#include <QFile>
+#include <QtTest>
+
+class TestConnection : public QObject {
+    Q_OBJECT
+private:
+    static QString openError(const QString& path, const QString& key) {
+        Connection con;
+        con.setDatabase(path);
+        con.setKey(key);
+        try {
+            con.open();
+        } catch (const DatabaseError& error) {
+            return error.message();
+        }
+        return {};
+    }
+
+private slots:
+    void rightKeyOpens() {
+        FixtureStore store;
+        QCOMPARE(openError(store.path, FixtureStore::key()), QString());
+    }
+
+    void fileIsEncrypted() {
+        FixtureStore store;
+        QFile file(store.path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.read(16).startsWith("SQLite format 3"));
+    }
+
+    // Every broken opening fails at once with a Chinese text naming the file, and creates or
+    // changes nothing.
+    void brokenOpeningsFail_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("wrong key") << "wrongkey"
+                                   << "密钥不正确";
+        QTest::newRow("missing file") << "missing"
+                                      << "不存在";
+        QTest::newRow("damaged file") << "damaged"
+                                      << "密钥不正确";
+        QTest::newRow("empty file") << "empty"
+                                    << "是空的";
+        QTest::newRow("plain sqlite file") << "plain"
+                                           << "密钥不正确";
+    }
+    void brokenOpeningsFail() {
+        QFETCH(QString, kind);
+        QFETCH(QString, expected);
+        FixtureStore store;
+        QString path = store.path;
+        QString key = FixtureStore::key();
+        if (kind == "wrongkey") {
+            key = "quillmar0000000000000000000000000";
+        } else if (kind == "missing") {
+            path = store.dir.filePath("nothere.db");
+        } else if (kind == "damaged") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.seek(0);
+            file.write(QByteArray(4096, 'x'));
+        } else if (kind == "empty") {
+            path = store.dir.filePath("empty.db");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (kind == "plain") {
+            path = store.dir.filePath("plain.db");
+            createStore(path, QString(), {"create table t(a);"});
+        }
+        const QByteArray before = QFile::exists(path) ? [&] {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }() : QByteArray();
+        const QString message = openError(path, key);
+        QVERIFY2(message.contains(expected), qPrintable(message));
+        QVERIFY(message.contains(QFileInfo(path).fileName()));
+        QVERIFY(!message.contains(key) || key.isEmpty());
+        if (kind == "missing") {
+            QVERIFY(!QFile::exists(path));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), before);
+        }
+    }
+
+    void createStoreRefusesAnExistingFile() {
+        FixtureStore store;
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 createStore(store.path, "k", {"create table x(a);"}));
+        QCOMPARE(openError(store.path, FixtureStore::key()), QString());
+    }
+
+    void failedCreationLeavesNoFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bad.db");
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, createStore(path, "k", {"create tabel x(a);"}));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    // A routine that closes the connection (backup, restore) must not leave it unusable: the
+    // next statement opens it again, with its key.
+    void closedConnectionReopensWithItsKey() {
+        FixtureStore store;
+        Connection con;
+        con.setDatabase(store.path);
+        con.setKey(FixtureStore::key());
+        con.exec("insert into tb_Ban (Id, BanJi) values (?, ?)", {"1", "一班"});
+        con.close();
+        QVERIFY(!con.isOpen());
+        Statement read(con, "select BanJi from tb_Ban where Id = ?");
+        QVERIFY(con.isOpen());
+        read.bind({"1"});
+        QVERIFY(read.step());
+        QCOMPARE(read.column(0).toString(), QString("一班"));
+    }
+
+    void valuesAreBoundExactly_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("quote") << QVariant(QString("O'Brien\"; drop table tb_Item; --"));
+        QTest::newRow("chinese") << QVariant(QString("小5下学期物理"));
+        QTest::newRow("empty text") << QVariant(QString(""));
+        QTest::newRow("null") << QVariant();
+        QTest::newRow("integer") << QVariant(qlonglong(1) << 40);
+        QTest::newRow("real") << QVariant(87.5);
+        QByteArray blob(300000, '\0');
+        for (int i = 0; i < blob.size(); ++i)
+            blob[i] = char(i * 31);
+        QTest::newRow("blob with zeros") << QVariant(blob);
+    }
+    void valuesAreBoundExactly() {
+        QFETCH(QVariant, value);
+        FixtureStore store;
+        Connection con;
+        con.setDatabase(store.path);
+        con.setKey(FixtureStore::key());
+        const bool blob = value.typeId() == QMetaType::QByteArray;
+        const QString column = blob ? "Doc" : "Title";
+        QCOMPARE(con.exec(QString("insert into tb_Item (Id, %1) values (?, ?)").arg(column),
+                          {"a", value}),
+                 1);
+        Statement read(con, QString("select %1, typeof(%1) from tb_Item").arg(column));
+        QVERIFY(read.step());
+        QCOMPARE(read.column(0), value);
+        QVERIFY(!read.step());
+    }
+
+    void datesAreStoredAsText() {
+        FixtureStore store;
+        Connection con;
+        con.setDatabase(store.path);
+        con.setKey(FixtureStore::key());
+        con.exec("insert into tb_Ban (Id, RiQi_Update) values (?, ?)",
+                 {"1", QDateTime(QDate(2015, 6, 5), QTime(21, 31, 10))});
+        Statement read(con, "select RiQi_Update from tb_Ban");
+        QVERIFY(read.step());
+        QCOMPARE(read.column(0).toString(), QString("2015-06-05 21:31:10"));
+    }
+
+    void wrongNumberOfValuesIsRefused() {
+        FixtureStore store;
+        Connection con;
+        con.setDatabase(store.path);
+        con.setKey(FixtureStore::key());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, con.exec("insert into tb_Ban (Id) values (?)", {}));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 con.exec("delete from tb_Ban; delete from tb_Item", {}));
+    }
+
+    void transactionRollsBackUnlessCommitted() {
+        FixtureStore store;
+        Connection con;
+        con.setDatabase(store.path);
+        con.setKey(FixtureStore::key());
+        {
+            Transaction outer(con);
+            con.exec("insert into tb_Ban (Id) values ('kept')");
+            {
+                Transaction inner(con);
+                con.exec("insert into tb_Ban (Id) values ('dropped')");
+            }
+            outer.commit();
+        }
+        try {
+            Transaction failing(con);
+            con.exec("insert into tb_Ban (Id) values ('lost')");
+            con.exec("insert into tb_Ban (Id) values ('kept')"); // key violation
+            failing.commit();
+            QFAIL("the key violation was not reported");
+        } catch (const DatabaseError& error) {
+            QVERIFY(error.message().contains("UNIQUE"));
+        }
+        QVERIFY(!con.inTransaction());
+        Statement read(con, "select group_concat(Id) from tb_Ban");
+        QVERIFY(read.step());
+        QCOMPARE(read.column(0).toString(), QString("kept"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "test_connection.moc"

@@ -1,0 +1,255 @@
+#include "BatchAppend.h"
+#include "Connection.h"
+#include "DatabaseError.h"
+#include "FixtureStore.h"
+#include "Query.h"
+#include "SqlCondition.h"
+#include "Transaction.h"
+
+#include <QtTest>
+
+class TestQuery : public QObject {
+    Q_OBJECT
+    FixtureStore* store = nullptr;
+    Connection* con = nullptr;
+
+    int count(const QString& sql, const QVariantList& values = {}) {
+        Query q(con);
+        q.open(sql, values);
+        return q.value("n").toInt();
+    }
+
+private slots:
+    void init() {
+        store = new FixtureStore;
+        con = new Connection;
+        con->setDatabase(store->path);
+        con->setKey(FixtureStore::key());
+    }
+    void cleanup() {
+        delete con;
+        delete store;
+    }
+
+    void emptyTableHasExactCountZero() {
+        Query q(con);
+        q.open("select * from tb_Ban");
+        QVERIFY(q.isOpen());
+        QCOMPARE(q.recordCount(), 0);
+        QVERIFY(q.eof());
+        QCOMPARE(q.columnNames(), QStringList({"Id", "BanJi", "RiQi_Update"}));
+    }
+
+    void countIsKnownRightAfterOpening() {
+        Transaction fill(*con);
+        for (int i = 0; i < 1234; ++i)
+            con->exec("insert into tb_Pack (Id, PID) values (?, '-1')", {QString::number(i)});
+        fill.commit();
+        Query q(con);
+        q.open("select * from tb_Pack");
+        QCOMPARE(q.recordCount(), 1234);
+    }
+
+    void columnsAreFoundIgnoringCase_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("as declared") << "Title";
+        QTest::newRow("lower") << "title";
+        QTest::newRow("upper") << "TITLE";
+    }
+    void columnsAreFoundIgnoringCase() {
+        QFETCH(QString, name);
+        con->exec("insert into tb_Item (Id, Title) values ('1', 'x')");
+        Query q(con);
+        q.open("select id, title from tb_Item");
+        QCOMPARE(q.text(name), QString("x"));
+        QCOMPARE(q.text("ID"), QString("1"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, q.value("Titel"));
+    }
+
+    void walksRowsInOrder() {
+        for (const char* id : {"b", "a", "c"})
+            con->exec("insert into tb_Pack (Id) values (?)", {id});
+        Query q(con);
+        q.open("select Id from tb_Pack order by Id");
+        QStringList seen;
+        for (q.first(); !q.eof(); q.next())
+            seen << q.text("id");
+        QCOMPARE(seen, QStringList({"a", "b", "c"}));
+    }
+
+    void booleanColumnsReadAsBool() {
+        con->exec("insert into tb_Item (Id, Done) values ('1', ?)", {true});
+        Query q(con);
+        q.open("select Done from tb_Item");
+        QCOMPARE(q.value("done").typeId(), int(QMetaType::Bool));
+        QCOMPARE(q.value("done").toBool(), true);
+    }
+
+    void conditionsComposeAndBind() {
+        for (int i = 0; i < 6; ++i)
+            con->exec("insert into tb_Item (Id, Title, Qty) values (?, ?, ?)",
+                      {QString::number(i), i % 2 ? "odd's" : "even", i});
+        SqlCondition odd = SqlCondition::equals("Title", "odd's");
+        SqlCondition big("Qty >= ?", {3});
+        SqlCondition none;
+        QCOMPARE(count("select count(*) as n from tb_Item" + (odd && big).whereClause(),
+                       (odd && big).values()),
+                 2); // 3, 5
+        QCOMPARE(count("select count(*) as n from tb_Item" + (odd || big).whereClause(),
+                       (odd || big).values()),
+                 4); // 1, 3, 4, 5
+        QCOMPARE((odd && none).sql(), odd.sql());
+        QCOMPARE(count("select count(*) as n from tb_Item" + none.whereClause()), 6);
+        Query q(con);
+        q.open("select count(*) as n from tb_Item where %s and Qty < 5", odd);
+        QCOMPARE(q.value("n").toInt(), 2); // 1, 3
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, SqlCondition::equals("Title = 1 or 1", 0));
+    }
+
+    // SQLite takes at most 999 values in one statement; a long id list must still work.
+    void longIdListsGoBeyondTheVariableLimit_data() {
+        QTest::addColumn<int>("size");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("inline") << 150;
+        QTest::newRow("beyond 999") << 2500;
+    }
+    void longIdListsGoBeyondTheVariableLimit() {
+        QFETCH(int, size);
+        QVariantList ids;
+        Transaction fill(*con);
+        for (int i = 0; i < 3000; ++i) {
+            con->exec("insert into tb_Pack (Id, PID) values (?, '-1')", {QString::number(i)});
+            if (i % 3 == 0 && ids.size() < size)
+                ids << QString::number(i);
+        }
+        fill.commit();
+        QString tempName;
+        {
+            const SqlCondition in =
+                SqlCondition::in("Id", ids, con) && SqlCondition("PID = ?", {"-1"});
+            QVERIFY(in.values().size() <= 999);
+            QCOMPARE(count("select count(*) as n from tb_Pack" + in.whereClause(), in.values()),
+                     int(ids.size()));
+            const SqlCondition copy = in;
+            QCOMPARE(count("select count(*) as n from tb_Pack" + copy.whereClause(), copy.values()),
+                     int(ids.size()));
+        }
+        // The temporary table goes with the last copy of the condition.
+        QCOMPARE(count("select count(*) as n from sqlite_temp_master"), 0);
+    }
+
+    void appendPostsAndReadsDefaultsBack() {
+        Query q(con);
+        q.setUpdateTable("tb_Item", "Id");
+        q.setRefreshAfterPost(true);
+        int newRecords = 0;
+        q.onNewRecord = [&](Query& row) {
+            ++newRecords;
+            row.setValue("Id", "n1");
+        };
+        q.onBeforePost = [](Query& row) { row.setValue("title", row.text("Title").toUpper()); };
+        q.open("select * from tb_Item");
+        q.append();
+        q.setValue("TITLE", "abc");
+        q.post();
+        QCOMPARE(newRecords, 1);
+        QCOMPARE(q.value("Qty").toInt(), 7); // the table's default, read back
+        QCOMPARE(count("select count(*) as n from tb_Item where Title = 'ABC'"), 1);
+    }
+
+    void updateWritesOnlyTheChangedColumnsOfOneRow() {
+        con->exec("insert into tb_Item (Id, Title, Qty) values ('1', 'a', 1), ('2', 'b', 2)");
+        Query q(con);
+        q.setUpdateTable("tb_Item", "id");
+        q.open("select * from tb_Item order by Id");
+        // Someone else changes Title of row 1 meanwhile; our edit of Qty must not undo that.
+        con->exec("update tb_Item set Title = 'other' where Id = '1'");
+        q.setValue("Qty", 10);
+        q.post();
+        Query check(con);
+        check.open("select Title, Qty from tb_Item order by Id");
+        QCOMPARE(check.text("Title"), QString("other"));
+        QCOMPARE(check.value("Qty").toInt(), 10);
+        check.next();
+        QCOMPARE(check.value("Qty").toInt(), 2);
+    }
+
+    void changingTheKeyUpdatesTheOriginalRow() {
+        con->exec("insert into tb_Item (Id) values ('old')");
+        Query q(con);
+        q.setUpdateTable("tb_Item", "Id");
+        q.open("select * from tb_Item");
+        q.setValue("Id", "new");
+        q.post();
+        QCOMPARE(count("select count(*) as n from tb_Item where Id = 'new'"), 1);
+        QCOMPARE(count("select count(*) as n from tb_Item"), 1);
+    }
+
+    void failedPostKeepsTheEditAndReportsTheError() {
+        con->exec("insert into tb_Item (Id) values ('1')");
+        Query q(con);
+        q.setUpdateTable("tb_Item", "Id");
+        q.open("select * from tb_Item");
+        q.append();
+        q.setValue("Id", "1");
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, q.post());
+        QVERIFY(q.isEditing());
+        q.cancel();
+        QCOMPARE(q.recordCount(), 1);
+    }
+
+    void deleteRemovesTheRow() {
+        con->exec("insert into tb_Item (Id) values ('1'), ('2')");
+        Query q(con);
+        q.setUpdateTable("tb_Item", "Id");
+        q.open("select * from tb_Item order by Id");
+        q.deleteCurrent();
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.text("Id"), QString("2"));
+        QCOMPARE(count("select count(*) as n from tb_Item"), 1);
+    }
+
+    void readOnlyQueryRefusesEdits() {
+        Query q(con);
+        q.open("select * from tb_Item");
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, q.append());
+    }
+
+    void refreshKeepsTheCurrentRow() {
+        con->exec("insert into tb_Item (Id) values ('1'), ('2'), ('3')");
+        Query q(con);
+        q.setUpdateTable("tb_Item", "Id");
+        q.open("select * from tb_Item order by Id desc");
+        q.setRecNo(1);
+        con->exec("insert into tb_Item (Id) values ('4')");
+        q.refresh();
+        QCOMPARE(q.recordCount(), 4);
+        QCOMPARE(q.text("Id"), QString("2"));
+    }
+
+    // Append by column name stops at the first problem; rows before it stay.
+    void appendRowsMatchesByNameAndStopsAtTheFirstProblem() {
+        con->exec("insert into tb_Item (Id) values ('c')");
+        Connection other;
+        FixtureStore source({"create table src (ID text, TITLE text, Extra text);"
+                             "insert into src values ('a', 'A', 'x'), ('b', 'B', 'y'),"
+                             " ('c', 'C', 'z'), ('d', 'D', 'w');"});
+        other.setDatabase(source.path);
+        other.setKey(FixtureStore::key());
+        Query rows(&other);
+        rows.open("select * from src");
+        try {
+            appendRows(rows, *con, "tb_Item");
+            QFAIL("the key violation was not reported");
+        } catch (const DatabaseError& error) {
+            QVERIFY(error.message().contains("UNIQUE"));
+        }
+        Query check(con);
+        check.open("select group_concat(Id || coalesce(Title, '')) as ids from (select * from "
+                   "tb_Item order by Id)");
+        QCOMPARE(check.text("ids"), QString("aA,bB,c"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQuery)
+#include "test_query.moc"

@@ -1,0 +1,83 @@
+#include "Connection.h"
+#include "FixtureStore.h"
+#include "Query.h"
+#include "QueryModel.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestQueryModel : public QObject {
+    Q_OBJECT
+private slots:
+    // Two grids bound to one shared query: an edit through one is in the store and in the other
+    // at once.
+    void everyViewOfASharedQuerySeesAnEdit() {
+        FixtureStore store;
+        Connection con;
+        con.setDatabase(store.path);
+        con.setKey(FixtureStore::key());
+        con.exec("insert into tb_Ban (Id, BanJi) values ('1', '一班'), ('2', '二班')");
+        Query shared(&con);
+        shared.setUpdateTable("tb_Ban", "Id");
+        shared.open("select * from tb_Ban order by Id");
+        QueryModel first(&shared), second(&shared);
+        QSignalSpy changed(&second, &QAbstractItemModel::dataChanged);
+        QVERIFY(first.setData(first.index(1, 1), "三班"));
+        QCOMPARE(second.data(second.index(1, 1)).toString(), QString("三班"));
+        QCOMPARE(changed.count(), 1);
+        Query check(&con);
+        check.open("select BanJi from tb_Ban where Id = '2'");
+        QCOMPARE(check.text("BanJi"), QString("三班"));
+
+        QSignalSpy inserted(&second, &QAbstractItemModel::rowsInserted);
+        shared.append();
+        shared.setValue("Id", "3");
+        shared.post();
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(second.rowCount(), 3);
+
+        QSignalSpy reset(&first, &QAbstractItemModel::modelReset);
+        shared.refresh();
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(first.rowCount(), 3);
+    }
+
+    void failedPostIsUndoneAndReported() {
+        FixtureStore store;
+        Connection con;
+        con.setDatabase(store.path);
+        con.setKey(FixtureStore::key());
+        con.exec("insert into tb_Ban (Id) values ('1'), ('2')");
+        Query shared(&con);
+        shared.setUpdateTable("tb_Ban", "Id");
+        shared.open("select * from tb_Ban order by Id");
+        QueryModel model(&shared);
+        QSignalSpy failed(&model, &QueryModel::postFailed);
+        QVERIFY(!model.setData(model.index(1, 0), "1"));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(model.data(model.index(1, 0)).toString(), QString("2"));
+    }
+
+    void flagsAndHeaders() {
+        FixtureStore store;
+        Connection con;
+        con.setDatabase(store.path);
+        con.setKey(FixtureStore::key());
+        Query readOnly(&con);
+        readOnly.open("select * from tb_Ban");
+        QueryModel model(&readOnly);
+        model.setHeaderLabel("banji", "班级");
+        QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QString("班级"));
+        QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QString("Id"));
+        con.exec("insert into tb_Ban (Id) values ('1')");
+        readOnly.refresh();
+        QVERIFY(!(model.flags(model.index(0, 1)) & Qt::ItemIsEditable));
+        readOnly.setUpdateTable("tb_Ban", "Id");
+        model.setColumnReadOnly("ID");
+        QVERIFY(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+        QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQueryModel)
+#include "test_query_model.moc"
