@@ -24,7 +24,7 @@ void Query::open(const QString& sql, const QVariantList& values) {
     open();
 }
 
-void Query::open(const QString& sqlWithPlaceholder, const SqlCondition& condition) {
+void Query::openWhere(const QString& sqlWithPlaceholder, const SqlCondition& condition) {
     QString sql = sqlWithPlaceholder;
     const QString where = condition.isEmpty() ? QStringLiteral("1 = 1") : condition.sql();
     const qsizetype at = sql.indexOf(QLatin1String("%s"));

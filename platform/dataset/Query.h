@@ -29,7 +29,8 @@ public:
 
     void open();
     void open(const QString& sql, const QVariantList& values = {});
-    void open(const QString& sqlWithPlaceholder, const SqlCondition& condition);
+    // "%s" in the text (or the end of it) takes the condition.
+    void openWhere(const QString& sqlWithPlaceholder, const SqlCondition& condition);
     void close();
     bool isOpen() const { return m_open; }
     // Runs the statement again, keeping the current row where its key still exists.

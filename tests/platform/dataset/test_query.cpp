@@ -101,7 +101,7 @@ private slots:
         QCOMPARE((odd && none).sql(), odd.sql());
         QCOMPARE(count("select count(*) as n from tb_Item" + none.whereClause()), 6);
         Query q(con);
-        q.open("select count(*) as n from tb_Item where %s and Qty < 5", odd);
+        q.openWhere("select count(*) as n from tb_Item where %s and Qty < 5", odd);
         QCOMPARE(q.value("n").toInt(), 2); // 1, 3
         QVERIFY_THROWS_EXCEPTION(DatabaseError, SqlCondition::equals("Title = 1 or 1", 0));
     }
