@@ -1,0 +1,180 @@
+#include "CommandChannel.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+#include <QtEndian>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int HeaderSize = 4;
+constexpr int ResultSize = 4;
+// A client that connects and never completes its command is dropped after this.
+constexpr int IdleConnectionMs = 5000;
+
+QString socketFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+        return runtime;
+    return QDir::tempPath();
+}
+
+bool peerIsOwnUser(const QLocalSocket* socket) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    const int fd = int(socket->socketDescriptor());
+    if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return credentials.uid == geteuid();
+}
+
+} // namespace
+
+namespace CommandChannel {
+
+QString serverName(const QString& windowClass, const QString& caption) {
+    QString base = "kx-" + windowClass;
+    if (!caption.isEmpty()) {
+        const QByteArray digest =
+            QCryptographicHash::hash(caption.toUtf8(), QCryptographicHash::Sha1).toHex();
+        base += '-' + QString::fromLatin1(digest.left(8));
+    }
+    base += '-' + QString::number(geteuid());
+    return socketFolder() + '/' + base;
+}
+
+quint32 payloadSize(const QString& text) {
+    return quint32(2 * (text.size() + 1));
+}
+
+QByteArray encodeFrame(const QString& text) {
+    const quint32 size = payloadSize(text);
+    QByteArray frame(HeaderSize + int(size), '\0');
+    qToLittleEndian<quint32>(size, frame.data());
+    char* out = frame.data() + HeaderSize;
+    for (int i = 0; i < text.size(); ++i)
+        qToLittleEndian<quint16>(text.at(i).unicode(), out + 2 * i);
+    return frame; // the terminating zero is already there
+}
+
+QString decodePayload(const QByteArray& payload) {
+    QString text;
+    const int units = int(payload.size() / 2);
+    text.reserve(units);
+    for (int i = 0; i < units; ++i) {
+        const quint16 unit = qFromLittleEndian<quint16>(payload.constData() + 2 * i);
+        if (unit == 0)
+            break;
+        text.append(QChar(unit));
+    }
+    return text;
+}
+
+} // namespace CommandChannel
+
+CommandReceiver::CommandReceiver(const QString& windowClass, const QString& caption,
+                                 QObject* parent)
+    : QObject(parent), name_(CommandChannel::serverName(windowClass, caption)) {}
+
+CommandReceiver::~CommandReceiver() {
+    if (server_)
+        server_->close();
+}
+
+bool CommandReceiver::listen() {
+    if (isListening())
+        return true;
+    // A live receiver keeps its name; only a socket nobody answers on is stale.
+    if (CommandSender::isPresent(name_, 200))
+        return false;
+    QLocalServer::removeServer(name_);
+    delete server_;
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server_, &QLocalServer::newConnection, this, &CommandReceiver::acceptConnections);
+    return server_->listen(name_);
+}
+
+bool CommandReceiver::isListening() const {
+    return server_ && server_->isListening();
+}
+
+void CommandReceiver::acceptConnections() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        if (!peerIsOwnUser(socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        pending_.insert(socket, {});
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrames(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            pending_.remove(socket);
+            socket->deleteLater();
+        });
+        QTimer::singleShot(IdleConnectionMs, socket, [socket] { socket->abort(); });
+        readFrames(socket);
+    }
+}
+
+void CommandReceiver::readFrames(QLocalSocket* socket) {
+    auto it = pending_.find(socket);
+    if (it == pending_.end())
+        return;
+    it->append(socket->readAll());
+    while (it->size() >= HeaderSize) {
+        const quint32 size = qFromLittleEndian<quint32>(it->constData());
+        if (size < 2 || size % 2 != 0 || size > CommandChannel::MaxPayloadSize) {
+            pending_.erase(it);
+            socket->abort();
+            return;
+        }
+        if (quint32(it->size() - HeaderSize) < size)
+            return;
+        const QString command = CommandChannel::decodePayload(it->mid(HeaderSize, int(size)));
+        it->remove(0, HeaderSize + int(size));
+        emit commandReceived(command);
+        // The handler may have ended the connection (or the receiver) meanwhile.
+        it = pending_.find(socket);
+        if (it == pending_.end() || socket->state() != QLocalSocket::ConnectedState)
+            return;
+        QByteArray result(ResultSize, '\0');
+        socket->write(result);
+        socket->flush();
+    }
+}
+
+CommandSender::Result CommandSender::send(const QString& serverName, const QString& text,
+                                          Timeouts timeouts) {
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    if (!socket.waitForConnected(timeouts.connectMs))
+        return Result::NoReceiver;
+    const QDeadlineTimer deadline(timeouts.acknowledgeMs);
+    socket.write(CommandChannel::encodeFrame(text));
+    while (socket.bytesToWrite() > 0) {
+        if (deadline.hasExpired() || !socket.waitForBytesWritten(int(deadline.remainingTime())))
+            return Result::NotAcknowledged;
+    }
+    while (socket.bytesAvailable() < ResultSize) {
+        if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
+            return Result::NotAcknowledged;
+    }
+    socket.disconnectFromServer();
+    return Result::Delivered;
+}
+
+bool CommandSender::isPresent(const QString& serverName, int connectMs) {
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    const bool present = socket.waitForConnected(connectMs);
+    socket.abort();
+    return present;
+}

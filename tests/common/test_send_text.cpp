@@ -1,0 +1,145 @@
+#include "CommandChannel.h"
+#include "ProgramFolder.h"
+#include "uSendText.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+#ifndef KX_FAKE_COMPANION
+#error "KX_FAKE_COMPANION must name the fake companion program"
+#endif
+
+// Runs the senders against a program folder of its own that holds a fake companion under the
+// companion's program name.
+class TestSendText : public QObject {
+    Q_OBJECT
+    QTemporaryDir runtime_;
+    std::unique_ptr<QTemporaryDir> folder_;
+
+    QString logPath() const { return folder_->filePath("companion.log"); }
+    QStringList logLines() const {
+        QFile log(logPath());
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    void installFake(const Companion& companion, bool silent = false) {
+        QVERIFY(QFile::copy(KX_FAKE_COMPANION, folder_->filePath(companion.program)));
+        qputenv("KX_FAKE_COMPANION_CLASS", companion.windowClass.toUtf8());
+        qputenv("KX_FAKE_COMPANION_CAPTION", companion.caption.toUtf8());
+        if (silent)
+            qputenv("KX_FAKE_COMPANION_SILENT", "1");
+        else
+            qunsetenv("KX_FAKE_COMPANION_SILENT");
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(runtime_.isValid());
+        qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+        qputenv("KX_FAKE_COMPANION_LIFE_MS", "15000");
+    }
+    void init() {
+        folder_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder_->isValid());
+        ProgramFolder::overridePath(folder_->path());
+        qputenv("KX_FAKE_COMPANION_LOG", logPath().toLocal8Bit());
+    }
+    // A fake that was started must not outlive its test.
+    void cleanup() {
+        static const QRegularExpression started("^started (\\d+)");
+        for (const QString& line : logLines()) {
+            const auto match = started.match(line);
+            if (!match.hasMatch())
+                continue;
+            const pid_t pid = match.captured(1).toInt();
+            QFile cmdline(QString("/proc/%1/cmdline").arg(pid));
+            if (cmdline.open(QIODevice::ReadOnly) &&
+                cmdline.readAll().startsWith(folder_->path().toLocal8Bit()))
+                ::kill(pid, SIGKILL);
+        }
+        ProgramFolder::overridePath({});
+    }
+
+    void closeNeverStartsACompanion_data() {
+        QTest::addColumn<bool>("toServer");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("viewer Close") << false << "Close";
+        QTest::newRow("viewer CLOSE") << false << "CLOSE";
+        QTest::newRow("server close") << true << "close";
+        QTest::newRow("server CLOSE") << true << "CLOSE";
+        QTest::newRow("server Close") << true << "Close";
+    }
+    void closeNeverStartsACompanion() {
+        QFETCH(bool, toServer);
+        QFETCH(QString, text);
+        installFake(toServer ? uploadServerCompanion() : viewerCompanion());
+        QElapsedTimer clock;
+        clock.start();
+        toServer ? SendText2Svr(text) : SendText(text);
+        QVERIFY(clock.elapsed() < 2000);
+        QTest::qWait(700); // time enough for a wrongly started fake to log
+        QCOMPARE(logLines(), QStringList{});
+    }
+
+    void otherCommandsStartTheCompanionAndArrive_data() {
+        QTest::addColumn<bool>("toServer");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("viewer path") << false << QStringLiteral("/home/学生/错题 图片/a.jpg");
+        QTest::newRow("server show") << true << "show";
+    }
+    void otherCommandsStartTheCompanionAndArrive() {
+        QFETCH(bool, toServer);
+        QFETCH(QString, text);
+        installFake(toServer ? uploadServerCompanion() : viewerCompanion());
+        toServer ? SendText2Svr(text) : SendText(text);
+        const QStringList lines = logLines();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith("started ") && lines[0].endsWith(" args 0"),
+                 qPrintable(lines[0]));
+        QCOMPARE(lines[1], "command " + text);
+    }
+
+    void runningCompanionIsNotStartedAgain() {
+        installFake(viewerCompanion());
+        QVERIFY(SendToCompanion(viewerCompanion(), "/tmp/a.png"));
+        // The fake ends after one command; a receiver in this process stands in for a running one.
+        CommandReceiver running(viewerCompanion().windowClass, viewerCompanion().caption);
+        QTRY_VERIFY_WITH_TIMEOUT(running.listen(), 5000);
+        QStringList received;
+        connect(&running, &CommandReceiver::commandReceived, this,
+                [&](const QString& c) { received << c; });
+        QThread* sender = QThread::create([] { SendText("Close"); });
+        sender->start();
+        QTRY_VERIFY_WITH_TIMEOUT(sender->isFinished(), 5000);
+        delete sender;
+        QCOMPARE(received, QStringList{"Close"});
+        QCOMPARE(logLines().filter(QRegularExpression("^started")).size(), 1);
+    }
+
+    void missingProgramGivesUpQuietly() {
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!SendToCompanion(viewerCompanion(), "/tmp/a.jpg"));
+        QVERIFY(clock.elapsed() < 2000);
+    }
+
+    void companionWithoutReceiverIsWaitedForWithinTheBound() {
+        installFake(viewerCompanion(), true);
+        CompanionWaits waits;
+        waits.startMs = 600;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!SendToCompanion(viewerCompanion(), "/tmp/a.jpg", waits));
+        QVERIFY(clock.elapsed() >= 550);
+        QVERIFY(clock.elapsed() < 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(logLines().size(), 1, 3000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSendText)
+#include "test_send_text.moc"
