@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// An ini file held in memory, read and written the way the Windows profile functions treat it:
+// sections and keys keep their order, names are matched without regard to case, keys may end
+// in ":", values are taken literally (enclosing quotes are part of the value) and lines the
+// program does not know (comments, other sections) are written back unchanged.
+//
+// Reading accepts a UTF-16 file with its byte-order mark, UTF-8, and falls back to GBK for files
+// copied from a Chinese Windows installation. Writing always produces UTF-8 and goes through a
+// temporary file that replaces the old one only when everything was written.
+class IniFile {
+public:
+    enum class Encoding { Utf8, Utf16, Gbk };
+
+    explicit IniFile(const QString& fileName);
+
+    const QString& fileName() const { return fileName_; }
+
+    // Reads the file. A missing file is an empty ini file (true); a file that exists but cannot
+    // be read, or is larger than any settings file can be, gives false and leaves it empty.
+    bool load();
+    // Writes the whole file; false when it could not be written, the old file then stays as it was.
+    bool save();
+    QString errorString() const { return error_; }
+    Encoding sourceEncoding() const { return encoding_; }
+
+    std::optional<QString> value(const QString& section, const QString& key) const;
+    QString readString(const QString& section, const QString& key, const QString& def) const;
+    // Line breaks cannot live in an ini value; they are written as blanks so that a value can
+    // never turn into keys or sections of its own.
+    void writeString(const QString& section, const QString& key, const QString& value);
+
+    QStringList sectionNames() const;
+    QStringList keyNames(const QString& section) const;
+
+    // The text of a settings file's bytes, with the encoding that was recognised.
+    static QString decode(const QByteArray& bytes, Encoding* used = nullptr);
+
+    static constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
+
+private:
+    struct Entry {
+        QString key; // empty for a line that is not a key (comment, blank, stray text)
+        QString value;
+        QString raw; // the line as read; empty once the value was changed
+    };
+    struct Section {
+        QString name;
+        QString raw;
+        QList<Entry> entries;
+    };
+
+    void parse(const QString& text);
+    Section* findSection(const QString& name);
+    const Section* findSection(const QString& name) const;
+    static qsizetype indexOfKey(const Section& section, const QString& key);
+    QStringList lines() const;
+
+    QString fileName_;
+    QString error_;
+    Encoding encoding_ = Encoding::Utf8;
+    QStringList preamble_;
+    QList<Section> sections_;
+};
