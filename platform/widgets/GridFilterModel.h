@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QSortFilterProxyModel>
+#include <functional>
+
+// The rows a grid shows: all rows of its data, less those its filters hide, in its sort order.
+// A column filter keeps the rows whose display text in that column is one of the chosen
+// values; a row filter is any predicate over the source row.
+class GridFilterModel : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    using RowFilter = std::function<bool(int sourceRow)>;
+
+    explicit GridFilterModel(QObject* parent = nullptr);
+
+    void setColumnFilter(int column, const QSet<QString>& values);
+    void clearColumnFilter(int column);
+    void clearFilters();
+    bool hasColumnFilter(int column) const { return m_columnFilters.contains(column); }
+    QSet<QString> columnFilter(int column) const { return m_columnFilters.value(column); }
+    void setRowFilter(RowFilter filter);
+    // The distinct display texts of a column over all rows, sorted.
+    QStringList distinctValues(int column) const;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+private:
+    QHash<int, QSet<QString>> m_columnFilters;
+    RowFilter m_rowFilter;
+};

@@ -1,0 +1,329 @@
+#include "GridView.h"
+
+#include "GridFilterModel.h"
+#include "GridHeaderView.h"
+#include "GridRoles.h"
+#include "LayoutFile.h"
+#include "RowButtonsDelegate.h"
+#include "UnboundColumnsModel.h"
+
+#include <QMenu>
+
+namespace {
+const QString kTickKey = QStringLiteral("#tick");
+const QString kOperationsKey = QStringLiteral("#operations");
+const QString kAllValues = QStringLiteral("（全部）");
+} // namespace
+
+GridView::GridView(QWidget* parent)
+    : QTableView(parent), m_unbound(new UnboundColumnsModel(this)),
+      m_filter(new GridFilterModel(this)), m_header(new GridHeaderView(this)) {
+    m_filter->setSourceModel(m_unbound);
+    setHorizontalHeader(m_header);
+    setModel(m_filter);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_header->setSortIndicatorShown(true);
+    m_header->setSortIndicator(-1, Qt::AscendingOrder);
+    m_header->setSectionsMovable(true);
+    m_header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_header, &QHeaderView::sectionClicked, this, &GridView::onHeaderClicked);
+    connect(m_header, &GridHeaderView::filterButtonClicked, this, [this](int column) {
+        QMenu* menu = createFilterMenu(column, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_header->mapToGlobal(m_header->filterButtonRect(column).bottomLeft()));
+    });
+    connect(m_header, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QMenu* menu = createColumnChooser(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_header->mapToGlobal(pos));
+    });
+    connect(m_unbound, &QAbstractItemModel::headerDataChanged, this, &GridView::refreshHeaderTick);
+    connect(m_unbound, &QAbstractItemModel::modelReset, this, &GridView::refreshHeaderTick);
+}
+
+void GridView::setDataModel(QAbstractItemModel* model) {
+    m_unbound->setSourceModel(model);
+    refreshHeaderTick();
+}
+
+QAbstractItemModel* GridView::dataModel() const {
+    return m_unbound->sourceModel();
+}
+
+void GridView::setTickColumn(bool on, const QString& caption) {
+    m_unbound->setTickColumn(on, caption);
+    m_header->setTickSection(m_unbound->tickColumn());
+    if (on)
+        setColumnWidth(0, 28);
+    refreshHeaderTick();
+}
+
+int GridView::tickColumn() const {
+    return m_unbound->tickColumn();
+}
+
+void GridView::setOperationsColumn(const QStringList& buttons, const QString& caption) {
+    const int old = operationsColumn();
+    if (old >= 0)
+        setItemDelegateForColumn(old, nullptr);
+    delete m_buttons;
+    m_buttons = nullptr;
+    m_unbound->setOperationsColumn(!buttons.isEmpty(), caption);
+    if (buttons.isEmpty())
+        return;
+    m_buttons = new RowButtonsDelegate(buttons, this);
+    setItemDelegateForColumn(operationsColumn(), m_buttons);
+    connect(m_buttons, &RowButtonsDelegate::buttonClicked, this,
+            [this](const QModelIndex& index, int button) {
+                emit rowButtonClicked(recordOfShownRow(index.row()), button);
+            });
+}
+
+int GridView::operationsColumn() const {
+    return m_unbound->operationsColumn();
+}
+
+bool GridView::isUnboundColumn(int column) const {
+    return column == tickColumn() || column == operationsColumn();
+}
+
+int GridView::recordCount() const {
+    return m_unbound->rowCount();
+}
+
+int GridView::shownRowCount() const {
+    return m_filter->rowCount();
+}
+
+int GridView::recordOfShownRow(int shownRow) const {
+    return m_filter->mapToSource(m_filter->index(shownRow, 0)).row();
+}
+
+int GridView::shownRowOfRecord(int record) const {
+    return m_filter->mapFromSource(m_unbound->index(record, 0)).row();
+}
+
+QList<int> GridView::shownRecords() const {
+    QList<int> records;
+    for (int r = 0; r < shownRowCount(); ++r)
+        records.append(recordOfShownRow(r));
+    return records;
+}
+
+QVariant GridView::value(int record, int column) const {
+    return m_unbound->index(record, column).data(Qt::EditRole);
+}
+
+QString GridView::displayText(int record, int column) const {
+    return m_unbound->index(record, column).data(Qt::DisplayRole).toString();
+}
+
+bool GridView::setValue(int record, int column, const QVariant& value) {
+    return m_unbound->setData(m_unbound->index(record, column), value, Qt::EditRole);
+}
+
+bool GridView::removeRecord(int record) {
+    return m_unbound->removeRows(record, 1);
+}
+
+int GridView::focusedRecord() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? m_filter->mapToSource(current).row() : -1;
+}
+
+void GridView::setFocusedRecord(int record) {
+    const int row = shownRowOfRecord(record);
+    if (row >= 0)
+        setCurrentIndex(m_filter->index(row, qMax(0, tickColumn() + 1)));
+}
+
+QString GridView::fieldName(int column) const {
+    const QVariant field = m_unbound->headerData(column, Qt::Horizontal, GridRoles::FieldNameRole);
+    if (field.isValid() && !field.toString().isEmpty())
+        return field.toString();
+    return m_unbound->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+int GridView::columnOfField(const QString& name) const {
+    for (int c = 0; c < m_unbound->columnCount(); ++c)
+        if (!isUnboundColumn(c) && fieldName(c).compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+bool GridView::isTicked(int record) const {
+    return m_unbound->isTicked(record);
+}
+
+void GridView::setTicked(int record, bool ticked) {
+    m_unbound->setTicked(record, ticked);
+}
+
+int GridView::tickHeaderState() const {
+    return m_unbound->tickHeaderState();
+}
+
+void GridView::setTickHeaderState(int state) {
+    m_unbound->setTickHeaderState(state);
+}
+
+void GridView::toggleTickColumn() {
+    if (tickColumn() < 0 || recordCount() == 0)
+        return;
+    const bool tick = tickHeaderState() == 1;
+    setUpdatesEnabled(false);
+    for (int record : shownRecords())
+        setTicked(record, tick);
+    setUpdatesEnabled(true);
+    setTickHeaderState(tick ? 0 : 1);
+}
+
+void GridView::refreshHeaderTick() {
+    m_header->setTickSection(tickColumn());
+    m_header->setTickState(tickHeaderState() == 0);
+}
+
+void GridView::onHeaderClicked(int column) {
+    if (column == tickColumn()) {
+        emit tickHeaderClicked();
+        toggleTickColumn();
+        return;
+    }
+    if (column == operationsColumn())
+        return;
+    const Qt::SortOrder order = m_header->sortIndicatorSection() == column &&
+                                        m_header->sortIndicatorOrder() == Qt::AscendingOrder
+                                    ? Qt::DescendingOrder
+                                    : Qt::AscendingOrder;
+    m_header->setSortIndicator(column, order);
+    m_filter->sort(column, order);
+}
+
+void GridView::setColumnFilterable(int column, bool on) {
+    m_header->setFilterable(column, on);
+}
+
+void GridView::applyColumnFilter(int column, const QStringList& values) {
+    m_filter->setColumnFilter(column, QSet<QString>(values.begin(), values.end()));
+    m_header->setFilterActive(column, true);
+}
+
+void GridView::clearColumnFilter(int column) {
+    m_filter->clearColumnFilter(column);
+    m_header->setFilterActive(column, false);
+}
+
+QMenu* GridView::createFilterMenu(int column, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->addAction(kAllValues, this, [this, column]() { clearColumnFilter(column); });
+    menu->addSeparator();
+    const QSet<QString> chosen = m_filter->columnFilter(column);
+    for (const QString& value : m_filter->distinctValues(column)) {
+        QAction* a = menu->addAction(value.isEmpty() ? QStringLiteral("（空白）") : value);
+        a->setCheckable(true);
+        a->setChecked(m_filter->hasColumnFilter(column) && chosen.contains(value));
+        connect(a, &QAction::triggered, this, [this, column, value](bool on) {
+            QSet<QString> values = m_filter->columnFilter(column);
+            if (on)
+                values.insert(value);
+            else
+                values.remove(value);
+            if (values.isEmpty())
+                clearColumnFilter(column);
+            else
+                applyColumnFilter(column, QStringList(values.begin(), values.end()));
+        });
+    }
+    return menu;
+}
+
+QMenu* GridView::createColumnChooser(QWidget* parent) {
+    auto* menu = new QMenu(QStringLiteral("列选择"), parent);
+    for (int c = 0; c < m_unbound->columnCount(); ++c) {
+        if (c == tickColumn())
+            continue;
+        QString caption = m_unbound->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        QAction* a = menu->addAction(caption.isEmpty() ? columnKey(c) : caption);
+        a->setCheckable(true);
+        a->setChecked(!isColumnHidden(c));
+        connect(a, &QAction::toggled, this, [this, c](bool on) { setColumnHidden(c, !on); });
+    }
+    return menu;
+}
+
+void GridView::setMultiSelect(bool on) {
+    setSelectionMode(on ? QAbstractItemView::ExtendedSelection
+                        : QAbstractItemView::SingleSelection);
+}
+
+QList<int> GridView::selectedRecords() const {
+    QList<int> records;
+    for (const QModelIndex& i : selectionModel()->selectedRows())
+        records.append(m_filter->mapToSource(i).row());
+    std::sort(records.begin(), records.end());
+    return records;
+}
+
+void GridView::setFixedRowHeight(int pixels) {
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(qMin(pixels, verticalHeader()->minimumSectionSize()));
+    verticalHeader()->setDefaultSectionSize(pixels);
+}
+
+void GridView::setHeaderHeight(int pixels) {
+    m_header->setFixedHeight(pixels);
+}
+
+QString GridView::columnKey(int column) const {
+    if (column == tickColumn())
+        return kTickKey;
+    if (column == operationsColumn())
+        return kOperationsKey;
+    return fieldName(column);
+}
+
+int GridView::columnOfKey(const QString& key) const {
+    if (key == kTickKey)
+        return tickColumn();
+    if (key == kOperationsKey)
+        return operationsColumn();
+    return columnOfField(key);
+}
+
+void GridView::saveLayout(LayoutFile& file, const QString& section) const {
+    file.removeSection(section);
+    for (int c = 0; c < m_unbound->columnCount(); ++c) {
+        const QString entry = QStringLiteral("%1,%2,%3")
+                                  .arg(m_header->sectionSize(c))
+                                  .arg(isColumnHidden(c) ? 0 : 1)
+                                  .arg(m_header->visualIndex(c));
+        file.setValue(section, QStringLiteral("Column.") + columnKey(c), entry);
+    }
+}
+
+void GridView::restoreLayout(const LayoutFile& file, const QString& section) {
+    // Visual positions are applied in ascending order so each move lands where it was saved.
+    QMap<int, int> byPosition;
+    for (const QString& key : file.keys(section)) {
+        if (!key.startsWith(QStringLiteral("Column.")))
+            continue;
+        const int column = columnOfKey(key.mid(7));
+        const QStringList parts = file.value(section, key).split(',');
+        if (column < 0 || parts.size() != 3)
+            continue;
+        bool okWidth = false, okPos = false;
+        const int width = parts.at(0).toInt(&okWidth);
+        const int position = parts.at(2).toInt(&okPos);
+        if (okWidth && width > 0)
+            m_header->resizeSection(column, width);
+        setColumnHidden(column, parts.at(1) == QStringLiteral("0"));
+        if (okPos)
+            byPosition.insert(position, column);
+    }
+    for (auto it = byPosition.cbegin(); it != byPosition.cend(); ++it) {
+        const int target = qBound(0, it.key(), m_header->count() - 1);
+        m_header->moveSection(m_header->visualIndex(it.value()), target);
+    }
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QTableView>
+
+class GridFilterModel;
+class GridHeaderView;
+class LayoutFile;
+class QMenu;
+class RowButtonsDelegate;
+class UnboundColumnsModel;
+
+// A grid over any flat item model (a proxy will do). "Records" are all rows of that model, in
+// its own order; "rows shown" are those the grid's filters let through, in the grid's sort
+// order. Column indexes are the grid's own: the tick column (when there is one) is column 0,
+// the data model's columns follow, the operations column (when there is one) comes last.
+class GridView : public QTableView {
+    Q_OBJECT
+public:
+    explicit GridView(QWidget* parent = nullptr);
+
+    void setDataModel(QAbstractItemModel* model);
+    QAbstractItemModel* dataModel() const;
+    UnboundColumnsModel* gridModel() const { return m_unbound; }
+    GridFilterModel* filterModel() const { return m_filter; }
+
+    // Unbound columns.
+    void setTickColumn(bool on, const QString& caption = {});
+    int tickColumn() const;
+    void setOperationsColumn(const QStringList& buttons, const QString& caption = {});
+    int operationsColumn() const;
+    bool isUnboundColumn(int column) const;
+
+    // Records and rows shown.
+    int recordCount() const;
+    int shownRowCount() const;
+    int recordOfShownRow(int shownRow) const;
+    int shownRowOfRecord(int record) const; // -1 when a filter hides it
+    QList<int> shownRecords() const;        // in the order shown
+    QVariant value(int record, int column) const;
+    QString displayText(int record, int column) const;
+    bool setValue(int record, int column, const QVariant& value);
+    bool removeRecord(int record);
+    int focusedRecord() const;
+    void setFocusedRecord(int record);
+
+    // Field names: the header's field-name role, else its text; compared without regard to case.
+    QString fieldName(int column) const;
+    int columnOfField(const QString& name) const;
+
+    // Ticks.
+    bool isTicked(int record) const;
+    void setTicked(int record, bool ticked);
+    // The tick column's toggle state (1: the next header click ticks, 0: it unticks).
+    int tickHeaderState() const;
+    void setTickHeaderState(int state);
+    // Ticks or unticks every row shown, flips the header state; rows a filter hides keep theirs.
+    void toggleTickColumn();
+
+    // Filters shown as header buttons.
+    void setColumnFilterable(int column, bool on);
+    void applyColumnFilter(int column, const QStringList& values);
+    void clearColumnFilter(int column);
+    QMenu* createFilterMenu(int column, QWidget* parent);
+    QMenu* createColumnChooser(QWidget* parent);
+
+    // Looks.
+    void setMultiSelect(bool on);
+    QList<int> selectedRecords() const;
+    void setFixedRowHeight(int pixels);
+    void setHeaderHeight(int pixels);
+
+    // Layout: widths, visibility and order of the columns, keyed by field name.
+    void saveLayout(LayoutFile& file, const QString& section) const;
+    void restoreLayout(const LayoutFile& file, const QString& section);
+
+signals:
+    void rowButtonClicked(int record, int button);
+    void tickHeaderClicked();
+
+private:
+    QString columnKey(int column) const;
+    int columnOfKey(const QString& key) const;
+    void onHeaderClicked(int column);
+    void refreshHeaderTick();
+
+    UnboundColumnsModel* m_unbound;
+    GridFilterModel* m_filter;
+    GridHeaderView* m_header;
+    RowButtonsDelegate* m_buttons = nullptr;
+};

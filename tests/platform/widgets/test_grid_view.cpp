@@ -1,0 +1,177 @@
+#include "GridFilterModel.h"
+#include "GridView.h"
+#include "UnboundColumnsModel.h"
+
+#include <QHeaderView>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QtTest>
+
+namespace {
+// Three records: ids 1, 2, 3 with titles; the subject column lets a filter hide record 1.
+QStandardItemModel* makeFixture(QObject* parent) {
+    auto* m = new QStandardItemModel(0, 3, parent);
+    m->setHorizontalHeaderLabels({"Id", "Title", "XueKe"});
+    const QList<QStringList> rows{
+        {"1", "甲题", "物理"}, {"2", "乙题", "数学"}, {"3", "丙题", "数学"}};
+    for (const QStringList& r : rows) {
+        QList<QStandardItem*> items;
+        for (const QString& v : r)
+            items.append(new QStandardItem(v));
+        m->appendRow(items);
+    }
+    return m;
+}
+} // namespace
+
+class TestGridView : public QObject {
+    Q_OBJECT
+private slots:
+    void columnsAroundTheData() {
+        GridView grid;
+        auto* m = makeFixture(&grid);
+        grid.setDataModel(m);
+        grid.setTickColumn(true);
+        grid.setOperationsColumn({"编辑", "删除"}, "操作");
+        QCOMPARE(grid.tickColumn(), 0);
+        QCOMPARE(grid.operationsColumn(), 4);
+        QCOMPARE(grid.columnOfField("title"), 2);
+        QCOMPARE(grid.displayText(1, 1), QString("2"));
+        QVERIFY(!grid.setValue(0, grid.operationsColumn(), "x"));
+        QVERIFY(grid.setValue(0, 2, "改过"));
+        QCOMPARE(m->item(0, 1)->text(), QString("改过"));
+    }
+
+    void ticksFollowRowsThroughInsertAndRemove() {
+        GridView grid;
+        auto* m = makeFixture(&grid);
+        grid.setDataModel(m);
+        grid.setTickColumn(true);
+        grid.setTicked(2, true);
+        m->insertRow(0, {new QStandardItem("0"), new QStandardItem("新"), new QStandardItem("")});
+        QVERIFY(grid.isTicked(3));
+        QVERIFY(!grid.isTicked(0));
+        m->removeRow(1);
+        QVERIFY(grid.isTicked(2));
+        QCOMPARE(grid.value(2, 1).toString(), QString("3"));
+    }
+
+    void headerClickTicksOnlyRowsShown() {
+        GridView grid;
+        grid.resize(500, 200);
+        grid.setDataModel(makeFixture(&grid));
+        grid.setTickColumn(true);
+        grid.applyColumnFilter(3, {"数学"});
+        QCOMPARE(grid.shownRowCount(), 2);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QSignalSpy clicked(&grid, &GridView::tickHeaderClicked);
+        QHeaderView* header = grid.horizontalHeader();
+        const QPoint tick(header->sectionViewportPosition(0) + 5, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, tick);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(grid.tickHeaderState(), 0);
+        QVERIFY(!grid.isTicked(0)); // hidden by the filter
+        QVERIFY(grid.isTicked(1));
+        QVERIFY(grid.isTicked(2));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, tick);
+        QCOMPARE(grid.tickHeaderState(), 1);
+        QVERIFY(!grid.isTicked(1));
+        QVERIFY(!grid.isTicked(2));
+    }
+
+    void tickHeaderDoesNotSortAndOtherHeadersDo() {
+        GridView grid;
+        grid.setDataModel(makeFixture(&grid));
+        grid.setTickColumn(true);
+        emit grid.horizontalHeader()->sectionClicked(1);
+        QCOMPARE(grid.shownRecords(), QList<int>({0, 1, 2}));
+        emit grid.horizontalHeader()->sectionClicked(1);
+        QCOMPARE(grid.shownRecords(), QList<int>({2, 1, 0}));
+        const int sortedBy = grid.horizontalHeader()->sortIndicatorSection();
+        emit grid.horizontalHeader()->sectionClicked(0);
+        QCOMPARE(grid.horizontalHeader()->sortIndicatorSection(), sortedBy);
+        QCOMPARE(grid.shownRecords(), QList<int>({2, 1, 0}));
+    }
+
+    void filterMenuListsDistinctValuesAndFilters() {
+        GridView grid;
+        grid.setDataModel(makeFixture(&grid));
+        grid.setColumnFilterable(2, true);
+        QScopedPointer<QMenu> menu(grid.createFilterMenu(2, nullptr));
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                texts.append(a->text());
+        QCOMPARE(texts, QStringList({"（全部）", "数学", "物理"}));
+        menu->actions().at(3)->trigger(); // 物理
+        QCOMPARE(grid.shownRecords(), QList<int>({0}));
+        menu->actions().at(0)->trigger();
+        QCOMPARE(grid.shownRowCount(), 3);
+    }
+
+    void columnChooserHidesAndShows() {
+        GridView grid;
+        grid.setDataModel(makeFixture(&grid));
+        grid.setTickColumn(true);
+        QScopedPointer<QMenu> menu(grid.createColumnChooser(nullptr));
+        QCOMPARE(menu->actions().size(), 3); // the tick column is not offered
+        menu->actions().at(1)->toggle();
+        QVERIFY(grid.isColumnHidden(2));
+        menu->actions().at(1)->toggle();
+        QVERIFY(!grid.isColumnHidden(2));
+    }
+
+    void rowButtonsReportTheirRecord() {
+        GridView grid;
+        grid.resize(600, 200);
+        grid.setDataModel(makeFixture(&grid));
+        grid.setOperationsColumn({"编辑", "删除"}, "操作");
+        grid.setColumnWidth(grid.operationsColumn(), 120);
+        emit grid.horizontalHeader()->sectionClicked(0);
+        emit grid.horizontalHeader()->sectionClicked(0); // descending by id: record 2 first
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QSignalSpy spy(&grid, &GridView::rowButtonClicked);
+        const QRect cell = grid.visualRect(grid.model()->index(0, grid.operationsColumn()));
+        const QPoint secondButton(cell.left() + cell.width() * 3 / 4, cell.center().y());
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, secondButton);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toInt(), 2);
+        QCOMPARE(spy.at(0).at(1).toInt(), 1);
+    }
+
+    void multiSelectAndFixedHeights() {
+        GridView grid;
+        grid.setDataModel(makeFixture(&grid));
+        grid.setMultiSelect(true);
+        grid.setFixedRowHeight(22);
+        grid.setHeaderHeight(30);
+        grid.selectRow(0);
+        grid.selectionModel()->select(grid.model()->index(2, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(grid.selectedRecords(), QList<int>({0, 2}));
+        QCOMPARE(grid.rowHeight(1), 22);
+        QCOMPARE(grid.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+        QCOMPARE(grid.horizontalHeader()->height(), 30);
+    }
+
+    void rendersChinese() {
+        GridView grid;
+        grid.resize(520, 160);
+        grid.setDataModel(makeFixture(&grid));
+        grid.setTickColumn(true);
+        grid.setOperationsColumn({"编辑", "删除"}, "操作");
+        grid.setColumnFilterable(3, true);
+        grid.setTicked(1, true);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const QString out = QDir::temp().filePath("kx_grid_view.png");
+        QVERIFY(grid.grab().save(out));
+        qInfo() << "rendered" << out;
+    }
+};
+
+QTEST_MAIN(TestGridView)
+#include "test_grid_view.moc"
