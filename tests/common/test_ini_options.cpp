@@ -80,6 +80,10 @@ private slots:
         QCOMPARE(options.SystemWindowState, 0);
         QCOMPARE(options.BackupAutoBackup, false);
         QVERIFY(options.DSServerConPassword.isEmpty());
+        // Without an ini object nothing is read, and nothing breaks on writing.
+        options.LoadSettings(nullptr);
+        options.SaveSettings(nullptr);
+        QVERIFY(options.SystemSkin.isEmpty());
     }
 
     void firstStartGivesDefaultsAndWritesEveryKey() {
