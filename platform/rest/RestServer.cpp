@@ -1,0 +1,168 @@
+#include "RestServer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <httplib.h>
+
+#include <thread>
+
+namespace {
+
+QStringList decodedSegments(const QByteArray& target) {
+    QByteArray path = target;
+    const int query = path.indexOf('?');
+    if (query >= 0)
+        path.truncate(query);
+    QStringList segments;
+    for (const QByteArray& raw : path.split('/')) {
+        if (!raw.isEmpty())
+            segments << QUrl::fromPercentEncoding(raw);
+    }
+    return segments;
+}
+
+RestServer::Reply failure(int status, const QString& message) {
+    return {status, RestServer::errorEnvelope(message)};
+}
+
+} // namespace
+
+QString RestCall::argument(int index) const {
+    if (index < 0 || index >= arguments.size())
+        throw RestError(QStringLiteral("缺少参数"), 400);
+    return arguments.at(index);
+}
+
+struct RestServer::Wire {
+    httplib::Server http;
+    std::thread thread;
+};
+
+RestServer::RestServer(const QString& context) : context_(context) {}
+
+RestServer::~RestServer() {
+    stop();
+}
+
+void RestServer::addMethod(const QString& className, const QString& methodName, RestMethod method) {
+    classes_[className.toUpper()].insert(methodName.toUpper(), {methodName, std::move(method)});
+}
+
+QString RestServer::verbPrefix(const QString& verb) {
+    if (verb == "POST")
+        return "update";
+    if (verb == "PUT")
+        return "accept";
+    if (verb == "DELETE")
+        return "cancel";
+    return {};
+}
+
+QByteArray RestServer::resultEnvelope(const QString& result) {
+    return QJsonDocument(QJsonObject{{"result", QJsonArray{result}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray RestServer::errorEnvelope(const QString& message) {
+    return QJsonDocument(QJsonObject{{"error", message}}).toJson(QJsonDocument::Compact);
+}
+
+RestServer::Reply RestServer::dispatch(const QString& verb, const QByteArray& target,
+                                       const QByteArray& body) const {
+    const QStringList segments = decodedSegments(target);
+    if (segments.size() < 3 || segments.at(0) != context_)
+        return failure(404, QStringLiteral("未知的路径"));
+    const auto methods = classes_.constFind(segments.at(1).toUpper());
+    const QString name = verbPrefix(verb) + segments.at(2);
+    if (methods == classes_.constEnd() || !methods->contains(name.toUpper()))
+        return failure(404, QStringLiteral("未知的方法：%1").arg(name));
+    const Published& published = *methods->constFind(name.toUpper());
+    RestCall call{published.name, segments.mid(3), QJsonValue(QJsonValue::Undefined)};
+    if ((verb == "POST" || verb == "PUT") && !body.isEmpty()) {
+        QJsonParseError parseError{};
+        const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+        if (parseError.error != QJsonParseError::NoError)
+            return failure(400, QStringLiteral("请求内容不是有效的 JSON"));
+        call.body =
+            document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+    }
+    try {
+        return {200, resultEnvelope(published.method(call))};
+    } catch (const RestError& error) {
+        return failure(error.status(), error.message());
+    } catch (const std::exception&) {
+        return failure(500, QStringLiteral("服务器内部错误"));
+    }
+}
+
+bool RestServer::start(const QString& host, int port, QString* error) {
+    stop();
+    if (port < 0 || port > 65535) {
+        if (error)
+            *error = QStringLiteral("端口 %1 无效，端口须在 1–65535 之间").arg(port);
+        return false;
+    }
+    wire_ = std::make_unique<Wire>();
+    httplib::Server& http = wire_->http;
+    const int workers = workers_;
+    http.new_task_queue = [workers] { return new httplib::ThreadPool(size_t(workers)); };
+    http.set_payload_max_length(size_t(maxBodySize_));
+    const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        const Reply reply = dispatch(QString::fromStdString(request.method),
+                                     QByteArray::fromStdString(request.target),
+                                     QByteArray::fromStdString(request.body));
+        response.status = reply.status;
+        response.set_content(reply.body.toStdString(), "application/json; charset=utf-8");
+    };
+    http.Get(".*", handler);
+    http.Post(".*", handler);
+    http.Put(".*", handler);
+    http.Delete(".*", handler);
+    // Refusals of the HTTP layer itself (an oversized body, a bad request line) get the envelope.
+    const qint64 limit = maxBodySize_;
+    http.set_error_handler([limit](const httplib::Request&, httplib::Response& response) {
+        QString message = QStringLiteral("请求无效（HTTP %1）").arg(response.status);
+        if (response.status == 413)
+            message = QStringLiteral("请求内容过大，上限为 %1 字节").arg(limit);
+        response.set_content(errorEnvelope(message).toStdString(),
+                             "application/json; charset=utf-8");
+    });
+    const std::string address = host.toStdString();
+    bool bound = false;
+    if (port == 0) {
+        port_ = http.bind_to_any_port(address);
+        bound = port_ > 0;
+    } else {
+        bound = http.bind_to_port(address, port);
+        port_ = bound ? port : 0;
+    }
+    if (!bound) {
+        if (error)
+            *error = QStringLiteral("无法在端口 %1 上启动上传服务（端口可能已被占用）").arg(port);
+        wire_.reset();
+        port_ = 0;
+        return false;
+    }
+    wire_->thread = std::thread([&http] { http.listen_after_bind(); });
+    // Until the loop runs, a stop would not reach it.
+    while (!http.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+void RestServer::stop() {
+    if (!wire_)
+        return;
+    wire_->http.stop();
+    if (wire_->thread.joinable())
+        wire_->thread.join();
+    wire_.reset();
+    port_ = 0;
+}
+
+bool RestServer::isRunning() const {
+    return wire_ && wire_->http.is_running();
+}

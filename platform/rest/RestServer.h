@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// One call of a published server method.
+struct RestCall {
+    QString method;        // the published name, verb prefix included ("UpdateUpload")
+    QStringList arguments; // path segments after the method's name, percent-decoded
+    QJsonValue body;       // the JSON body of a POST or PUT; undefined otherwise
+
+    // The argument at `index`; a missing one fails the call.
+    QString argument(int index) const;
+};
+
+// Thrown by a server method to fail its call; the message goes into the error envelope.
+class RestError {
+public:
+    explicit RestError(QString message, int status = 500)
+        : message_(std::move(message)), status_(status) {}
+    const QString& message() const { return message_; }
+    int status() const { return status_; }
+
+private:
+    QString message_;
+    int status_;
+};
+
+using RestMethod = std::function<QString(const RestCall&)>;
+
+// An HTTP server for published methods at "/<context>/<class>/<name>[/<argument>...]". Class and
+// method are matched without regard to case; the verb is joined to the name as "update" (POST),
+// "accept" (PUT), "cancel" (DELETE) or nothing (GET). A call answers {"result":[<text>]}; a
+// failure {"error":<message>}. Methods run on the server's worker threads, several at once.
+class RestServer {
+public:
+    struct Reply {
+        int status = 200;
+        QByteArray body;
+    };
+
+    explicit RestServer(const QString& context = "API");
+    ~RestServer();
+    RestServer(const RestServer&) = delete;
+    RestServer& operator=(const RestServer&) = delete;
+
+    void addMethod(const QString& className, const QString& methodName, RestMethod method);
+    // A request body above this is refused with the error envelope, before it is read.
+    void setMaxBodySize(qint64 bytes) { maxBodySize_ = bytes; }
+    qint64 maxBodySize() const { return maxBodySize_; }
+    void setWorkerCount(int count) { workers_ = count; }
+
+    // Binds host:port (port 0: any free port) and serves on a thread of its own. On failure
+    // `error` holds the reason in Chinese.
+    bool start(const QString& host, int port, QString* error = nullptr);
+    void stop();
+    bool isRunning() const;
+    int port() const { return port_; }
+
+    // The routing and the envelope alone, as a request on the wire gets them.
+    Reply dispatch(const QString& verb, const QByteArray& target, const QByteArray& body) const;
+
+    static QString verbPrefix(const QString& verb);
+    static QByteArray resultEnvelope(const QString& result);
+    static QByteArray errorEnvelope(const QString& message);
+
+private:
+    struct Wire;
+    struct Published {
+        QString name;
+        RestMethod method;
+    };
+
+    QString context_;
+    // Class and method names upper-cased, as they are matched without regard to case.
+    QMap<QString, QMap<QString, Published>> classes_;
+    qint64 maxBodySize_ = 32 * 1024 * 1024;
+    int workers_ = 8;
+    int port_ = 0;
+    std::unique_ptr<Wire> wire_;
+};

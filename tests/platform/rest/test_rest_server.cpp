@@ -1,0 +1,191 @@
+#include "RestServer.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <httplib.h>
+
+#include <thread>
+
+namespace {
+
+// A server class with one method per verb, answering what it was called with.
+void addTestMethods(RestServer& server) {
+    server.addMethod("TsmUpload", "EchoString",
+                     [](const RestCall& call) { return call.argument(0); });
+    server.addMethod("TsmUpload", "UpdateUpload", [](const RestCall& call) {
+        return call.method + ":" + call.body.toObject().value("fileName").toString();
+    });
+    server.addMethod("TsmUpload", "AcceptThing", [](const RestCall& call) { return call.method; });
+    server.addMethod("TsmUpload", "CancelThing", [](const RestCall& call) { return call.method; });
+    server.addMethod("TsmUpload", "UpdateFail", [](const RestCall&) -> QString {
+        throw RestError("Cannot convert JSON input into a stream");
+    });
+    server.addMethod("TsmUpload", "Slow", [](const RestCall&) {
+        QThread::msleep(400);
+        return QString("done");
+    });
+}
+
+} // namespace
+
+class TestRestServer : public QObject {
+    Q_OBJECT
+private slots:
+    void verbPrefixes_data() {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("POST") << "POST"
+                              << "update";
+        QTest::newRow("PUT") << "PUT"
+                             << "accept";
+        QTest::newRow("DELETE") << "DELETE"
+                                << "cancel";
+        QTest::newRow("GET") << "GET"
+                             << "";
+    }
+    void verbPrefixes() {
+        QFETCH(QString, verb);
+        QFETCH(QString, prefix);
+        QCOMPARE(RestServer::verbPrefix(verb), prefix);
+    }
+
+    void routing_data() {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("echo") << "GET" << QByteArray("/API/TSmUpload/EchoString/abc")
+                              << QByteArray() << 200 << QByteArray(R"({"result":["abc"]})");
+        QTest::newRow("class in any case")
+            << "GET" << QByteArray("/API/tsmupload/EchoString/abc") << QByteArray() << 200
+            << QByteArray(R"({"result":["abc"]})");
+        QTest::newRow("Chinese argument")
+            << "GET" << QByteArray("/API/TSmUpload/EchoString/%E9%94%99%E9%A2%98") << QByteArray()
+            << 200 << QStringLiteral(R"({"result":["错题"]})").toUtf8();
+        QTest::newRow("encoded slash stays in the argument")
+            << "GET" << QByteArray("/API/TSmUpload/EchoString/a%2Fb?x=1") << QByteArray() << 200
+            << QByteArray(R"({"result":["a/b"]})");
+        QTest::newRow("POST is update") << "POST" << QByteArray("/API/TSmUpload/Upload")
+                                        << QByteArray(R"({"fileName":"a.jpg"})") << 200
+                                        << QByteArray(R"({"result":["UpdateUpload:a.jpg"]})");
+        QTest::newRow("PUT is accept")
+            << "PUT" << QByteArray("/API/TSmUpload/Thing") << QByteArray() << 200
+            << QByteArray(R"({"result":["AcceptThing"]})");
+        QTest::newRow("DELETE is cancel")
+            << "DELETE" << QByteArray("/API/TSmUpload/Thing") << QByteArray() << 200
+            << QByteArray(R"({"result":["CancelThing"]})");
+        QTest::newRow("GET does not reach the POST method")
+            << "GET" << QByteArray("/API/TSmUpload/Upload") << QByteArray() << 404
+            << QStringLiteral(R"({"error":"未知的方法：Upload"})").toUtf8();
+        QTest::newRow("other context")
+            << "GET" << QByteArray("/REST/TSmUpload/EchoString/abc") << QByteArray() << 404
+            << QStringLiteral(R"({"error":"未知的路径"})").toUtf8();
+        QTest::newRow("unknown class")
+            << "GET" << QByteArray("/API/TsmOther/EchoString/abc") << QByteArray() << 404
+            << QStringLiteral(R"({"error":"未知的方法：EchoString"})").toUtf8();
+        QTest::newRow("missing argument")
+            << "GET" << QByteArray("/API/TSmUpload/EchoString") << QByteArray() << 400
+            << QStringLiteral(R"({"error":"缺少参数"})").toUtf8();
+        QTest::newRow("body not JSON")
+            << "POST" << QByteArray("/API/TSmUpload/Upload") << QByteArray("{fileName") << 400
+            << QStringLiteral(R"({"error":"请求内容不是有效的 JSON"})").toUtf8();
+        QTest::newRow("method fails")
+            << "POST" << QByteArray("/API/TSmUpload/Fail") << QByteArray("{}") << 500
+            << QByteArray(R"({"error":"Cannot convert JSON input into a stream"})");
+    }
+    void routing() {
+        QFETCH(QString, verb);
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        RestServer server;
+        addTestMethods(server);
+        const RestServer::Reply reply = server.dispatch(verb, target, body);
+        QCOMPARE(reply.body, answer);
+        QCOMPARE(reply.status, status);
+    }
+
+    void servesOverHttp() {
+        RestServer server;
+        addTestMethods(server);
+        server.setMaxBodySize(64 * 1024);
+        QString error;
+        QVERIFY2(server.start("127.0.0.1", 0, &error), qPrintable(error));
+        QVERIFY(server.port() > 0);
+        httplib::Client client("127.0.0.1", server.port());
+        client.set_read_timeout(5, 0);
+
+        auto echo = client.Get("/API/TSmUpload/EchoString/%E6%89%8B%E6%9C%BA");
+        QVERIFY(echo);
+        QCOMPARE(echo->status, 200);
+        QCOMPARE(QByteArray::fromStdString(echo->body),
+                 QStringLiteral(R"({"result":["手机"]})").toUtf8());
+        QVERIFY(QByteArray::fromStdString(echo->get_header_value("Content-Type"))
+                    .startsWith("application/json"));
+
+        auto post =
+            client.Post("/API/TSmUpload/Upload", R"({"fileName":"照片.jpg"})", "application/json");
+        QVERIFY(post);
+        QCOMPARE(QByteArray::fromStdString(post->body),
+                 QStringLiteral(R"({"result":["UpdateUpload:照片.jpg"]})").toUtf8());
+
+        // Just past the bound: refused before the body is read, with the envelope.
+        const std::string big = "{\"fileName\":\"" + std::string(64 * 1024, 'a') + "\"}";
+        auto refused = client.Post("/API/TSmUpload/Upload", big, "application/json");
+        QVERIFY(refused);
+        QCOMPARE(refused->status, 413);
+        QVERIFY(QByteArray::fromStdString(refused->body).startsWith("{\"error\":\""));
+
+        // And the server still answers afterwards.
+        httplib::Client again("127.0.0.1", server.port());
+        auto after = again.Get("/API/TSmUpload/EchoString/ok");
+        QVERIFY(after);
+        QCOMPARE(after->status, 200);
+        server.stop();
+        QVERIFY(!server.isRunning());
+    }
+
+    void methodsRunConcurrently() {
+        RestServer server;
+        addTestMethods(server);
+        QVERIFY(server.start("127.0.0.1", 0));
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<std::thread> clients;
+        std::atomic<int> answered{0};
+        for (int i = 0; i < 4; ++i) {
+            clients.emplace_back([&] {
+                httplib::Client client("127.0.0.1", server.port());
+                auto reply = client.Get("/API/TSmUpload/Slow");
+                if (reply && reply->status == 200)
+                    ++answered;
+            });
+        }
+        for (auto& t : clients)
+            t.join();
+        QCOMPARE(answered.load(), 4);
+        QVERIFY2(clock.elapsed() < 1200, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void portsThatCannotBeServed() {
+        RestServer server;
+        QString error;
+        QVERIFY(!server.start("127.0.0.1", 70000, &error));
+        QVERIFY(error.contains("70000"));
+        QVERIFY(!server.start("127.0.0.1", -1, &error));
+
+        QTcpServer holder; // the port is taken by someone else
+        QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+        QVERIFY(!server.start("127.0.0.1", holder.serverPort(), &error));
+        QVERIFY(error.contains(QString::number(holder.serverPort())));
+        QCOMPARE(server.port(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRestServer)
+#include "test_rest_server.moc"
