@@ -116,7 +116,7 @@ void IniFile::parse(const QString& text) {
         QString line = lines[i];
         if (line.endsWith(u'\r'))
             line.chop(1);
-        // The split leaves one empty piece after the final line break: it is no line.
+        // Splitting leaves an empty string after the final line break: it is no line.
         if (i == lines.size() - 1 && line.isEmpty())
             break;
         const QString trimmed = line.trimmed();
