@@ -12,9 +12,12 @@ private slots:
     void overrideIsCleanedAndEndsWithSlash_data() {
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no slash") << "/tmp/kx" << "/tmp/kx/";
-        QTest::newRow("slash") << "/tmp/kx/" << "/tmp/kx/";
-        QTest::newRow("dots") << "/tmp/a/../kx//" << "/tmp/kx/";
+        QTest::newRow("no slash") << "/tmp/kx"
+                                  << "/tmp/kx/";
+        QTest::newRow("slash") << "/tmp/kx/"
+                               << "/tmp/kx/";
+        QTest::newRow("dots") << "/tmp/a/../kx//"
+                              << "/tmp/kx/";
     }
     void overrideIsCleanedAndEndsWithSlash() {
         QFETCH(QString, given);

@@ -1,0 +1,97 @@
+#include "InstanceClaim.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QRegularExpression>
+
+#include <unistd.h>
+
+namespace {
+
+const QByteArray activationRequest = "activate\n";
+constexpr int connectTimeoutMs = 1000;
+constexpr int lockTimeoutMs = 5000;
+
+QString runtimeFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir(runtime).exists())
+        return QDir(runtime).absolutePath();
+    return QDir::tempPath();
+}
+
+} // namespace
+
+InstanceClaim::InstanceClaim(const QString& name, QObject* parent)
+    : QObject(parent), name_(name), path_(socketPath(name)) {
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&server_, &QLocalServer::newConnection, this, &InstanceClaim::acceptRequests);
+}
+
+InstanceClaim::~InstanceClaim() {
+    release();
+}
+
+QString InstanceClaim::socketPath(const QString& name) {
+    // Readable and safe as a file name; the hash keeps names apart that differ only in the
+    // characters replaced.
+    QString readable = name;
+    readable.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    return runtimeFolder() + QStringLiteral("/kx-%1-%2-%3.sock").arg(readable, hash).arg(getuid());
+}
+
+InstanceClaim::Result InstanceClaim::claim() {
+    if (server_.isListening())
+        return Result::Owner;
+    QLockFile lock(path_ + QStringLiteral(".lock"));
+    if (!lock.tryLock(lockTimeoutMs))
+        return Result::Failed;
+    // Under the lock the check and the creation cannot interleave with another start; an existing
+    // socket is never replaced here, only reached or, when dead, removed.
+    if (!QFileInfo::exists(path_) && listen())
+        return Result::Owner;
+    if (tellOwner())
+        return Result::OtherOwner;
+    // Nobody accepts on the socket: its owner died without removing it.
+    QLocalServer::removeServer(path_);
+    return listen() ? Result::Owner : Result::Failed;
+}
+
+bool InstanceClaim::listen() {
+    return server_.listen(path_);
+}
+
+bool InstanceClaim::tellOwner() {
+    QLocalSocket socket;
+    socket.connectToServer(path_);
+    if (!socket.waitForConnected(connectTimeoutMs))
+        return false;
+    socket.write(activationRequest);
+    socket.waitForBytesWritten(connectTimeoutMs);
+    socket.disconnectFromServer();
+    return true;
+}
+
+void InstanceClaim::release() {
+    if (server_.isListening())
+        server_.close();
+}
+
+void InstanceClaim::acceptRequests() {
+    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            // One request a line; anything else on the socket is ignored.
+            while (socket->canReadLine()) {
+                if (socket->readLine(64) == activationRequest)
+                    emit activationRequested();
+            }
+            if (socket->bytesAvailable() > 64)
+                socket->abort();
+        });
+    }
+}
