@@ -169,14 +169,18 @@ void GridView::setTickHeaderState(int state) {
     m_unbound->setTickHeaderState(state);
 }
 
+void GridView::setShownTicks(bool ticked) {
+    setUpdatesEnabled(false);
+    for (int record : shownRecords())
+        setTicked(record, ticked);
+    setUpdatesEnabled(true);
+}
+
 void GridView::toggleTickColumn() {
     if (tickColumn() < 0 || recordCount() == 0)
         return;
     const bool tick = tickHeaderState() == 1;
-    setUpdatesEnabled(false);
-    for (int record : shownRecords())
-        setTicked(record, tick);
-    setUpdatesEnabled(true);
+    setShownTicks(tick);
     setTickHeaderState(tick ? 0 : 1);
 }
 

@@ -53,7 +53,10 @@ public:
     // The tick column's toggle state (1: the next header click ticks, 0: it unticks).
     int tickHeaderState() const;
     void setTickHeaderState(int state);
-    // Ticks or unticks every row shown, flips the header state; rows a filter hides keep theirs.
+    // Ticks or unticks every row shown; rows a filter hides keep their ticks.
+    void setShownTicks(bool ticked);
+    // setShownTicks by the header state, which then flips. A click on the tick column's header
+    // does this by itself.
     void toggleTickColumn();
 
     // Filters shown as header buttons.
