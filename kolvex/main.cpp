@@ -1,0 +1,87 @@
+// The notebook's entry: the order in which its long-lived objects come to life and go away.
+//
+//   start-up: settings object (nothing loaded) -> Chinese texts -> single-instance check
+//   main routine: short-date check (may restart once) -> data module -> main window ->
+//                 progress window -> message loop
+//   shut-down: the reverse; the settings object goes last, after the data module wrote it.
+//
+// Every object is built here in that order and owned by main(), never by a global constructor,
+// so the order is the one written and not the linker's.
+
+#include "ChineseTexts.h"
+#include "ProgramFolder.h"
+#include "ShortDateFormat.h"
+#include "uIniOptions.h"
+#include "uSingleInstance.h"
+#include "uWinPublic.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace {
+
+const QString instanceName = QStringLiteral("I am the Varnok_SV5!");
+const QString settingsFileName = QStringLiteral("conf_sv5.ini");
+
+// The global settings object for the whole run; it outlives everything that writes it.
+class SettingsLifetime {
+public:
+    SettingsLifetime() : options_(std::make_unique<TIniOptions>()) { IniOptions = options_.get(); }
+    ~SettingsLifetime() { IniOptions = nullptr; }
+
+private:
+    std::unique_ptr<TIniOptions> options_;
+};
+
+// KX_APP_DIR runs the notebook against another program folder (tests, a second data set).
+void useProgramFolderOverride() {
+    const QString folder = qEnvironmentVariable("KX_APP_DIR");
+    if (!folder.isEmpty())
+        ProgramFolder::overridePath(folder);
+}
+
+// The settings file is read when the data module is created and written when it is destroyed.
+void loadSettings() {
+    IniOptions->LoadFromFile(ProgramFolder::file(settingsFileName));
+}
+
+void saveSettings() {
+    if (!IniOptions->SaveToFile(ProgramFolder::file(settingsFileName)))
+        ShowError(IniOptions->lastError());
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kolvex"));
+    useProgramFolderOverride();
+
+    // Start-up, before the main routine.
+    SettingsLifetime settings;
+    InstallChineseTexts(app);
+    SingleInstance guard(instanceName);
+    if (!guard.claim())
+        return 0; // the running notebook was told; this start touches no file
+
+    // Main routine.
+    if (CheckShortDateFormat() == DateFormatCheck::Restart) {
+        SetSysShortDateFormat(ProgramDateFormat());
+        guard.release();
+        StartRestartedCopy(QApplication::applicationFilePath());
+        return 0;
+    }
+
+    // The long-lived objects, in this order, destroyed in the reverse order:
+    //   1. the data module dmMain (it loads the settings file, and writes it when destroyed);
+    //   2. the main window frmVarnokMain, registered with the guard (guard.setMainWindow) so
+    //      that a later start brings it to the front;
+    //   3. the shared progress window frmPublic_Progress.
+    // Then the message loop runs until the main window is closed (QApplication::exec()).
+    // Until the data module exists its settings steps run here, and without a main window
+    // there is no loop to run.
+    loadSettings();
+    saveSettings();
+    return 0;
+}

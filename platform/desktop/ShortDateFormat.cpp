@@ -1,0 +1,55 @@
+#include "ShortDateFormat.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+const char* const injectedFormat = "KX_SHORT_DATE_FORMAT";
+const char* const restartMarker = "KX_RESTARTED_FOR_DATE_FORMAT";
+
+} // namespace
+
+QString ProgramDateFormat() {
+    return QStringLiteral("yyyy-MM-dd");
+}
+
+QString DateToText(const QDate& date) {
+    return date.toString(ProgramDateFormat());
+}
+
+QDate TextToDate(const QString& text) {
+    return QDate::fromString(text.trimmed(), ProgramDateFormat());
+}
+
+QString GetSysShortDateFormat() {
+    if (qEnvironmentVariableIsSet(injectedFormat))
+        return qEnvironmentVariable(injectedFormat);
+    return ProgramDateFormat();
+}
+
+bool SetSysShortDateFormat(const QString&) {
+    return false;
+}
+
+DateFormatCheck CheckShortDateFormat() {
+    if (GetSysShortDateFormat() == ProgramDateFormat())
+        return DateFormatCheck::RunOn;
+    if (qEnvironmentVariableIsSet(restartMarker))
+        return DateFormatCheck::RunOn; // already restarted once: never again
+    return DateFormatCheck::Restart;
+}
+
+bool StartRestartedCopy(const QString& program) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(restartMarker), QStringLiteral("1"));
+    QProcess process;
+    process.setProgram(program);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(QFileInfo(program).absolutePath());
+    return process.startDetached();
+}
+
+QString RestartMarkerName() {
+    return QString::fromLatin1(restartMarker);
+}

@@ -1,0 +1,99 @@
+// The built notebook program started as a real process, against a program folder and a runtime
+// folder of the test's own.
+#include "../common/ProbeProcess.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestKolvexStartup : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir appDir_;
+    QTemporaryDir runtime_;
+    const QByteArray settings_ = "[System]\r\nTileTitle=测试班\r\n";
+
+    QString settingsFile() const { return appDir_.filePath("conf_sv5.ini"); }
+    QByteArray settingsBytes() const {
+        QFile f(settingsFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void writeSettings() {
+        QFile f(settingsFile());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(settings_);
+    }
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KX_APP_DIR", appDir_.path());
+        env.insert("XDG_RUNTIME_DIR", runtime_.path());
+        env.remove("KX_SHORT_DATE_FORMAT");
+        return env;
+    }
+    // Runs the notebook to its end; its exit code, or -1 when it did not end in time.
+    int runKolvex(const QProcessEnvironment& env) {
+        QProcess kolvex;
+        kolvex.setProcessEnvironment(env);
+        kolvex.setProcessChannelMode(QProcess::ForwardedChannels);
+        kolvex.start(KX_KOLVEX, {});
+        if (!kolvex.waitForFinished(20000)) {
+            kolvex.kill();
+            kolvex.waitForFinished();
+            return -1;
+        }
+        return kolvex.exitStatus() == QProcess::NormalExit ? kolvex.exitCode() : -2;
+    }
+    QStringList sockets() const {
+        return QDir(runtime_.path()).entryList({"*.sock"}, QDir::System | QDir::Files);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(appDir_.isValid());
+        QVERIFY(runtime_.isValid());
+    }
+
+    void secondStartEndsAtOnceAndLeavesTheSettingsAlone() {
+        writeSettings();
+        const QDateTime written = QFileInfo(settingsFile()).lastModified();
+        ProbeProcess running(runtime_.path());
+        running.start("I am the Varnok_SV5!");
+        QCOMPARE(running.nextLine(), QByteArray("first"));
+
+        QCOMPARE(runKolvex(environment()), 0);
+        QCOMPARE(running.nextLine(), QByteArray("activated 1"));
+        QCOMPARE(settingsBytes(), settings_);
+        QCOMPARE(QFileInfo(settingsFile()).lastModified(), written);
+        QCOMPARE(running.stop(), 0);
+    }
+
+    void startAfterAKilledNotebookRunsAndWritesTheSettings() {
+        writeSettings();
+        ProbeProcess killed(runtime_.path());
+        killed.start("I am the Varnok_SV5!");
+        QCOMPARE(killed.nextLine(), QByteArray("first"));
+        killed.killHard();
+        QCOMPARE(sockets().size(), 1);
+
+        QCOMPARE(runKolvex(environment()), 0);
+        const QString written = QString::fromUtf8(settingsBytes());
+        QVERIFY2(written.contains("TileTitle=测试班"), qPrintable(written));
+        QVERIFY(written.contains("[PublicBank]"));
+        QVERIFY(sockets().isEmpty()); // its claim went away with it
+    }
+
+    void otherShortDateFormatRestartsOnceAndTheCopyRuns() {
+        QFile::remove(settingsFile());
+        QProcessEnvironment env = environment();
+        env.insert("KX_SHORT_DATE_FORMAT", "yyyy/M/d");
+        QCOMPARE(runKolvex(env), 0);
+        // The copy it started runs on as the first instance (a copy that restarted again would
+        // never get to the settings) and ends, taking its claim with it.
+        QTRY_VERIFY_WITH_TIMEOUT(settingsBytes().contains("[PublicBank]"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sockets().isEmpty(), 20000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKolvexStartup)
+#include "test_kolvex_startup.moc"
