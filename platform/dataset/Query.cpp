@@ -159,6 +159,17 @@ QVariant Query::value(int row, int column) const {
     return m_rows.value(row).value(column);
 }
 
+QStringList Query::texts(const QString& name) const {
+    const int column = fieldIndex(name);
+    if (column < 0)
+        throw DatabaseError(QStringLiteral("字段不存在：%1").arg(name));
+    QStringList result;
+    result.reserve(m_rows.size());
+    for (const QVariantList& row : m_rows)
+        result << row.value(column).toString();
+    return result;
+}
+
 // Editing ---------------------------------------------------------------------------------
 
 void Query::setUpdateTable(const QString& table, const QString& keyColumn) {

@@ -57,6 +57,8 @@ public:
     QByteArray bytes(const QString& name) const { return value(name).toByteArray(); }
     QVariant value(int row, int column) const;
     QVariantList row(int row) const { return m_rows.value(row); }
+    // One column's values of every row as text, in row order.
+    QStringList texts(const QString& name) const;
 
     // Editing -----------------------------------------------------------------------------
     void setUpdateTable(const QString& table, const QString& keyColumn);

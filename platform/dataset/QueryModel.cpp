@@ -43,9 +43,13 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || !m_query)
+    if (orientation != Qt::Horizontal || !m_query || section >= m_query->columnCount())
         return QAbstractTableModel::headerData(section, orientation, role);
     const QString name = m_query->columnName(section);
+    if (role == FieldNameRole)
+        return name;
+    if (role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
     return m_labels.value(name.toLower(), name);
 }
 

@@ -15,6 +15,10 @@ class QueryModel : public QAbstractTableModel {
 public:
     explicit QueryModel(Query* query, QObject* parent = nullptr);
 
+    // Header role that answers a column's field name even when the header shows a label (the
+    // grids look columns up by it).
+    static constexpr int FieldNameRole = Qt::UserRole + 100;
+
     Query* query() const { return m_query; }
     void setHeaderLabel(const QString& column, const QString& label);
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
