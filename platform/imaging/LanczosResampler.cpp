@@ -9,8 +9,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace imaging {
 
@@ -33,11 +39,12 @@ double lanczos3(double x) {
 // The source taps of every destination pixel along one axis, as fixed-point weights that sum
 // to exactly one, so a flat area stays flat to the last bit.
 struct AxisWeights {
-    int taps = 0;                      // weights per destination pixel (padded with zeros)
+    int taps = 0;                      // room for weights per destination pixel
     std::vector<int> first;            // first source pixel of each destination pixel
+    std::vector<int> count;            // taps with a weight, from `first` on
     std::vector<std::int16_t> weights; // destination pixel * taps + tap
 
-    AxisWeights(int source, int destination) : first(destination) {
+    AxisWeights(int source, int destination) : first(destination), count(destination) {
         const double scale = double(source) / destination;
         const double stretch = std::max(1.0, scale);
         const double support = kLobes * stretch;
@@ -46,39 +53,44 @@ struct AxisWeights {
         std::vector<double> w(taps);
         for (int i = 0; i < destination; ++i) {
             const double centre = (i + 0.5) * scale;
-            const int from = std::max(0, int(centre - support + 0.5));
+            int from = std::max(0, int(centre - support + 0.5));
             const int to = std::min(source, std::max(from + 1, int(centre + support + 0.5)));
             double sum = 0;
             for (int j = from; j < to; ++j)
                 sum += w[j - from] = lanczos3((j + 0.5 - centre) / stretch);
-            first[i] = from;
-            std::int16_t* out = &weights[std::size_t(i) * taps];
+            std::vector<int> fixed(to - from);
             int total = 0;
-            int largest = 0;
-            for (int j = 0; j < to - from; ++j) {
-                out[j] = std::int16_t(std::lround(w[j] / sum * kWeightOne));
-                total += out[j];
-                if (out[j] > out[largest])
-                    largest = j;
-            }
-            out[largest] = std::int16_t(out[largest] + kWeightOne - total);
+            for (int j = 0; j < to - from; ++j)
+                total += fixed[j] = int(std::lround(w[j] / sum * kWeightOne));
+            fixed[std::max_element(fixed.begin(), fixed.end()) - fixed.begin()] +=
+                kWeightOne - total;
+            // Taps whose weight rounds to nothing are not read at all.
+            int lead = 0, end = int(fixed.size());
+            while (lead < end - 1 && fixed[lead] == 0)
+                ++lead;
+            while (end > lead + 1 && fixed[end - 1] == 0)
+                --end;
+            first[i] = from + lead;
+            count[i] = end - lead;
+            std::int16_t* out = &weights[std::size_t(i) * taps];
+            for (int j = lead; j < end; ++j)
+                out[j - lead] = std::int16_t(fixed[j]);
         }
     }
-    // Taps past the last source pixel carry zero weight but must not be read.
-    int usable(int i, int source) const { return std::min(taps, source - first[i]); }
+    const std::int16_t* of(int i) const { return &weights[std::size_t(i) * taps]; }
 };
 
 // Between the passes values keep kFractionBits of fraction and may leave 0..255 (ringing),
 // so the second pass sees what a single two-dimensional filter would.
 constexpr int kFractionBits = 4;
+constexpr int kFirstPassShift = kWeightBits - kFractionBits;
 
-inline std::int16_t toIntermediate(int accumulated) {
-    constexpr int shift = kWeightBits - kFractionBits;
-    return std::int16_t((accumulated + (1 << (shift - 1))) >> shift);
+inline int roundShift(int accumulated, int shift) {
+    return (accumulated + (1 << (shift - 1))) >> shift;
 }
 
 inline uchar toByte(int accumulated, int shift) {
-    const int v = (accumulated + (1 << (shift - 1))) >> shift;
+    const int v = roundShift(accumulated, shift);
     return uchar(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
@@ -90,50 +102,167 @@ template <typename T> struct Plane {
     int height;
 };
 
+#ifdef __SSE2__
+// Two neighbouring 16-bit weights as one 32-bit lane, the layout _mm_madd_epi16 pairs with.
+inline __m128i weightPair(const std::int16_t* w) {
+    std::int32_t pair;
+    std::memcpy(&pair, w, sizeof pair);
+    return _mm_set1_epi32(pair);
+}
+
+inline __m128i weightAlone(std::int16_t w) {
+    return _mm_set1_epi32(std::uint16_t(w));
+}
+
+// Channels of pixel p and p + 1, taken as 16-bit values, paired: c0 c0' c1 c1' c2 c2' c3 c3'.
+inline __m128i pairPixels(__m128i twoPixels16) {
+    return _mm_unpacklo_epi16(twoPixels16, _mm_srli_si128(twoPixels16, 8));
+}
+
+// One RGBA destination pixel of the first pass: four 32-bit sums.
+inline __m128i dotRgba(const uchar* s, const std::int16_t* w, int n) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i acc = zero;
+    int t = 0;
+    for (; t + 4 <= n; t += 4) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * t));
+        const __m128i a = pairPixels(_mm_unpacklo_epi8(px, zero));
+        const __m128i b = pairPixels(_mm_unpackhi_epi8(px, zero));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(a, weightPair(w + t)));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(b, weightPair(w + t + 2)));
+    }
+    if (t + 2 <= n) {
+        const __m128i px = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 4 * t));
+        acc = _mm_add_epi32(
+            acc, _mm_madd_epi16(pairPixels(_mm_unpacklo_epi8(px, zero)), weightPair(w + t)));
+        t += 2;
+    }
+    if (t < n) {
+        std::int32_t pixel;
+        std::memcpy(&pixel, s + 4 * t, sizeof pixel);
+        const __m128i px = _mm_unpacklo_epi8(_mm_cvtsi32_si128(pixel), zero);
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(px, zero), weightAlone(w[t])));
+    }
+    return acc;
+}
+
+inline int dotGrey(const uchar* s, const std::int16_t* w, int n) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i acc = zero;
+    int t = 0;
+    for (; t + 8 <= n; t += 8) {
+        const __m128i px =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + t)), zero);
+        acc = _mm_add_epi32(
+            acc, _mm_madd_epi16(px, _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + t))));
+    }
+    acc = _mm_add_epi32(acc, _mm_srli_si128(acc, 8));
+    acc = _mm_add_epi32(acc, _mm_srli_si128(acc, 4));
+    int sum = _mm_cvtsi128_si32(acc);
+    for (; t < n; ++t)
+        sum += w[t] * s[t];
+    return sum;
+}
+
+inline __m128i loadEight(const std::int16_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline __m128i loadEight(const uchar* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                             _mm_setzero_si128());
+}
+#endif
+
+template <int Channels>
+void firstPassRow(const uchar* src, std::int16_t* dst, int width, const AxisWeights& axis) {
+    for (int x = 0; x < width; ++x) {
+        const uchar* s = src + qsizetype(axis.first[x]) * Channels;
+        const std::int16_t* w = axis.of(x);
+        const int n = axis.count[x];
+#ifdef __SSE2__
+        if constexpr (Channels == 4) {
+            const __m128i round = _mm_set1_epi32(1 << (kFirstPassShift - 1));
+            const __m128i v =
+                _mm_srai_epi32(_mm_add_epi32(dotRgba(s, w, n), round), kFirstPassShift);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 4 * x), _mm_packs_epi32(v, v));
+        } else {
+            dst[x] = std::int16_t(roundShift(dotGrey(s, w, n), kFirstPassShift));
+        }
+#else
+        int acc[Channels] = {};
+        for (int t = 0; t < n; ++t)
+            for (int c = 0; c < Channels; ++c)
+                acc[c] += w[t] * s[t * Channels + c];
+        for (int c = 0; c < Channels; ++c)
+            dst[x * Channels + c] = std::int16_t(roundShift(acc[c], kFirstPassShift));
+#endif
+    }
+}
+
 template <int Channels>
 void resampleRows(const Plane<const uchar>& in, const Plane<std::int16_t>& out,
                   const AxisWeights& axis) {
-    forEachRowBand(in.height, qint64(out.width) * axis.taps, [&](int firstRow, int endRow) {
-        for (int y = firstRow; y < endRow; ++y) {
-            const uchar* src = in.values + y * in.stride;
-            std::int16_t* dst = out.values + y * out.stride;
-            for (int x = 0; x < out.width; ++x) {
-                const uchar* s = src + qsizetype(axis.first[x]) * Channels;
-                const std::int16_t* w = &axis.weights[std::size_t(x) * axis.taps];
-                const int n = axis.usable(x, in.width);
-                int acc[Channels] = {};
-                for (int t = 0; t < n; ++t)
-                    for (int c = 0; c < Channels; ++c)
-                        acc[c] += w[t] * s[t * Channels + c];
-                for (int c = 0; c < Channels; ++c)
-                    dst[x * Channels + c] = toIntermediate(acc[c]);
-            }
-        }
+    forEachRowBand(in.height, qint64(out.width) * axis.taps * Channels, [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            firstPassRow<Channels>(in.values + y * in.stride, out.values + y * out.stride,
+                                   out.width, axis);
     });
 }
 
-// `Source` is the intermediate (int16 with fraction) or, when only the height changes, the
+// One destination row of the second pass from the source rows `rows[0..n)`.
+template <typename Source>
+void secondPassRow(const Source* const* rows, const std::int16_t* w, int n, uchar* dst, int values,
+                   int shift) {
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi32(1 << (shift - 1));
+    const __m128i shiftBy = _mm_cvtsi32_si128(shift);
+    for (; i + 8 <= values; i += 8) {
+        __m128i lo = zero, hi = zero;
+        int t = 0;
+        for (; t + 2 <= n; t += 2) {
+            const __m128i a = loadEight(rows[t] + i);
+            const __m128i b = loadEight(rows[t + 1] + i);
+            const __m128i pair = weightPair(w + t);
+            lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), pair));
+            hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), pair));
+        }
+        if (t < n) {
+            const __m128i a = loadEight(rows[t] + i);
+            const __m128i alone = weightAlone(w[t]);
+            lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, zero), alone));
+            hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, zero), alone));
+        }
+        lo = _mm_sra_epi32(_mm_add_epi32(lo, round), shiftBy);
+        hi = _mm_sra_epi32(_mm_add_epi32(hi, round), shiftBy);
+        const __m128i words = _mm_packs_epi32(lo, hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(words, words));
+    }
+#endif
+    for (; i < values; ++i) {
+        int acc = 0;
+        for (int t = 0; t < n; ++t)
+            acc += w[t] * rows[t][i];
+        dst[i] = toByte(acc, shift);
+    }
+}
+
+// `Source` is the intermediate (16 bits with fraction) or, when only the height changes, the
 // picture's own bytes.
 template <typename Source>
 void resampleColumns(const Plane<const Source>& in, const Plane<uchar>& out,
                      const AxisWeights& axis, int channels) {
-    const int rowValues = out.width * channels;
+    const int values = out.width * channels;
     const int shift = kWeightBits + (std::is_same_v<Source, uchar> ? 0 : kFractionBits);
-    forEachRowBand(out.height, qint64(rowValues) * axis.taps, [&](int firstRow, int endRow) {
-        std::vector<int> acc(rowValues);
-        for (int y = firstRow; y < endRow; ++y) {
-            std::fill(acc.begin(), acc.end(), 0);
-            const std::int16_t* w = &axis.weights[std::size_t(y) * axis.taps];
-            const int n = axis.usable(y, in.height);
-            for (int t = 0; t < n; ++t) {
-                const Source* src = in.values + (axis.first[y] + t) * in.stride;
-                const int weight = w[t];
-                for (int i = 0; i < rowValues; ++i)
-                    acc[i] += weight * src[i];
-            }
-            uchar* dst = out.values + y * out.stride;
-            for (int i = 0; i < rowValues; ++i)
-                dst[i] = toByte(acc[i], shift);
+    forEachRowBand(out.height, qint64(values) * axis.taps, [&](int first, int end) {
+        std::vector<const Source*> rows(axis.taps);
+        for (int y = first; y < end; ++y) {
+            const int n = axis.count[y];
+            for (int t = 0; t < n; ++t)
+                rows[t] = in.values + (axis.first[y] + t) * in.stride;
+            secondPassRow(rows.data(), axis.of(y), n, out.values + y * out.stride, values, shift);
         }
     });
 }
@@ -206,14 +335,16 @@ QImage resampleLanczos3(const QImage& picture, const QSize& size) {
         resampleColumns<uchar>(constPlaneOf(source), target, down, channels);
     } else {
         const qsizetype stride = qsizetype(size.width()) * channels;
-        std::vector<std::int16_t> across(std::size_t(stride) * source.height());
-        const Plane<std::int16_t> middle{across.data(), stride, size.width(), source.height()};
+        // Left uninitialised: the first pass writes every value, on all threads at once.
+        const std::unique_ptr<std::int16_t[]> across(
+            new std::int16_t[std::size_t(stride) * source.height()]);
+        const Plane<std::int16_t> middle{across.get(), stride, size.width(), source.height()};
         const AxisWeights axis(source.width(), size.width());
         if (channels == 1)
             resampleRows<1>(constPlaneOf(source), middle, axis);
         else
             resampleRows<4>(constPlaneOf(source), middle, axis);
-        const Plane<const std::int16_t> fixedMiddle{across.data(), stride, size.width(),
+        const Plane<const std::int16_t> fixedMiddle{across.get(), stride, size.width(),
                                                     source.height()};
         if (size.height() == source.height())
             intermediateToBytes(fixedMiddle, target, channels);
