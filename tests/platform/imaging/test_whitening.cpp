@@ -193,6 +193,53 @@ private slots:
                     QFAIL(qPrintable(QString("pixel %1,%2 differs").arg(x).arg(y)));
     }
 
+    // Bright 5000 x 4100 pictures: with window 4096 the running sums along a row pass 2^32 and
+    // wrap (the window sums still fit in 32 bits); a window over the whole picture needs 64 bits.
+    void largeWindowsOnLargePictures_data() {
+        QTest::addColumn<int>("window");
+        QTest::newRow("window 4096, sums wrap") << 4096;
+        QTest::newRow("window 10000, 64-bit sums") << 10000;
+    }
+    void largeWindowsOnLargePictures() {
+        QFETCH(int, window);
+        const int width = 5000, height = 4100;
+        // Bright paper with dark dots wherever (x * 7 + y * 13) % 97 == 0.
+        auto dot = [](int x, int y) { return (x * 7 + y * 13) % 97 == 0; };
+        QImage grey(width, height, QImage::Format_Grayscale8);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                grey.scanLine(y)[x] = uchar(dot(x, y) ? 100 : 230 + (x * 7 + y * 13) % 26);
+        const QImage result = whiten(grey, {window, 20});
+        const int h = window / 2;
+        const QPoint places[] = {{0, 0},         {width - 1, 0}, {0, height - 1},
+                                 {4999, 4099},   {2100, 2050},   {1500, 3999},
+                                 {h - 1, h - 1}, {3000, 10},     {width - h, height - h}};
+        int blacks = 0;
+        for (QPoint p : places) {
+            p = QPoint(qBound(0, p.x(), width - 1), qBound(0, p.y(), height - 1));
+            // each place and the next dot along its row
+            QPoint next = p;
+            while (next.x() < width - 1 && !dot(next.x(), next.y()))
+                next.rx()++;
+            for (const QPoint q : {p, next}) {
+                const int left = qMax(0, q.x() - (h - 1)), right = qMin(width - 1, q.x() + h);
+                const int top = qMax(0, q.y() - (h - 1)), bottom = qMin(height - 1, q.y() + h);
+                quint64 sum = 0;
+                for (int y = top; y <= bottom; ++y) {
+                    const uchar* row = grey.constScanLine(y);
+                    for (int x = left; x <= right; ++x)
+                        sum += row[x];
+                }
+                const qint64 mean = qint64(sum / (quint64(right - left + 1) * (bottom - top + 1)));
+                const bool black = grey.constScanLine(q.y())[q.x()] < mean - 20;
+                blacks += black;
+                QVERIFY2(isBlack(result, q.x(), q.y()) == black,
+                         qPrintable(QString("pixel %1,%2").arg(q.x()).arg(q.y())));
+            }
+        }
+        QVERIFY(blacks >= 8);
+    }
+
     void twoColourInputStaysTwoColour() {
         QImage page(40, 30, QImage::Format_RGB32);
         page.fill(Qt::white);
