@@ -124,6 +124,8 @@ bool RestServer::start(const QString& host, int port, QString* error) {
     // Refusals of the HTTP layer itself (an oversized body, a bad request line) get the envelope.
     const qint64 limit = maxBodySize_;
     http.set_error_handler([limit](const httplib::Request&, httplib::Response& response) {
+        if (!response.body.empty())
+            return; // a method's own failure, already in its envelope
         QString message = QStringLiteral("请求无效（HTTP %1）").arg(response.status);
         if (response.status == 413)
             message = QStringLiteral("请求内容过大，上限为 %1 字节").arg(limit);

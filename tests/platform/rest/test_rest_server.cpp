@@ -134,6 +134,12 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(post->body),
                  QStringLiteral(R"({"result":["UpdateUpload:照片.jpg"]})").toUtf8());
 
+        auto failed = client.Post("/API/TSmUpload/Fail", "{}", "application/json");
+        QVERIFY(failed);
+        QCOMPARE(failed->status, 500);
+        QCOMPARE(QByteArray::fromStdString(failed->body),
+                 QByteArray("{\"error\":\"Cannot convert JSON input into a stream\"}"));
+
         // Just past the bound: refused before the body is read, with the envelope.
         const std::string big = "{\"fileName\":\"" + std::string(64 * 1024, 'a') + "\"}";
         auto refused = client.Post("/API/TSmUpload/Upload", big, "application/json");

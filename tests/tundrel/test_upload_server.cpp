@@ -1,0 +1,285 @@
+#include "UploadServerFixture.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QImage>
+#include <QJsonArray>
+#include <QPainter>
+#include <QtTest>
+
+namespace {
+
+QByteArray jpegPicture(int seed = 0) {
+    QImage image(160, 120, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), QColor(30 + seed, 120, 200));
+    painter.fillRect(20 + seed, 30, 60, 40, Qt::yellow);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes;
+}
+
+QJsonObject upload(const QString& name, const QByteArray& bytes) {
+    return {{"fileName", name}, {"file", QString::fromLatin1(bytes.toBase64())}};
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray result(const QString& text) {
+    return QJsonDocument(QJsonObject{{"result", QJsonArray{text}}}).toJson(QJsonDocument::Compact);
+}
+
+bool isErrorEnvelope(const HttpAnswer& answer) {
+    const QJsonObject object = QJsonDocument::fromJson(answer.body).object();
+    return answer.status >= 400 && object.value("error").isString() && !object.contains("result");
+}
+
+} // namespace
+
+class TestUploadServer : public QObject {
+    Q_OBJECT
+private slots:
+    void uploadStoresThePictureAndHandsItToTheViewer() {
+        UploadServerFixture server;
+        QVERIFY2(dmUpload->isServing(), qPrintable(dmUpload->serverError()));
+        const QByteArray jpeg = jpegPicture();
+        const HttpAnswer answer = server.post("Upload", upload("a.jpg", jpeg));
+        QCOMPARE(answer.body, QByteArray("{\"result\":[\"OK\"]}"));
+        QCOMPARE(answer.status, 200);
+        const QString path = server.todayFolder() + "/a.jpg";
+        QCOMPARE(readFile(path), jpeg);
+        QCOMPARE(server.todayFiles(), QStringList{"a.jpg"}); // no temporary file left behind
+        QCOMPARE(server.paths(), QStringList{path});
+    }
+
+    void sameNameTwiceKeepsTheSecond() {
+        UploadServerFixture server;
+        QCOMPARE(server.post("Upload", upload("a.jpg", jpegPicture(1))).status, 200);
+        QCOMPARE(server.post("Upload", upload("a.jpg", jpegPicture(2))).status, 200);
+        QCOMPARE(readFile(server.todayFolder() + "/a.jpg"), jpegPicture(2));
+        QCOMPARE(server.todayFiles(), QStringList{"a.jpg"});
+    }
+
+    void sentNamesLoseTheirFolders_data() {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("parent folders") << "../../x.jpg"
+                                        << "x.jpg";
+        QTest::newRow("Windows drive and folders") << "C:\\a\\b.jpg"
+                                                   << "b.jpg";
+        QTest::newRow("Windows parent folders") << "..\\..\\x.jpg"
+                                                << "x.jpg";
+        QTest::newRow("drive without folder") << "D:x.jpg"
+                                              << "x.jpg";
+        QTest::newRow("absolute path") << "/etc/x.jpg"
+                                       << "x.jpg";
+        QTest::newRow("Chinese name")
+            << QStringLiteral("错题/第一题.jpg") << QStringLiteral("第一题.jpg");
+    }
+    void sentNamesLoseTheirFolders() {
+        QFETCH(QString, sent);
+        QFETCH(QString, stored);
+        UploadServerFixture server;
+        const QByteArray jpeg = jpegPicture();
+        QCOMPARE(server.post("Upload", upload(sent, jpeg)).body, result("OK"));
+        QCOMPARE(server.todayFiles(), QStringList{stored});
+        QCOMPARE(readFile(server.todayFolder() + '/' + stored), jpeg);
+        QVERIFY(!QFileInfo::exists(server.programFolder.filePath("x.jpg")));
+    }
+
+    void badRequestsWriteNothing_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        const QByteArray good = jpegPicture().toBase64();
+        QTest::newRow("bad Base64")
+            << "Upload" << QByteArray("{\"fileName\":\"a.jpg\",\"file\":\"@@not base64!!\"}")
+            << QStringLiteral("文件内容不是有效的 Base64 编码");
+        QTest::newRow("empty name")
+            << "Upload" << QByteArray("{\"fileName\":\"\",\"file\":\"" + good + "\"}")
+            << QStringLiteral("文件名无效：");
+        QTest::newRow("dot dot") << "Upload"
+                                 << QByteArray("{\"fileName\":\"..\",\"file\":\"" + good + "\"}")
+                                 << QStringLiteral("文件名无效：..");
+        QTest::newRow("folder only")
+            << "Upload" << QByteArray("{\"fileName\":\"dir/\",\"file\":\"" + good + "\"}")
+            << QStringLiteral("文件名无效：dir/");
+        QTest::newRow("missing file") << "Upload" << QByteArray("{\"fileName\":\"a.jpg\"}")
+                                      << QStringLiteral("请求缺少成员 \"file\"");
+        QTest::newRow("array out of range")
+            << "UploadJSONArray" << QByteArray("{\"fileName\":\"a.jpg\",\"file\":[255,0,256]}")
+            << "Cannot convert JSON input into a stream";
+        QTest::newRow("array of text")
+            << "UploadJSONArray" << QByteArray("{\"fileName\":\"a.jpg\",\"file\":[\"a\"]}")
+            << "Cannot convert JSON input into a stream";
+        QTest::newRow("array with fraction")
+            << "UploadJSONArray" << QByteArray("{\"fileName\":\"a.jpg\",\"file\":[1.5]}")
+            << "Cannot convert JSON input into a stream";
+        QTest::newRow("file not an array")
+            << "UploadJSONArray" << QByteArray("{\"fileName\":\"a.jpg\",\"file\":\"AAEC\"}")
+            << QStringLiteral("成员 \"file\" 应为数组");
+        QTest::newRow("files not an array") << "UploadMulti" << QByteArray("{\"files\":{}}")
+                                            << QStringLiteral("成员 \"files\" 应为数组");
+        QTest::newRow("body not an object")
+            << "Upload" << QByteArray("[1,2]") << QStringLiteral("请求内容应为 JSON 对象");
+    }
+    void badRequestsWriteNothing() {
+        QFETCH(QString, method);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        UploadServerFixture server;
+        const HttpAnswer answer = server.post(method, body);
+        QVERIFY2(isErrorEnvelope(answer), answer.body.constData());
+        QCOMPARE(QJsonDocument::fromJson(answer.body).object().value("error").toString(), message);
+        QCOMPARE(server.todayFiles(), QStringList{});
+        QCOMPARE(server.paths(), QStringList{});
+    }
+
+    void jsonArrayUpload() {
+        UploadServerFixture server;
+        const HttpAnswer answer = server.post(
+            "UploadJSONArray", QByteArray("{\"fileName\":\"b.bin\",\"file\":[255,0,7]}"));
+        QCOMPARE(answer.body, result("success"));
+        QCOMPARE(readFile(server.todayFolder() + "/b.bin"), QByteArray("\xFF\x00\x07", 3));
+        QCOMPARE(server.paths(), QStringList{}); // only Upload hands over to the viewer
+    }
+
+    void multiUpload() {
+        UploadServerFixture server;
+        const QJsonArray files{upload("1.jpg", jpegPicture(1)), upload("2.jpg", jpegPicture(2))};
+        QCOMPARE(server.post("UploadMulti", QJsonObject{{"files", files}}).body, result(""));
+        QCOMPARE(server.todayFiles(), (QStringList{"1.jpg", "2.jpg"}));
+        QCOMPARE(readFile(server.todayFolder() + "/2.jpg"), jpegPicture(2));
+        QCOMPARE(server.paths(), QStringList{});
+    }
+
+    void multiUploadWithNoFilesMakesTheDayFolder() {
+        UploadServerFixture server;
+        QCOMPARE(server.post("UploadMulti", QJsonObject{{"files", QJsonArray{}}}).body, result(""));
+        QVERIFY(QFileInfo(server.todayFolder()).isDir());
+    }
+
+    void multiUploadStopsAtTheFailingElement() {
+        UploadServerFixture server;
+        const QJsonArray files{upload("1.jpg", jpegPicture(1)),
+                               QJsonObject{{"fileName", "2.jpg"}, {"file", "%%%"}},
+                               upload("3.jpg", jpegPicture(3))};
+        QVERIFY(isErrorEnvelope(server.post("UploadMulti", QJsonObject{{"files", files}})));
+        QCOMPARE(server.todayFiles(), QStringList{"1.jpg"});
+    }
+
+    void echoAndReverse_data() {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("reverse abc") << QByteArray("ReverseString/abc") << "cba";
+        QTest::newRow("echo Chinese")
+            << QByteArray("EchoString/") + QStringLiteral("手机 上传").toUtf8().toPercentEncoding()
+            << QStringLiteral("手机 上传");
+        QTest::newRow("reverse Chinese")
+            << QByteArray("ReverseString/") + QStringLiteral("错题本").toUtf8().toPercentEncoding()
+            << QStringLiteral("本题错");
+        QTest::newRow("reverse keeps pairs whole")
+            << QByteArray("ReverseString/") +
+                   QString::fromUtf8("a\xF0\x9F\x93\xB7z").toUtf8().toPercentEncoding()
+            << QString::fromUtf8("z\xF0\x9F\x93\xB7"
+                                 "a");
+        QTest::newRow("class name in any case") << QByteArray("ReverseString/ab") << "ba";
+    }
+    void echoAndReverse() {
+        QFETCH(QByteArray, path);
+        QFETCH(QString, answer);
+        UploadServerFixture server;
+        const HttpAnswer reply = server.get(path);
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.body, result(answer));
+    }
+
+    void oversizedBodyIsRefused() {
+        UploadServerFixture server;
+        const qint64 bound = dmUpload->server().maxBodySize();
+        QByteArray body = "{\"fileName\":\"big.jpg\",\"file\":\"";
+        body += QByteArray(bound, 'A');
+        body += "\"}";
+        const HttpAnswer answer = server.post("Upload", body);
+        QVERIFY2(isErrorEnvelope(answer), answer.body.left(200).constData());
+        QCOMPARE(answer.status, 413);
+        QCOMPARE(server.todayFiles(), QStringList{});
+        // The server is still there for the next picture.
+        QCOMPARE(server.post("Upload", upload("a.jpg", jpegPicture())).body, result("OK"));
+    }
+
+    void uploadFolderChangeTakesEffectAtOnce() {
+        UploadServerFixture server;
+        const QString other = server.programFolder.filePath("other");
+        IniOptions->SetSysUploadDir(other);
+        QCOMPARE(server.post("Upload", upload("a.jpg", jpegPicture())).body, result("OK"));
+        QVERIFY(QFileInfo::exists(
+            QDir(other).filePath(QDate::currentDate().toString("yyyy_MM_dd") + "/a.jpg")));
+    }
+
+    void portsThatCannotBeServedAreReported_data() {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("above range") << "70000"
+                                     << "70000";
+        QTest::newRow("zero") << "0" << QStringLiteral("端口 0 无效");
+        QTest::newRow("negative") << "-5"
+                                  << "-5";
+    }
+    void portsThatCannotBeServedAreReported() {
+        QFETCH(QString, port);
+        QFETCH(QString, shown);
+        QTemporaryDir folder;
+        ProgramFolder::overridePath(folder.path());
+        writeUploadConf(folder.path(), "[Sys]\nPort=" + port + "\n");
+        TIniOptions options;
+        IniOptions = &options;
+        {
+            TdmUpload module("127.0.0.1");
+            QVERIFY(!module.isServing());
+            QVERIFY2(module.serverError().contains(shown), qPrintable(module.serverError()));
+        }
+        IniOptions = nullptr;
+        ProgramFolder::overridePath({});
+    }
+
+    void portInUseIsReported() {
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+        QTemporaryDir folder;
+        ProgramFolder::overridePath(folder.path());
+        writeUploadConf(folder.path(), QString("[Sys]\nPort=%1\n").arg(holder.serverPort()));
+        TIniOptions options;
+        IniOptions = &options;
+        {
+            TdmUpload module("127.0.0.1");
+            QVERIFY(!module.isServing());
+            QVERIFY(module.serverError().contains(QString::number(holder.serverPort())));
+        }
+        IniOptions = nullptr;
+        ProgramFolder::overridePath({});
+    }
+
+    void settingsAreWrittenWhenTheModuleEnds() {
+        QString conf;
+        {
+            UploadServerFixture server;
+            conf = server.programFolder.filePath("conf_upload.ini");
+            IniOptions->SysStartMini = true;
+            delete dmUpload;
+            dmUpload = nullptr;
+            const QString text = QString::fromUtf8(readFile(conf));
+            QVERIFY2(text.contains("StartMini=1"), qPrintable(text));
+            QVERIFY(text.contains(QStringLiteral("UploadDir=") + server.uploadDir));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUploadServer)
+#include "test_upload_server.moc"

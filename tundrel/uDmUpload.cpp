@@ -1,0 +1,73 @@
+#include "uDmUpload.h"
+
+#include "ProgramFolder.h"
+#include "uIniOptions.h"
+#include "uSmUpload.h"
+
+#include <QJsonObject>
+
+TdmUpload* dmUpload = nullptr;
+QString AppPath;
+
+namespace {
+
+QJsonObject bodyObject(const RestCall& call) {
+    if (!call.body.isObject())
+        throw RestError(QStringLiteral("请求内容应为 JSON 对象"), 400);
+    return call.body.toObject();
+}
+
+} // namespace
+
+TdmUpload::TdmUpload(const QString& listenAddress, QObject* parent)
+    : QObject(parent), listenAddress_(listenAddress), server_("API") {
+    DataModuleCreate();
+}
+
+TdmUpload::~TdmUpload() {
+    DataModuleDestroy();
+}
+
+QString TdmUpload::settingsFile() {
+    return AppPath + "conf_upload.ini";
+}
+
+void TdmUpload::publishMethods() {
+    const QString cls = "TsmUpload";
+    server_.addMethod(cls, "EchoString", [](const RestCall& call) {
+        return TsmUpload().EchoString(call.argument(0));
+    });
+    server_.addMethod(cls, "ReverseString", [](const RestCall& call) {
+        return TsmUpload().ReverseString(call.argument(0));
+    });
+    server_.addMethod(cls, "UpdateUpload", [](const RestCall& call) {
+        return TsmUpload().UpdateUpload(bodyObject(call));
+    });
+    server_.addMethod(cls, "UpdateUploadJSONArray", [](const RestCall& call) {
+        return TsmUpload().UpdateUploadJSONArray(bodyObject(call));
+    });
+    server_.addMethod(cls, "UpdateUploadMulti", [](const RestCall& call) {
+        return TsmUpload().UpdateUploadMulti(bodyObject(call));
+    });
+}
+
+void TdmUpload::DataModuleCreate() {
+    AppPath = ProgramFolder::path();
+    IniOptions->LoadFromFile(settingsFile());
+    publishMethods();
+    const int port = IniOptions->SysPort;
+    // A port the server cannot take is shown to the user rather than served somewhere else.
+    if (port < 1 || port > 65535) {
+        serverError_ =
+            QStringLiteral("端口 %1 无效，端口须在 1–65535 之间；上传服务未启动。").arg(port);
+        return;
+    }
+    if (!server_.start(listenAddress_, port, &serverError_))
+        serverError_ += QStringLiteral("；上传服务未启动。");
+}
+
+void TdmUpload::DataModuleDestroy() {
+    server_.stop();
+    if (!IniOptions->SaveToFile(settingsFile()))
+        qWarning("conf_upload.ini could not be written");
+}

@@ -1,0 +1,85 @@
+#include "uIniOptions.h"
+
+#include "IniFile.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+TIniOptions* IniOptions = nullptr;
+
+namespace {
+
+const QString Section = QStringLiteral("Sys");
+
+QString defaultAppName() {
+    return QStringLiteral("Quorvan错题本远程图片接收服务（适用于手机App）");
+}
+
+// A key that is missing or not a whole number reads as its default.
+int readInteger(const IniFile* ini, const QString& key, int fallback) {
+    bool ok = false;
+    const int value = ini->readString(Section, key, {}).trimmed().toInt(&ok);
+    return ok ? value : fallback;
+}
+
+bool readBoolean(const IniFile* ini, const QString& key, bool fallback) {
+    return readInteger(ini, key, fallback ? 1 : 0) != 0;
+}
+
+} // namespace
+
+TIniOptions::TIniOptions()
+    : SysAppName(defaultAppName()), SysIp("192.168.1.100"), uploadDir_(defaultUploadDir()) {}
+
+QString TIniOptions::defaultUploadDir() {
+    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (pictures.isEmpty())
+        pictures = QDir::homePath();
+    return QDir(pictures).filePath(QStringLiteral("Quorvan手机上传"));
+}
+
+QString TIniOptions::SysUploadDir() const {
+    QMutexLocker locker(&uploadDirLock_);
+    return uploadDir_;
+}
+
+void TIniOptions::SetSysUploadDir(const QString& folder) {
+    QMutexLocker locker(&uploadDirLock_);
+    uploadDir_ = folder;
+}
+
+void TIniOptions::LoadSettings(const IniFile* ini) {
+    if (!ini)
+        return;
+    SysAppName = ini->readString(Section, "AppName", defaultAppName());
+    SysIp = ini->readString(Section, "Ip", SysIp);
+    SysPort = readInteger(ini, "Port", DefaultPort);
+    SetSysUploadDir(ini->readString(Section, "UploadDir", defaultUploadDir()));
+    SysPassword = ini->readString(Section, "Password", {});
+    SysStartMini = readBoolean(ini, "StartMini", false);
+}
+
+void TIniOptions::SaveSettings(IniFile* ini) const {
+    if (!ini)
+        return;
+    ini->writeString(Section, "AppName", SysAppName);
+    ini->writeString(Section, "Ip", SysIp);
+    ini->writeString(Section, "Port", QString::number(SysPort));
+    ini->writeString(Section, "UploadDir", SysUploadDir());
+    ini->writeString(Section, "Password", SysPassword);
+    ini->writeString(Section, "StartMini", SysStartMini ? "1" : "0");
+}
+
+bool TIniOptions::LoadFromFile(const QString& fileName) {
+    IniFile ini(fileName);
+    const bool read = ini.load();
+    LoadSettings(&ini);
+    return read;
+}
+
+bool TIniOptions::SaveToFile(const QString& fileName) const {
+    IniFile ini(fileName);
+    ini.load(); // keeps what others wrote into the file
+    SaveSettings(&ini);
+    return ini.save();
+}

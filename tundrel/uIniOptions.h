@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+
+class IniFile;
+
+// The upload server's settings: section "Sys" of conf_upload.ini. Smaller than the notebook's
+// settings class of the same name, which this program does not link.
+class TIniOptions {
+public:
+    TIniOptions();
+
+    QString SysAppName;
+    QString SysIp;
+    int SysPort = DefaultPort;
+    QString SysPassword;
+    bool SysStartMini = false;
+
+    // The upload folder is read by request threads while the window may change it.
+    QString SysUploadDir() const;
+    void SetSysUploadDir(const QString& folder);
+
+    // Both do nothing when given no file.
+    void LoadSettings(const IniFile* ini);
+    void SaveSettings(IniFile* ini) const;
+    bool LoadFromFile(const QString& fileName);
+    // False when the file could not be written.
+    bool SaveToFile(const QString& fileName) const;
+
+    static constexpr int DefaultPort = 8688;
+    static QString defaultUploadDir();
+
+private:
+    mutable QMutex uploadDirLock_;
+    QString uploadDir_;
+};
+
+// Created by main() before anything else and deleted last.
+extern TIniOptions* IniOptions;

@@ -1,0 +1,134 @@
+#include "uSmUpload.h"
+
+#include "RestServer.h"
+#include "UploadStore.h"
+#include "uIniOptions.h"
+#include "uSendText.h"
+
+#include <QJsonArray>
+#include <QMutex>
+#include <QThread>
+
+namespace {
+
+QMutex handOffLock;
+TsmUpload::HandOff& handOffTarget() {
+    static TsmUpload::HandOff target = [](const QString& path) { SendText(path); };
+    return target;
+}
+
+QJsonValue member(const QJsonObject& jo, const QString& name) {
+    const QJsonValue value = jo.value(name);
+    if (value.isUndefined())
+        throw RestError(QStringLiteral("请求缺少成员 \"%1\"").arg(name), 400);
+    return value;
+}
+
+QString textMember(const QJsonObject& jo, const QString& name) {
+    const QJsonValue value = member(jo, name);
+    if (!value.isString())
+        throw RestError(QStringLiteral("成员 \"%1\" 应为文本").arg(name), 400);
+    return value.toString();
+}
+
+QJsonArray arrayMember(const QJsonObject& jo, const QString& name) {
+    const QJsonValue value = member(jo, name);
+    if (!value.isArray())
+        throw RestError(QStringLiteral("成员 \"%1\" 应为数组").arg(name), 400);
+    return value.toArray();
+}
+
+// Strict Base64: line breaks and blanks (as some encoders insert them) are skipped, anything else
+// outside the alphabet fails the request instead of storing garbage.
+QByteArray decodeBase64(const QString& text) {
+    QByteArray compact = text.toUtf8();
+    compact.removeIf([](char c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t'; });
+    const auto decoded =
+        QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        throw RestError(QStringLiteral("文件内容不是有效的 Base64 编码"), 400);
+    return *decoded;
+}
+
+QByteArray bytesOfArray(const QJsonArray& array) {
+    QByteArray bytes;
+    bytes.reserve(array.size());
+    for (const QJsonValue& element : array) {
+        const double number = element.toDouble(-1);
+        if (!element.isDouble() || number < 0 || number > 255 || number != int(number))
+            throw RestError("Cannot convert JSON input into a stream");
+        bytes.append(char(int(number)));
+    }
+    return bytes;
+}
+
+} // namespace
+
+void TsmUpload::setViewerHandOff(HandOff handOff) {
+    QMutexLocker locker(&handOffLock);
+    handOffTarget() = std::move(handOff);
+}
+
+QString TsmUpload::EchoString(const QString& Value) {
+    return Value;
+}
+
+// Reversed by characters: a character outside the basic plane keeps its two halves in order.
+QString TsmUpload::ReverseString(const QString& Value) {
+    const QList<uint> characters = Value.toUcs4();
+    QString reversed;
+    reversed.reserve(Value.size());
+    for (auto it = characters.crbegin(); it != characters.crend(); ++it)
+        reversed.append(QString::fromUcs4(reinterpret_cast<const char32_t*>(&*it), 1));
+    return reversed;
+}
+
+QString TsmUpload::dayFolder() {
+    const QString folder = UploadStore::dayFolder(IniOptions->SysUploadDir(), QDate::currentDate());
+    QString error;
+    if (!UploadStore::makeFolder(folder, &error))
+        throw RestError(error);
+    return folder;
+}
+
+QString TsmUpload::store(const QJsonObject& item, const QByteArray& bytes) {
+    const QString sent = textMember(item, "fileName");
+    const QString name = UploadStore::safeFileName(sent);
+    if (name.isEmpty())
+        throw RestError(QStringLiteral("文件名无效：%1").arg(sent), 400);
+    const QString path = dayFolder() + '/' + name;
+    QString error;
+    if (!UploadStore::writeFile(path, bytes, &error))
+        throw RestError(error);
+    return path;
+}
+
+QString TsmUpload::UpdateUpload(const QJsonObject& jo) {
+    const QString path = store(jo, decodeBase64(textMember(jo, "file")));
+    QThread::msleep(HandOffDelayMs);
+    HandOff handOff;
+    {
+        QMutexLocker locker(&handOffLock);
+        handOff = handOffTarget();
+    }
+    if (handOff)
+        handOff(path);
+    return "OK";
+}
+
+QString TsmUpload::UpdateUploadJSONArray(const QJsonObject& jo) {
+    store(jo, bytesOfArray(arrayMember(jo, "file")));
+    return "success";
+}
+
+QString TsmUpload::UpdateUploadMulti(const QJsonObject& jo) {
+    const QJsonArray files = arrayMember(jo, "files");
+    dayFolder();
+    for (const QJsonValue& element : files) {
+        if (!element.isObject())
+            throw RestError(QStringLiteral("\"files\" 的元素应为对象"), 400);
+        const QJsonObject item = element.toObject();
+        store(item, decodeBase64(textMember(item, "file")));
+    }
+    return {};
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+
+// The methods the phone app calls. Each runs on an HTTP worker thread; a failure is thrown as a
+// RestError and answered with the error envelope.
+class TsmUpload {
+public:
+    QString EchoString(const QString& Value);
+    QString ReverseString(const QString& Value);
+    // {"fileName": text, "file": Base64}: stores the picture and shows it in the viewer.
+    QString UpdateUpload(const QJsonObject& jo);
+    // {"fileName": text, "file": [byte numbers]}.
+    QString UpdateUploadJSONArray(const QJsonObject& jo);
+    // {"files": [{"fileName", "file": Base64}, ...]}, stored in order.
+    QString UpdateUploadMulti(const QJsonObject& jo);
+
+    // Where a stored picture's full path goes (the viewer by default).
+    using HandOff = std::function<void(const QString& path)>;
+    static void setViewerHandOff(HandOff handOff);
+    // The pause between storing a picture and handing it to the viewer.
+    static constexpr int HandOffDelayMs = 100;
+
+private:
+    // Stores one picture in today's folder and returns its full path.
+    static QString store(const QJsonObject& item, const QByteArray& bytes);
+    static QString dayFolder();
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "CommandChannel.h"
+
+#include <QWidget>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSystemTrayIcon;
+
+// The upload server's window: what to type into the phone, the QR code of the phone app, the
+// upload folder. It lives in the tray: closing it only hides it, and "退出程序" or the "close"
+// command ends the program.
+class TfrmTundrelMain : public QWidget {
+    Q_OBJECT
+public:
+    // Where the phone app is downloaded from; the QR code carries it.
+    static const QString AppDownloadUrl;
+
+    // `trayAvailable`: whether the desktop shows tray icons; without one the window minimizes
+    // instead of hiding, so it can always be reached again.
+    explicit TfrmTundrelMain(bool trayAvailable, QWidget* parent = nullptr);
+    TfrmTundrelMain();
+    ~TfrmTundrelMain() override;
+
+    // Shows the window when the message loop starts, unless it starts in the tray.
+    void showAtStart();
+    void trayMainDblClick();
+    void actCloseExecute();
+    // A command of the notebook: "show" or "close", in any case.
+    void MyMessage(const QString& command);
+
+    bool trayAvailable() const { return trayAvailable_; }
+    // Set once the program is ending ("退出程序" or "close").
+    bool isQuitting() const { return quitting_; }
+    static QString restUrl(const QString& ip, int port);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void InitForm();
+    void buildControls();
+    QWidget* buildQrPanel();
+    QWidget* buildFieldsPanel();
+    void buildTray();
+    void showServerState();
+    void putAway();
+    void btnEdtSavePathPropertiesButtonClick();
+    void chkStartMiniPropertiesEditValueChanged(bool checked);
+
+    bool trayAvailable_;
+    bool quitting_ = false;
+    QLabel* barcodeUrl_ = nullptr;
+    QLineEdit* txtEdtIp_ = nullptr;
+    QLineEdit* txtEdtPort_ = nullptr;
+    QCheckBox* chkStartMini_ = nullptr;
+    QLineEdit* btnEdtSavePath_ = nullptr;
+    QPushButton* btnSavePath_ = nullptr;
+    QLineEdit* txtEdtRestURL_ = nullptr;
+    QLabel* lblServerState_ = nullptr;
+    QSystemTrayIcon* trayMain_ = nullptr;
+    QMenu* pm1_ = nullptr;
+    QAction* actClose_ = nullptr;
+    CommandReceiver receiver_;
+};
+
+extern TfrmTundrelMain* frmTundrelMain;
