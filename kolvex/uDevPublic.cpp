@@ -32,20 +32,6 @@ QueryModel* queryModelOf(const GridView* view) {
     return qobject_cast<QueryModel*>(view->dataModel());
 }
 
-// A grid column found by field name: the header's field name first, then the query's own
-// column names (a header may show a label instead).
-int columnOfField(const GridView* view, const QString& name) {
-    const int column = view->columnOfField(name);
-    if (column >= 0)
-        return column;
-    if (const QueryModel* model = queryModelOf(view)) {
-        const int field = model->query()->fieldIndex(name);
-        if (field >= 0)
-            return field + (view->tickColumn() >= 0 ? 1 : 0);
-    }
-    return -1;
-}
-
 // Runs a batch of row changes as one change of the store: all of it or, on an error, none of it
 // (the rows are read again and the error is shown).
 bool runAsOneChange(GridView* view, const std::function<bool()>& change) {
@@ -171,7 +157,7 @@ bool SetCheckedRecordsFields(GridView* view, int tickIndex, const FieldAssignmen
         return true;
     QList<QPair<int, QVariant>> columns;
     for (const auto& [field, value] : assignments) {
-        const int column = columnOfField(view, field);
+        const int column = view->columnOfField(field);
         if (column < 0) {
             ShowError(QStringLiteral("列表中没有字段“%1”。").arg(field));
             return false;
