@@ -5,6 +5,7 @@
 #include "QrCodeImage.h"
 #include "uDmUpload.h"
 #include "uIniOptions.h"
+#include "uSingleInstance.h"
 
 #include <QAction>
 #include <QApplication>
@@ -229,6 +230,12 @@ void TfrmTundrelMain::trayMainDblClick() {
     showNormal();
     raise();
     activateWindow();
+}
+
+void TfrmTundrelMain::attachSingleInstance(SingleInstance& guard) {
+    connect(&guard, &SingleInstance::activationRequested, this, &TfrmTundrelMain::trayMainDblClick);
+    if (guard.hasPendingActivation())
+        trayMainDblClick();
 }
 
 void TfrmTundrelMain::actCloseExecute() {

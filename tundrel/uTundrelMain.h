@@ -11,6 +11,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSystemTrayIcon;
+class SingleInstance;
 
 // The upload server's window: what to type into the phone, the QR code of the phone app, the
 // upload folder. It lives in the tray: closing it only hides it, and "退出程序" or the "close"
@@ -31,6 +32,8 @@ public:
     void showAtStart();
     void trayMainDblClick();
     void actCloseExecute();
+    // A later start of the program shows this window, also when it is hidden in the tray.
+    void attachSingleInstance(SingleInstance& guard);
     // A command of the notebook: "show" or "close", in any case.
     void MyMessage(const QString& command);
 

@@ -1,0 +1,110 @@
+#include "CommandChannel.h"
+#include "UploadServerFixture.h"
+#include "uSendText.h"
+#include "uSingleInstance.h"
+#include "uTundrelMain.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QtTest>
+
+#include <csignal>
+
+#ifndef KX_TUNDREL
+#error "KX_TUNDREL must name the built Tundrel program"
+#endif
+
+// The real Tundrel program, copied into program folders of its own.
+class TestTundrelProcess : public QObject {
+    Q_OBJECT
+    QTemporaryDir runtime_;
+    std::unique_ptr<QTemporaryDir> folder_;
+
+    QString conf() const { return folder_->filePath("conf_upload.ini"); }
+    // Port 0 keeps the copy off the network: it shows the port as unusable and serves nothing.
+    void installTundrel() {
+        QVERIFY(QFile::copy(KX_TUNDREL, folder_->filePath("Tundrel")));
+        writeUploadConf(folder_->path(),
+                        "[Sys]\nPort=0\nStartMini=1\nUploadDir=" + folder_->filePath("up") + "\n");
+    }
+    // Processes running the copy in this test's folder.
+    QList<pid_t> runningCopies() const {
+        QList<pid_t> pids;
+        const QDir proc("/proc");
+        for (const QString& entry : proc.entryList(QDir::Dirs)) {
+            bool number = false;
+            const pid_t pid = entry.toInt(&number);
+            if (number && QFileInfo(proc.filePath(entry + "/exe")).symLinkTarget() ==
+                              folder_->filePath("Tundrel"))
+                pids << pid;
+        }
+        return pids;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(runtime_.isValid());
+        qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+    }
+    void init() {
+        folder_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder_->isValid());
+        ProgramFolder::overridePath(folder_->path());
+        qputenv("KX_APP_DIR", folder_->path().toLocal8Bit());
+    }
+    void cleanup() {
+        for (const pid_t pid : runningCopies())
+            ::kill(pid, SIGKILL);
+        ProgramFolder::overridePath({});
+    }
+
+    // This process plays the running server, hidden in its tray; a real second start must bring
+    // its window up and end before it creates its data module (which would write its settings).
+    void secondStartShowsTheFirstWindow() {
+        installTundrel();
+        QFile::remove(conf());
+        SingleInstance first(QStringLiteral("I am the RestSvr_Quorvan!"));
+        QVERIFY(first.claim());
+        UploadServerFixture server("StartMini=1\n");
+        TfrmTundrelMain window(true);
+        window.attachSingleInstance(first);
+        window.showAtStart();
+        QVERIFY(window.isHidden());
+
+        QProcess second;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("KX_APP_DIR", folder_->path());
+        second.setProcessEnvironment(environment);
+        second.start(folder_->filePath("Tundrel"), {});
+        QVERIFY(second.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 10000);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 5000);
+        QVERIFY(!QFileInfo::exists(conf()));
+    }
+
+    // The notebook's road: "show" starts the server, "close" ends it, which writes its settings.
+    void showStartsTheServerAndCloseEndsIt() {
+        installTundrel();
+        const QString receiver = CommandChannel::serverName("TfrmTundrelMain");
+        QVERIFY(!CommandSender::isPresent(receiver));
+        SendText2Svr("show");
+        QVERIFY(CommandSender::isPresent(receiver));
+        QCOMPARE(runningCopies().size(), 1);
+        SendText2Svr("CLOSE");
+        QTRY_VERIFY_WITH_TIMEOUT(runningCopies().isEmpty(), 10000);
+        QVERIFY(!CommandSender::isPresent(receiver));
+        QFile settings(conf());
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(settings.readAll());
+        QVERIFY2(text.contains("AppName=") && text.contains("StartMini=1"), qPrintable(text));
+        // Once it has ended, a close command starts nothing again.
+        SendText2Svr("close");
+        QTest::qWait(500);
+        QVERIFY(runningCopies().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestTundrelProcess)
+#include "test_tundrel_process.moc"
