@@ -61,6 +61,19 @@ protected:
     virtual bool question(const QString& caption, const QString& text) = 0;
 };
 
+// Installs a service for its own lifetime, then puts the one before back.
+class MessageServiceInstallation {
+public:
+    explicit MessageServiceInstallation(MessageService& service)
+        : previous_(MessageService::install(&service)) {}
+    ~MessageServiceInstallation() { MessageService::install(previous_); }
+    MessageServiceInstallation(const MessageServiceInstallation&) = delete;
+    MessageServiceInstallation& operator=(const MessageServiceInstallation&) = delete;
+
+private:
+    MessageService* previous_;
+};
+
 // The real windows: modal boxes owned by the active window, Qt's file dialogs, and the text
 // prompt dialog the program registers (a plain input dialog when none was registered).
 class WidgetMessageService : public MessageService {

@@ -9,9 +9,11 @@
 // so the order is the one written and not the linker's.
 
 #include "ChineseTexts.h"
+#include "MessageService.h"
 #include "ProgramFolder.h"
 #include "ShortDateFormat.h"
 #include "uIniOptions.h"
+#include "uMyInputBox.h"
 #include "uSingleInstance.h"
 #include "uWinPublic.h"
 
@@ -57,6 +59,9 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kolvex"));
     useProgramFolderOverride();
+    // Message boxes, file dialogs and the notebook's own input dialog.
+    WidgetMessageService messages(ShowMyInputBox);
+    MessageServiceInstallation installedMessages(messages);
 
     // Start-up, before the main routine.
     SettingsLifetime settings;
