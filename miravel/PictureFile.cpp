@@ -24,17 +24,18 @@ QImage PictureFile::load(const QString& path, QByteArray* format) {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
+    // Asked before reading: afterwards the reader no longer says.
+    QByteArray detected = reader.format();
     QImage image = reader.read();
     if (image.isNull()) {
         // A file whose content does not say its format may still be read by its name.
-        QImageReader byName(path, QFileInfo(path).suffix().toLatin1());
+        detected = QFileInfo(path).suffix().toLower().toLatin1();
+        QImageReader byName(path, detected);
         byName.setAutoTransform(true);
         image = byName.read();
-        if (format && !image.isNull())
-            *format = byName.format();
-    } else if (format) {
-        *format = reader.format();
     }
+    if (format)
+        *format = image.isNull() ? QByteArray() : detected;
     return image;
 }
 

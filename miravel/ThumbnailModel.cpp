@@ -115,7 +115,7 @@ int ThumbnailModel::nextRow() {
             return row;
     }
     // Folder order, as long as what is made still fits the cache.
-    while (m_nextInOrder < m_states.size() && m_nextInOrder < kCacheCapacity) {
+    while (m_nextInOrder < int(m_states.size()) && m_nextInOrder < kCacheCapacity) {
         const int row = m_nextInOrder++;
         if (m_states[row] == State::Waiting)
             return row;

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -86,6 +87,8 @@ bool TfrmMiravel_Quorvan_Main::listenForCommands() {
 void TfrmMiravel_Quorvan_Main::Initlayout() {
     setObjectName(QStringLiteral("frmMiravel_Quorvan_Main"));
     setWindowTitle(caption());
+    // The size the window returns to from maximized, and keeps where nothing maximizes it.
+    resize(screen()->availableSize() * 4 / 5);
     setWindowState(Qt::WindowMaximized);
     setStyleSheet(QString::fromLatin1(kSkin));
 
@@ -243,8 +246,12 @@ void TfrmMiravel_Quorvan_Main::OpenImageFile(const QString& path) {
 bool TfrmMiravel_Quorvan_Main::loadPicture(const QString& path) {
     QByteArray format;
     const QImage picture = PictureFile::load(path, &format);
-    if (picture.isNull())
+    if (picture.isNull()) {
+        // Like a failed load in any viewer: the old picture goes, the current file stays.
+        imgMain->clear();
+        modified = false;
         return false;
+    }
     imgMain->setPicture(picture);
     curFN = path;
     curFormat = format;

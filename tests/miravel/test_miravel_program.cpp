@@ -1,0 +1,88 @@
+#include "PictureFixture.h"
+#include "SendCommand.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QtTest>
+
+// The real viewer program on a real X server: started with no arguments, it waits for
+// commands, shows the picture it is sent and ends on "Close".
+class TestMiravelProgram : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir runtime;
+    QString serverName;
+
+    struct Spot {
+        int count = 0;
+        qint64 sumX = 0, sumY = 0;
+        QPoint centre() const { return count ? QPoint(sumX / count, sumY / count) : QPoint(); }
+    };
+
+    // Where on the screen the pure red and pure green pixels are.
+    static std::pair<Spot, Spot> findColours(const QImage& screen) {
+        Spot red, green;
+        for (int y = 0; y < screen.height(); y += 2)
+            for (int x = 0; x < screen.width(); x += 2) {
+                const QRgb p = screen.pixel(x, y);
+                Spot* spot = p == qRgb(255, 0, 0) ? &red : p == qRgb(0, 255, 0) ? &green : nullptr;
+                if (spot) {
+                    ++spot->count;
+                    spot->sumX += x;
+                    spot->sumY += y;
+                }
+            }
+        return {red, green};
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        serverName = CommandChannel::serverName(TfrmMiravel_Quorvan_Main::windowClass(),
+                                                TfrmMiravel_Quorvan_Main::caption());
+    }
+
+    void showsSentPictureAndEndsOnClose() {
+        PictureFixture fixture;
+        const QString picture = fixture.write("题目.png", PictureFixture::quadrants(1200, 900));
+        fixture.write("other.png", PictureFixture::quadrants(300, 300));
+
+        QProcess viewer;
+        viewer.setProgram(QStringLiteral(KX_APP_DIR "/Miravel"));
+        viewer.start();
+        QVERIFY(viewer.waitForStarted(5000));
+        auto stopViewer = qScopeGuard([&viewer] {
+            if (viewer.state() != QProcess::NotRunning) {
+                viewer.kill();
+                viewer.waitForFinished(5000);
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(CommandSender::isPresent(serverName, 200), 10000);
+
+        QCOMPARE(sendToViewer(picture), CommandSender::Result::Delivered);
+        QTest::qWait(500);
+        const QImage screen =
+            QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
+                QImage::Format_RGB32);
+        const QString saved = qEnvironmentVariable("MIRAVEL_SCREENSHOT");
+        if (!saved.isEmpty())
+            screen.save(saved);
+        const auto [red, green] = findColours(screen);
+        // The picture is on the screen, upright: red top left, green top right.
+        QVERIFY2(red.count > 2000 && green.count > 2000,
+                 qPrintable(QStringLiteral("%1 red, %2 green").arg(red.count).arg(green.count)));
+        QVERIFY(red.centre().x() < green.centre().x());
+        QVERIFY(qAbs(red.centre().y() - green.centre().y()) < 20);
+
+        QCOMPARE(sendToViewer("close"), CommandSender::Result::Delivered);
+        QVERIFY(!viewer.waitForFinished(300));
+        QCOMPARE(sendToViewer("Close"), CommandSender::Result::Delivered);
+        QVERIFY(viewer.waitForFinished(10000));
+        QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(viewer.exitCode(), 0);
+    }
+};
+
+QTEST_MAIN(TestMiravelProgram)
+#include "test_miravel_program.moc"
