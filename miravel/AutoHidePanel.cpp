@@ -72,7 +72,9 @@ void AutoHidePanel::setContent(QWidget* content) {
     m_panel->layout()->addWidget(content);
 }
 
-bool AutoHidePanel::isOut() const { return m_panel->isVisible(); }
+bool AutoHidePanel::isOut() const {
+    return m_panel->isVisible();
+}
 
 void AutoHidePanel::slideOut() {
     placePanel();

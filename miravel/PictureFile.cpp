@@ -1,5 +1,8 @@
 #include "PictureFile.h"
 
+#include "ImageLoader.h"
+#include "Jpeg2000Reader.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -34,6 +37,11 @@ QImage PictureFile::load(const QString& path, QByteArray* format) {
         byName.setAutoTransform(true);
         image = byName.read();
     }
+    if (image.isNull()) {
+        // Qt has no JPEG 2000 plugin; such pictures can be shown, not rewritten.
+        image = imaging::loadImage(path);
+        detected = QByteArrayLiteral("jp2");
+    }
     if (format)
         *format = image.isNull() ? QByteArray() : detected;
     return image;
@@ -49,8 +57,8 @@ bool PictureFile::save(const QImage& image, const QString& path, const QByteArra
     if (image.isNull())
         return fail(QStringLiteral("没有可保存的图片"));
     if (!QImageWriter::supportedImageFormats().contains(format.toLower()))
-        return fail(QStringLiteral("不支持保存这种格式的图片（%1）")
-                        .arg(QString::fromLatin1(format)));
+        return fail(
+            QStringLiteral("不支持保存这种格式的图片（%1）").arg(QString::fromLatin1(format)));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("无法写入文件：%1").arg(file.errorString()));
@@ -71,5 +79,6 @@ const QStringList& PictureFile::readableSuffixes() {
 }
 
 bool PictureFile::hasReadableSuffix(const QString& fileName) {
-    return readableSuffixes().contains(QFileInfo(fileName).suffix().toLower());
+    return readableSuffixes().contains(QFileInfo(fileName).suffix().toLower()) ||
+           imaging::Jpeg2000Reader::hasJpeg2000Suffix(fileName);
 }

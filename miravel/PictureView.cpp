@@ -35,7 +35,9 @@ void PictureView::setPicture(const QImage& picture) {
     viewport()->update();
 }
 
-void PictureView::clear() { setPicture(QImage()); }
+void PictureView::clear() {
+    setPicture(QImage());
+}
 
 void PictureView::fitToView() {
     if (isEmpty())
@@ -55,14 +57,14 @@ void PictureView::applyZoom(double zoom) {
     zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
     // Keep the point at the view's centre where it is.
     const QSize before = zoomedSize();
-    const double cx = before.width() > 0
-                          ? (horizontalScrollBar()->value() + viewport()->width() / 2.0) /
-                                before.width()
-                          : 0.5;
-    const double cy = before.height() > 0
-                          ? (verticalScrollBar()->value() + viewport()->height() / 2.0) /
-                                before.height()
-                          : 0.5;
+    const double cx =
+        before.width() > 0
+            ? (horizontalScrollBar()->value() + viewport()->width() / 2.0) / before.width()
+            : 0.5;
+    const double cy =
+        before.height() > 0
+            ? (verticalScrollBar()->value() + viewport()->height() / 2.0) / before.height()
+            : 0.5;
     m_zoom = zoom;
     updateScrollBars();
     const QSize after = zoomedSize();

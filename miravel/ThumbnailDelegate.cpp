@@ -14,7 +14,9 @@ const QColor kSelectedCellColour(218, 234, 252);
 const QColor kSelectionColour(125, 162, 206);
 const QColor kBorderColour(160, 160, 160);
 
-int textHeight() { return QFontMetrics(QApplication::font()).height() + 2 * kTextMargin; }
+int textHeight() {
+    return QFontMetrics(QApplication::font()).height() + 2 * kTextMargin;
+}
 
 } // namespace
 
@@ -24,7 +26,8 @@ ThumbnailDelegate::ThumbnailDelegate(QObject* parent)
 
 QSize ThumbnailDelegate::pictureBox() {
     const QSize cell = ThumbnailStrip::kCellSize;
-    return QSize(cell.width() - 2 * kTextMargin - 2, cell.height() - textHeight() - 2 * kTextMargin);
+    return QSize(cell.width() - 2 * kTextMargin - 2,
+                 cell.height() - textHeight() - 2 * kTextMargin);
 }
 
 QSize ThumbnailDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {

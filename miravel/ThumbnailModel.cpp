@@ -16,6 +16,8 @@ QImage makeThumbnail(const QString& path, const QSize& box) {
     if (full.isValid() && (full.width() > box.width() || full.height() > box.height()))
         reader.setScaledSize(full.scaled(box, Qt::KeepAspectRatio));
     QImage image = reader.read();
+    if (image.isNull())
+        image = PictureFile::load(path);
     if (!image.isNull() && (image.width() > box.width() || image.height() > box.height()))
         image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
@@ -38,8 +40,8 @@ ThumbnailModel::~ThumbnailModel() {
 
 QStringList ThumbnailModel::listPictures(const QString& folder) {
     QStringList paths;
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot,
+                                                             QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& entry : entries)
         if (PictureFile::hasReadableSuffix(entry.fileName()))
             paths << entry.absoluteFilePath();
@@ -139,7 +141,8 @@ void ThumbnailModel::startMore() {
         m_pool->start([this, generation, row, path, box] {
             const QImage thumbnail = makeThumbnail(path, box);
             QMetaObject::invokeMethod(
-                this, [this, generation, row, thumbnail] { thumbnailMade(generation, row, thumbnail); },
+                this,
+                [this, generation, row, thumbnail] { thumbnailMade(generation, row, thumbnail); },
                 Qt::QueuedConnection);
         });
     }

@@ -2,9 +2,9 @@
 
 #include "AutoHidePanel.h"
 #include "CommandChannel.h"
+#include "ImageTransforms.h"
 #include "MessageService.h"
 #include "PictureFile.h"
-#include "PictureRotation.h"
 #include "PictureView.h"
 #include "ThumbnailModel.h"
 #include "ThumbnailStrip.h"
@@ -187,8 +187,8 @@ QWidget* TfrmMiravel_Quorvan_Main::createToolbar(QWidget* parent) {
     zoomBarMain->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(zoomBarMain, 1);
 
-    actRotateCustom = createAction("actRotateCustom", TagRotateCustom, QStringLiteral("自由旋转"),
-                                   "rotate-free");
+    actRotateCustom =
+        createAction("actRotateCustom", TagRotateCustom, QStringLiteral("自由旋转"), "rotate-free");
     addButton(actRotateCustom)->installEventFilter(this);
     return bar;
 }
@@ -380,7 +380,8 @@ void TfrmMiravel_Quorvan_Main::imgFMViewMainImageSelect(int index) {
 void TfrmMiravel_Quorvan_Main::rotateQuarter(bool counterClockwise) {
     if (imgMain->isEmpty())
         return;
-    imgMain->setPicture(PictureRotation::quarterTurn(imgMain->picture(), counterClockwise));
+    // A clockwise quarter turn is three counter-clockwise ones.
+    imgMain->setPicture(imaging::rotateImage(imgMain->picture(), counterClockwise ? 90 : 270));
     modified = true;
     writeBack();
 }
@@ -399,7 +400,7 @@ void TfrmMiravel_Quorvan_Main::rotateCustom() {
     const QImage picture = PictureFile::load(target, &format);
     if (picture.isNull())
         return;
-    const QImage turned = PictureRotation::turned(picture, dialog.RotateDegree());
+    const QImage turned = imaging::rotateImage(picture, dialog.RotateDegree());
     const bool saved = savePicture(turned, target, format);
     if (target == curFN) {
         imgMain->setPicture(turned);

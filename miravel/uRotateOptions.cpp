@@ -1,7 +1,7 @@
 #include "uRotateOptions.h"
 
+#include "ImageTransforms.h"
 #include "PictureFile.h"
-#include "PictureRotation.h"
 #include "PictureView.h"
 
 #include <QButtonGroup>
@@ -93,11 +93,13 @@ int TfrmRotateOptions::RotateDegree() const {
 
 void TfrmRotateOptions::btnPreviewClick() {
     // Each press turns what the preview shows now, so the turns add up.
-    imgPreview->setPicture(PictureRotation::turned(imgPreview->picture(), RotateDegree()));
+    imgPreview->setPicture(imaging::rotateImage(imgPreview->picture(), RotateDegree()));
     imgPreview->fitToView();
 }
 
-void TfrmRotateOptions::btnResetClick() { loadPreview(); }
+void TfrmRotateOptions::btnResetClick() {
+    loadPreview();
+}
 
 void TfrmRotateOptions::loadPreview() {
     QImage picture = PictureFile::load(FFileName);

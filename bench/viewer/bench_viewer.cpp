@@ -172,13 +172,13 @@ int main(int argc, char* argv[]) {
         stalls.push_back(run.longestStallMs);
         std::printf("run %d: decode alone %.1f ms, first painted picture %.1f ms, all %d "
                     "thumbnails %.0f ms, longest stall while they load %.0f ms\n",
-                    i + 1, floors.back(), firsts.back(), photos + 1, thumbs.back(),
-                    stalls.back());
+                    i + 1, floors.back(), firsts.back(), photos + 1, thumbs.back(), stalls.back());
     }
     const double floor = median(floors), first = median(firsts);
-    std::printf("median: decode alone %.1f ms, first painted picture %.1f ms, ratio %.2f (aim "
-                "<= 1.5); all thumbnails %.0f ms (aim <= 10000); longest stall while they load %.0f ms\n",
-                floor, first, first / floor, median(thumbs), median(stalls));
+    std::printf(
+        "median: decode alone %.1f ms, first painted picture %.1f ms, ratio %.2f (aim "
+        "<= 1.5); all thumbnails %.0f ms (aim <= 10000); longest stall while they load %.0f ms\n",
+        floor, first, first / floor, median(thumbs), median(stalls));
     IniOptions = nullptr;
     return 0;
 }

@@ -25,8 +25,8 @@ struct PictureFixture {
         const int w = width / 2, h = height / 2;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                const QColor colour = y < h ? (x < w ? Qt::red : Qt::green)
-                                            : (x < w ? Qt::blue : Qt::white);
+                const QColor colour =
+                    y < h ? (x < w ? Qt::red : Qt::green) : (x < w ? Qt::blue : Qt::white);
                 image.setPixel(x, y, colour.rgb());
             }
         return image;
@@ -89,8 +89,8 @@ inline int largestDifference(const QImage& one, const QImage& other) {
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q))});
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)),
+                                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
         }
     return largest;
 }
@@ -99,8 +99,8 @@ inline int largestDifference(const QImage& one, const QImage& other) {
 inline QList<QColor> quadrantColours(const QImage& image) {
     const int w = image.width(), h = image.height();
     QList<QColor> colours;
-    for (const QPoint& p : {QPoint(w / 4, h / 4), QPoint(3 * w / 4, h / 4), QPoint(w / 4, 3 * h / 4),
-                            QPoint(3 * w / 4, 3 * h / 4)})
+    for (const QPoint& p : {QPoint(w / 4, h / 4), QPoint(3 * w / 4, h / 4),
+                            QPoint(w / 4, 3 * h / 4), QPoint(3 * w / 4, 3 * h / 4)})
         colours << image.pixelColor(p);
     return colours;
 }

@@ -53,7 +53,8 @@ private slots:
     }
 
     void chineseFolderArrivesUnchanged() {
-        const QString picture = fixture->write("学生照片/第一题.png", PictureFixture::quadrants(8, 8));
+        const QString picture =
+            fixture->write("学生照片/第一题.png", PictureFixture::quadrants(8, 8));
         QCOMPARE(sendToViewer(picture), CommandSender::Result::Delivered);
         QCOMPARE(window->currentFile(), picture);
         QCOMPARE(fixture->options.QuestionCurImageDir, fixture->path("学生照片"));

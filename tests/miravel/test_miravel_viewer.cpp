@@ -2,7 +2,6 @@
 #include "MessageService.h"
 #include "PictureFile.h"
 #include "PictureFixture.h"
-#include "PictureRotation.h"
 #include "PictureView.h"
 #include "ThumbnailModel.h"
 #include "ThumbnailStrip.h"
@@ -11,12 +10,12 @@
 
 #include <QAction>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QFileInfo>
 #include <QRadioButton>
 #include <QtTest>
 
@@ -94,10 +93,13 @@ private slots:
     void windowCarriesItsNamesAndHints() {
         QCOMPARE(window->windowTitle(), QStringLiteral("Quorvan错题本看图工具"));
         QCOMPARE(window->windowState() & Qt::WindowMaximized, Qt::WindowMaximized);
-        const QList<std::pair<const char*, QString>> hints{
-            {"actOpen", "打开"},       {"actPrint", "打印"},       {"actPrior", "上一张"},
-            {"actNext", "下一张"},     {"actRotate1", "逆旋转90"}, {"actRotate2", "顺旋转90"},
-            {"actRotateCustom", "自由旋转"}};
+        const QList<std::pair<const char*, QString>> hints{{"actOpen", "打开"},
+                                                           {"actPrint", "打印"},
+                                                           {"actPrior", "上一张"},
+                                                           {"actNext", "下一张"},
+                                                           {"actRotate1", "逆旋转90"},
+                                                           {"actRotate2", "顺旋转90"},
+                                                           {"actRotateCustom", "自由旋转"}};
         int tag = 0;
         for (const auto& [name, hint] : hints) {
             QCOMPARE(action(name)->toolTip(), hint);
@@ -118,7 +120,8 @@ private slots:
         const QSize room = view->viewport()->size();
         const QSize shown = (QSizeF(40, 20) * view->zoom()).toSize();
         QVERIFY(shown.width() <= room.width() + 1 && shown.height() <= room.height() + 1);
-        QVERIFY(qAbs(shown.width() - room.width()) <= 1 || qAbs(shown.height() - room.height()) <= 1);
+        QVERIFY(qAbs(shown.width() - room.width()) <= 1 ||
+                qAbs(shown.height() - room.height()) <= 1);
         QCOMPARE(window->findChild<QSlider*>("zoomBarMain")->value(),
                  qMin(view->zoomPercent(), 1000));
 
@@ -196,10 +199,14 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("actionName");
         QTest::addColumn<bool>("counterClockwise");
-        QTest::newRow("png counter-clockwise") << "a.png" << "actRotate1" << true;
-        QTest::newRow("png clockwise") << "a.png" << "actRotate2" << false;
-        QTest::newRow("jpeg counter-clockwise") << "c.jpg" << "actRotate1" << true;
-        QTest::newRow("bmp clockwise") << "d.bmp" << "actRotate2" << false;
+        QTest::newRow("png counter-clockwise") << "a.png"
+                                               << "actRotate1" << true;
+        QTest::newRow("png clockwise") << "a.png"
+                                       << "actRotate2" << false;
+        QTest::newRow("jpeg counter-clockwise") << "c.jpg"
+                                                << "actRotate1" << true;
+        QTest::newRow("bmp clockwise") << "d.bmp"
+                                       << "actRotate2" << false;
     }
     void rotationRewritesFileOnceInItsFormat() {
         QFETCH(QString, name);
@@ -240,7 +247,8 @@ private slots:
         window->OpenImageFile(file);
         action("actRotate1")->trigger();
         action("actRotate1")->trigger();
-        QCOMPARE(largestDifference(readBack(file), original.transformed(QTransform().rotate(180))), 0);
+        QCOMPARE(largestDifference(readBack(file), original.transformed(QTransform().rotate(180))),
+                 0);
     }
 
     void nothingWrittenWhileViewIsEmpty_data() {
@@ -290,8 +298,9 @@ private slots:
         if (QImageWriter::supportedImageFormats().contains("gif"))
             QSKIP("this Qt writes GIF");
         // One red pixel.
-        fixture->writeBytes("g.gif", QByteArray::fromHex("47494638396101000100800000ff000000000021f90400"
-                                                         "000000002c00000000010001000002024401003b"));
+        fixture->writeBytes("g.gif",
+                            QByteArray::fromHex("47494638396101000100800000ff000000000021f90400"
+                                                "000000002c00000000010001000002024401003b"));
         const auto before = fixture->checksums();
         window->OpenImageFile(fixture->path("g.gif"));
         QVERIFY(!window->pictureView()->isEmpty());
@@ -320,7 +329,8 @@ private slots:
             previewButton->click();
             // Two previews of 45 show a quarter turn (in the middle of the grown black canvas).
             const QImage shown = preview->picture();
-            const QImage quarter = PictureFixture::quadrants(40, 20).transformed(QTransform().rotate(-90));
+            const QImage quarter =
+                PictureFixture::quadrants(40, 20).transformed(QTransform().rotate(-90));
             const QPoint middle(shown.width() / 2, shown.height() / 2);
             const QList<QColor> expected = quadrantColours(quarter);
             const QList<QPoint> offsets{{-5, -10}, {5, -10}, {-5, 10}, {5, 10}};
@@ -342,19 +352,22 @@ private slots:
         QCOMPARE(fixture->checksums().value("b.png"), bBefore);
         // a.png turned by 45 only: the canvas grew to hold it and the corners are black.
         const QImage turned = readBack(a);
-        const QImage expected = PictureRotation::turned(PictureFixture::quadrants(40, 20), 45);
-        QCOMPARE(turned.size(), expected.size());
-        QVERIFY(turned.width() > 40 && turned.height() > 20);
+        // The bounding box of 40 × 20 turned by 45°: (40 + 20) / √2 = 42.4 each way.
+        QCOMPARE(turned.size(), QSize(43, 43));
         QCOMPARE(turned.pixelColor(0, 0), QColor(Qt::black));
-        QVERIFY(largestDifference(turned, expected) <= 1);
+        QCOMPARE(turned.pixelColor(42, 42), QColor(Qt::black));
+        // Counter-clockwise: the red top-left quadrant ends up low on the left.
+        const QColor leftMiddle = turned.pixelColor(12, 24);
+        QVERIFY2(leftMiddle.red() > 200 && leftMiddle.green() < 60, qPrintable(leftMiddle.name()));
         QCOMPARE(window->pictureView()->picture().size(), QSize(30, 60));
     }
 
     void freeRotationCancelledWritesNothing() {
         const auto before = fixture->checksums();
         window->OpenImageFile(fixture->path("a.png"));
-        whenModalOpens<TfrmRotateOptions>(
-            [](TfrmRotateOptions* dialog) { dialog->findChild<QPushButton*>("btnCancel")->click(); });
+        whenModalOpens<TfrmRotateOptions>([](TfrmRotateOptions* dialog) {
+            dialog->findChild<QPushButton*>("btnCancel")->click();
+        });
         action("actRotateCustom")->trigger();
         QCOMPARE(fixture->checksums(), before);
     }
