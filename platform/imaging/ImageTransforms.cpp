@@ -55,9 +55,10 @@ QImage offsetChannels(const QImage& picture, int offset) {
     for (int v = 0; v < 256; ++v)
         lut[v] = uchar(qBound(0, v + offset, 255));
     forEachRowBand(result.height(), result.width(), [&](int first, int end) {
+        const int width = result.width();
         for (int y = first; y < end; ++y) {
             auto* p = reinterpret_cast<QRgb*>(result.scanLine(y));
-            for (int x = 0; x < result.width(); ++x)
+            for (int x = 0; x < width; ++x)
                 p[x] = qRgba(lut[qRed(p[x])], lut[qGreen(p[x])], lut[qBlue(p[x])], qAlpha(p[x]));
         }
     });

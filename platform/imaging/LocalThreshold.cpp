@@ -11,12 +11,14 @@ namespace imaging {
 
 namespace {
 
-// 0.299 R + 0.587 G + 0.114 B in thousandths; rounded with halves to even.
+// 0.299 R + 0.587 G + 0.114 B in thousandths, rounded with halves to even. The quotient in
+// single precision is exact enough (a true half is representable, anything else lies at least
+// 0.001 from one), and adding 1.5 * 2^23 rounds it to an integer the way the FPU rounds: halves
+// to even. Written without branches so the loop over a row vectorises.
 inline int greyOf(int r, int g, int b) {
-    const int s = 299 * r + 587 * g + 114 * b;
-    const int q = s / 1000;
-    const int rest = s - q * 1000;
-    return q + (rest > 500 || (rest == 500 && (q & 1)));
+    constexpr float kRoundingMagic = 12582912.0f;
+    const float quotient = float(299 * r + 587 * g + 114 * b) / 1000.0f;
+    return int((quotient + kRoundingMagic) - kRoundingMagic);
 }
 
 QImage greyFromTable(const QImage& indexed) {
@@ -36,8 +38,9 @@ QImage greyFromTable(const QImage& indexed) {
 
 QImage greyFromRgb(const QImage& rgb) {
     QImage grey(rgb.size(), QImage::Format_Grayscale8);
-    const int width = rgb.width();
-    forEachRowBand(rgb.height(), width, [&](int first, int end) {
+    forEachRowBand(rgb.height(), rgb.width(), [&](int first, int end) {
+        // A local: stores through `out` could otherwise change a captured bound.
+        const int width = rgb.width();
         for (int y = first; y < end; ++y) {
             const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
             uchar* out = grey.scanLine(y);
@@ -49,17 +52,16 @@ QImage greyFromRgb(const QImage& rgb) {
 }
 
 // Pixel count times 255 of the largest window; decides whether 32-bit sums are exact.
-bool windowFitsIn32Bits(int width, int height, int half) {
-    const qint64 w = qMin<qint64>(2 * qint64(half), width);
-    const qint64 h = qMin<qint64>(2 * qint64(half), height);
-    return 255 * w * h < (qint64(1) << 32);
+// Pixel count of the largest window.
+qint64 largestWindow(int width, int height, int half) {
+    return qMin<qint64>(2 * qint64(half), width) * qMin<qint64>(2 * qint64(half), height);
 }
 
 // The window sums come from a summed-area table built one row at a time: the column sums of the
 // window's rows slide down the picture (one row added, one dropped), and their running sum along
 // the row gives every window sum by one subtraction. Unsigned arithmetic wraps, but a window sum
-// that fits in Acc comes out exact.
-template <typename Acc>
+// that fits in Acc comes out exact. Cmp holds (grey + offset + 1) * count and the window sum.
+template <typename Acc, typename Cmp>
 void thresholdBand(const QImage& grey, int half, int offset, QImage& out, int firstRow,
                    int endRow) {
     const int width = grey.width();
@@ -105,10 +107,10 @@ void thresholdBand(const QImage& grey, int half, int offset, QImage& out, int fi
         const int innerEnd = qMax(innerFirst, width - half);
         for (int x = 0; x < innerFirst; ++x)
             decide(x, 0, qMin(width - 1, x + half));
-        const qint64 innerCount = rows * 2 * half;
+        const Cmp innerCount = Cmp(rows * 2 * half);
         for (int x = innerFirst; x < innerEnd; ++x) {
-            const qint64 sum = qint64(Acc(prefix[x + half + 1] - prefix[x - half + 1]));
-            black[x] = (g[x] + offset + 1) * innerCount <= sum;
+            const Cmp sum = Cmp(Acc(prefix[x + half + 1] - prefix[x - half + 1]));
+            black[x] = Cmp(g[x] + offset + 1) * innerCount <= sum;
         }
         for (int x = innerEnd; x < width; ++x)
             decide(x, qMax(0, x - half + 1), width - 1);
@@ -161,12 +163,17 @@ QImage whiten(const QImage& picture, const WhiteningSettings& settings) {
     const int offset = qBound(-256, settings.offset, 256);
     QImage out(grey.size(), QImage::Format_Mono);
     out.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-    const bool narrow = windowFitsIn32Bits(grey.width(), grey.height(), half);
+    // The usual windows (up to about 2000 pixels a side) fit all of the arithmetic in 32 bits.
+    const qint64 window = largestWindow(grey.width(), grey.height(), half);
+    const bool sums32 = 255 * window < (qint64(1) << 32);
+    const bool products32 = 513 * window < (qint64(1) << 31);
     forEachRowBand(grey.height(), grey.width(), [&](int first, int end) {
-        if (narrow)
-            thresholdBand<std::uint32_t>(grey, half, offset, out, first, end);
+        if (products32)
+            thresholdBand<std::uint32_t, std::int32_t>(grey, half, offset, out, first, end);
+        else if (sums32)
+            thresholdBand<std::uint32_t, qint64>(grey, half, offset, out, first, end);
         else
-            thresholdBand<std::uint64_t>(grey, half, offset, out, first, end);
+            thresholdBand<std::uint64_t, qint64>(grey, half, offset, out, first, end);
     });
     return out;
 }
@@ -193,10 +200,11 @@ QImage thresholdManual(const QImage& picture, int gray) {
     const QImage grey = toGrey(picture);
     QImage out(grey.size(), QImage::Format_RGB888);
     forEachRowBand(grey.height(), grey.width(), [&](int first, int end) {
+        const int width = grey.width();
         for (int y = first; y < end; ++y) {
             const uchar* in = grey.constScanLine(y);
             uchar* rgb = out.scanLine(y);
-            for (int x = 0; x < grey.width(); ++x) {
+            for (int x = 0; x < width; ++x) {
                 const uchar v = in[x] > gray ? 255 : 0;
                 rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = v;
             }

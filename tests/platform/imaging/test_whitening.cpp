@@ -171,6 +171,31 @@ private slots:
         QCOMPARE(int(grey.constScanLine(0)[1]), 28);
     }
 
+    void greyValueRoundsEveryColourExactly() {
+        // Against exact integer arithmetic, for all 2^24 colours.
+        for (int r = 0; r < 256; ++r)
+            for (int g = 0; g < 256; ++g)
+                for (int b = 0; b < 256; ++b) {
+                    const int thousandths = 299 * r + 587 * g + 114 * b;
+                    const int q = thousandths / 1000, rest = thousandths % 1000;
+                    const int expected = q + (rest > 500 || (rest == 500 && q % 2 == 1));
+                    if (greyValue(qRgb(r, g, b)) != expected)
+                        QFAIL(qPrintable(QString("%1,%2,%3").arg(r).arg(g).arg(b)));
+                }
+        // The row loop of whole pictures rounds the same way: 16 pictures of 2^20 colours.
+        for (int r = 0; r < 256; r += 16) {
+            QImage colours(4096, 256, QImage::Format_RGB32);
+            for (int i = 0; i < 4096 * 256; ++i)
+                reinterpret_cast<QRgb*>(colours.bits())[i] =
+                    qRgb(r + (i >> 16), (i >> 8) & 255, i & 255);
+            const QImage grey = toGrey(colours);
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 4096; ++x)
+                    if (grey.constScanLine(y)[x] != greyValue(colours.pixel(x, y)))
+                        QFAIL(qPrintable(QString("%1").arg(colours.pixel(x, y), 0, 16)));
+        }
+    }
+
     void colourAndGreyInputsGiveTheSamePixels() {
         const auto grey = randomGrey(64, 48, 7);
         QImage colour(64, 48, QImage::Format_ARGB32);
