@@ -12,10 +12,10 @@
 #include "MessageService.h"
 #include "ProgramFolder.h"
 #include "ShortDateFormat.h"
+#include "uDmMain.h"
 #include "uIniOptions.h"
 #include "uMyInputBox.h"
 #include "uSingleInstance.h"
-#include "uWinPublic.h"
 
 #include <QApplication>
 
@@ -24,7 +24,6 @@
 namespace {
 
 const QString instanceName = QStringLiteral("I am the Varnok_SV5!");
-const QString settingsFileName = QStringLiteral("conf_sv5.ini");
 
 // The global settings object for the whole run; it outlives everything that writes it.
 class SettingsLifetime {
@@ -43,15 +42,22 @@ void useProgramFolderOverride() {
         ProgramFolder::overridePath(folder);
 }
 
-// The settings file is read when the data module is created and written when it is destroyed.
-void loadSettings() {
-    IniOptions->LoadFromFile(ProgramFolder::file(settingsFileName));
-}
+// The data module: it loads the settings file and opens the store when created, and writes the
+// settings file when destroyed.
+class DataModuleLifetime {
+public:
+    DataModuleLifetime() : module_(std::make_unique<TdmMain>()) {
+        dmMain = module_.get();
+        dmMain->DataModuleCreate();
+    }
+    ~DataModuleLifetime() {
+        module_.reset();
+        dmMain = nullptr;
+    }
 
-void saveSettings() {
-    if (!IniOptions->SaveToFile(ProgramFolder::file(settingsFileName)))
-        ShowError(IniOptions->lastError());
-}
+private:
+    std::unique_ptr<TdmMain> module_;
+};
 
 } // namespace
 
@@ -84,9 +90,7 @@ int main(int argc, char* argv[]) {
     //      that a later start brings it to the front;
     //   3. the shared progress window frmPublic_Progress.
     // Then the message loop runs until the main window is closed (QApplication::exec()).
-    // Until the data module exists its settings steps run here, and without a main window
-    // there is no loop to run.
-    loadSettings();
-    saveSettings();
+    // Without a main window there is no loop to run yet.
+    DataModuleLifetime dataModule;
     return 0;
 }

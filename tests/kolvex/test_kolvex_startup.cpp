@@ -52,6 +52,9 @@ private slots:
     void initTestCase() {
         QVERIFY(appDir_.isValid());
         QVERIFY(runtime_.isValid());
+        // A complete program folder: the shipped store and field labels beside the settings.
+        for (const char* file : {"Varnok_SV5.db", "fields.txt"})
+            QVERIFY(QFile::copy(QStringLiteral(KX_APP_DIR "/") + file, appDir_.filePath(file)));
     }
 
     void secondStartEndsAtOnceAndLeavesTheSettingsAlone() {

@@ -1,0 +1,515 @@
+#include "uDmMain.h"
+
+#include "AlertWindow.h"
+#include "CommaText.h"
+#include "GridFilterModel.h"
+#include "GridRoles.h"
+#include "GridView.h"
+#include "LookupCombo.h"
+#include "PickListModel.h"
+#include "ProgramFolder.h"
+#include "StoreKey.h"
+#include "uCLS_Student.h"
+#include "uIniOptions.h"
+#include "uPinYinOperate.h"
+#include "uWinPublic.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QFile>
+#include <QHeaderView>
+#include <QHostAddress>
+#include <QLineEdit>
+#include <QNetworkInterface>
+#include <QSet>
+#include <QStandardItemModel>
+#include <QStringDecoder>
+#include <QTableView>
+#include <iconv.h>
+
+static_assert(QueryModel::FieldNameRole == GridRoles::FieldNameRole,
+              "grids find the store's columns by this role");
+
+TdmMain* dmMain = nullptr;
+QString AppPath;
+int CaptureState = 0;
+TStudent* CurStudent = nullptr;
+QStringList FieldLabels;
+QStringList* BaseWords = nullptr;
+QString LocalIP;
+
+static void initBuiltInSkins() {
+    Q_INIT_RESOURCE(BuiltInSkins);
+}
+
+namespace {
+
+const QString kStoreFile = QStringLiteral("Varnok_SV5.db");
+const QString kIniFile = QStringLiteral("conf_sv5.ini");
+
+// The tables of the store; the only names GetChildIds puts into a statement.
+const QStringList kStoreTables = {"tb_XueSheng",  "tb_Ban",      "tb_Category",
+                                  "tb_Pack",      "tb_Question", "tb_plan",
+                                  "tb_ExamPaper", "tb_Score",    "TB_Word"};
+
+QString quoted(const QString& text) {
+    QString inner = text;
+    inner.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + inner + QLatin1Char('\'');
+}
+
+// Text written on Windows in the Chinese ANSI code page (GBK).
+QString fromGbk(const QByteArray& bytes) {
+    iconv_t cd = iconv_open("UTF-8", "GBK");
+    if (cd == iconv_t(-1))
+        return QString::fromLocal8Bit(bytes);
+    QByteArray out(bytes.size() * 3 + 4, '\0');
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char* dst = out.data();
+    size_t outLeft = size_t(out.size());
+    while (inLeft > 0 && iconv(cd, &in, &inLeft, &dst, &outLeft) == size_t(-1)) {
+        // An invalid byte is skipped rather than ending the whole file.
+        ++in;
+        --inLeft;
+    }
+    iconv_close(cd);
+    out.truncate(out.size() - qsizetype(outLeft));
+    return QString::fromUtf8(out);
+}
+
+// The lines of a labels file: a byte-order mark says UTF-8 or UTF-16; without one, valid
+// UTF-8 is read as such and anything else as GBK, the code page such files come in from
+// Windows.
+QStringList decodeLines(const QByteArray& bytes) {
+    QString text;
+    if (auto encoding = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder decoder(*encoding);
+        text = decoder.decode(bytes);
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8.decode(bytes);
+        if (utf8.hasError())
+            text = fromGbk(bytes);
+    }
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+Connection& mainConnection(Connection* connection) {
+    if (connection)
+        return *connection;
+    if (!dmMain)
+        throw DatabaseError(QStringLiteral("数据模块还没有创建。"));
+    return *dmMain->conMain;
+}
+
+QStringList columnsOf(const QString& table) {
+    const auto info = OpenSQL(QStringLiteral("pragma table_info(%1)").arg(table));
+    return info->texts(QStringLiteral("name"));
+}
+
+QString fixedName(const QStringList& allowed, const QString& name) {
+    for (const QString& candidate : allowed) {
+        if (candidate.compare(name, Qt::CaseInsensitive) == 0)
+            return candidate;
+    }
+    throw DatabaseError(QStringLiteral("不允许的表名或字段名：%1").arg(name));
+}
+
+} // namespace
+
+// Query routines ----------------------------------------------------------------------------
+
+std::unique_ptr<Query> OpenSQL(const QString& SQL, const QVariantList& values,
+                               Connection* connection) {
+    auto query = std::make_unique<Query>(&mainConnection(connection));
+    query->open(SQL, values);
+    return query;
+}
+
+int ExecSQL(const QString& SQL, const QVariantList& values, Connection* connection) {
+    return mainConnection(connection).exec(SQL, values);
+}
+
+int BatchMoveData(const Query& Source, Query& Destination, TBatchMode) {
+    if (!Destination.isEditable() || !Destination.connection())
+        throw DatabaseError(QStringLiteral("目标查询不能写入数据。"));
+    return appendRows(Source, *Destination.connection(), Destination.updateTable());
+}
+
+QStringList GetChildIds(const QString& IdField, const QString& ParentField,
+                        const QString& TableName, const QString& RootId, bool Quote) {
+    const QString table = fixedName(kStoreTables, TableName);
+    const QStringList columns = columnsOf(table);
+    const QString idColumn = fixedName(columns, IdField);
+    const QString parentColumn = fixedName(columns, ParentField);
+    const QString sql =
+        QStringLiteral("select %1 from %2 where %3 = ?").arg(idColumn, table, parentColumn);
+
+    QStringList result;
+    QSet<QString> seen;
+    auto add = [&](const QString& id) {
+        seen.insert(id);
+        result << (Quote ? quoted(id) : id);
+    };
+    // Depth first, each parent before its children, children in the order the store gives.
+    std::function<void(const QString&)> collect = [&](const QString& parent) {
+        const auto children = OpenSQL(sql, {parent});
+        for (const QString& id : children->texts(idColumn)) {
+            if (seen.contains(id))
+                continue;
+            add(id);
+            collect(id);
+        }
+    };
+    add(RootId);
+    collect(RootId);
+    return result;
+}
+
+// The data module ---------------------------------------------------------------------------
+
+TdmMain::TdmMain(QObject* parent) : QObject(parent) {
+    initBuiltInSkins();
+    conMain = new Connection(this);
+    conImport = new Connection(this);
+
+    qryBan = makeQuery(QStringLiteral("select * from tb_Ban"), "tb_Ban", "Id");
+    qryXueSheng = makeQuery(QStringLiteral("Select * from tb_XueSheng"), "tb_XueSheng", "Id");
+    qryXueSheng->setRefreshAfterPost(true);
+    qryXueSheng->onNewRecord = [this](Query& row) { qryXueShengNewRecord(row); };
+    qryXueSheng->onBeforePost = [this](Query& row) { qryXueShengBeforePost(row); };
+    qryCategory =
+        makeQuery(QStringLiteral("select * from tb_Category order by NianJi"), "tb_Category", "id");
+    qryPack = makeQuery({}, "tb_Pack", "Id");
+    qryPlan = makeQuery(QStringLiteral("select * from tb_plan order by RiQi desc limit 100"),
+                        "tb_plan", "Id");
+    qryBankQuestions = makeQuery({}, "tb_Question", "Id");
+    qryBankSingleQuestion = makeQuery({}, "tb_Question", "Id");
+    qryTestCategory = makeQuery(QStringLiteral("select * from tb_category"), {}, {});
+    qryPaper = makeQuery(paperSql(), "tb_ExamPaper", "id");
+    qryPaper->onBeforePost = [this](Query& row) { qryPaperBeforePost(row); };
+    mdtTmp = new QStandardItemModel(this);
+
+    dsBan = makeModel(qryBan);
+    dsXueSheng = makeModel(qryXueSheng);
+    dsCategory = makeModel(qryCategory);
+    dsPack = makeModel(qryPack);
+    dsPlan = makeModel(qryPlan);
+    dsBankQuestions = makeModel(qryBankQuestions);
+    dsBankSingleQuestion = makeModel(qryBankSingleQuestion);
+    dsTestCategory = makeModel(qryTestCategory);
+    dsPaper = makeModel(qryPaper);
+
+    using Entry = PickListModel::Entry;
+    cbbItemNianJi = new PickListModel(Entry::ListedOnly, this);
+    cbbItemXueQi = new PickListModel(Entry::ListedOnly, this);
+    cbbItemXueKe = new PickListModel(Entry::ListedOnly, this);
+    cbbItemDifficulty = new PickListModel(Entry::ListedOnly, this);
+    cbbItemQuesTypes = new PickListModel(Entry::ListedOnly, this);
+    cbbItemRuXueFS = new PickListModel(Entry::FreeText, this);
+    cbbItemXingBie = new PickListModel(Entry::ListedOnly, this);
+    cbbItemXingBie->setItems({QStringLiteral("男"), QStringLiteral("女")});
+    lookupItemBanJi = new PickListModel(Entry::ListedOnly, this);
+    connect(qryBan, &Query::reset, this, &TdmMain::fillBanJiLookup);
+    connect(qryBan, &Query::posted, this, &TdmMain::fillBanJiLookup);
+    connect(qryBan, &Query::rowRemoved, this, &TdmMain::fillBanJiLookup);
+}
+
+TdmMain::~TdmMain() {
+    if (m_created)
+        DataModuleDestroy();
+}
+
+Query* TdmMain::makeQuery(const QString& sql, const QString& table, const QString& key) {
+    auto* query = new Query(conMain, this);
+    query->setSql(sql);
+    if (!table.isEmpty())
+        query->setUpdateTable(table, key);
+    return query;
+}
+
+QueryModel* TdmMain::makeModel(Query* query) {
+    auto* model = new QueryModel(query, this);
+    connect(model, &QueryModel::postFailed, this, [](const QString& text) { ShowError(text); });
+    return model;
+}
+
+QString TdmMain::paperSql() {
+    return QStringLiteral("select a.[id],a.[title],a.[NianJi],a.[XueQi],a.[XueKe],\n"
+                          "a.[examDate],a.[duration],a.[src],a.[remark] \n"
+                          "from tb_ExamPaper a\n"
+                          "order by a.[examDate] desc");
+}
+
+void TdmMain::reportStartupError(const QString& text) {
+    ShowError(text);
+}
+
+void TdmMain::DataModuleCreate() {
+    m_created = true;
+    // 1-3: program folder and settings.
+    AppPath = ProgramFolder::path();
+    if (!IniOptions->LoadFromFile(AppPath + kIniFile))
+        ShowAlert(IniOptions->lastError());
+    InitIniDefaults();
+    // 4: the skin is cosmetic; a problem with it never keeps the store closed.
+    LoadSkin(IniOptions->SystemSkin);
+    // 6-7: the store. Opening reports nothing itself; the class list, opened next on the same
+    // connection, fails with the database's own words, which are shown.
+    ConnectDatabase(conMain, AppPath + kStoreFile);
+    bool storeReady = true;
+    try {
+        InitConst();
+    } catch (const DatabaseError& error) {
+        reportStartupError(error.message());
+        storeReady = false;
+    }
+    // 8-9.
+    CaptureState = 0;
+    CurStudent = new TStudent;
+    try {
+        // Without a store the public bank still takes its current values from the settings.
+        CurStudent->LoadData(TStudent::publicId());
+    } catch (const DatabaseError& error) {
+        if (storeReady)
+            reportStartupError(error.message());
+    }
+    // 10-11 are cosmetic too.
+    loadFieldLabels();
+    readLocalIP();
+}
+
+void TdmMain::DataModuleDestroy() {
+    m_created = false;
+    const QString file = AppPath + kIniFile;
+    if (!IniOptions->SaveToFile(file)) {
+        const QString reason = IniOptions->lastError();
+        ShowError(reason.isEmpty() ? QStringLiteral("无法保存设置文件：%1").arg(file) : reason);
+    }
+    delete BaseWords;
+    BaseWords = nullptr;
+}
+
+void TdmMain::InitIniDefaults() {
+    if (IniOptions->BackupLastDate == TIniOptions::unsetMarker())
+        IniOptions->BackupLastDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+void TdmMain::InitConst() {
+    cbbItemDifficulty->setItems(CommaText::split(IniOptions->ConstDifficulty));
+    cbbItemNianJi->setItems(CommaText::split(IniOptions->ConstNianJi));
+    cbbItemXueQi->setItems(CommaText::split(IniOptions->ConstXueQi));
+    cbbItemXueKe->setItems(CommaText::split(IniOptions->ConstXueKe));
+    cbbItemRuXueFS->setItems(CommaText::split(IniOptions->ConstRuXueFS));
+    cbbItemQuesTypes->setItems(CommaText::split(IniOptions->ConstTiXing));
+    qryBan->open();
+    if (IniOptions->QuestionAutoComplete)
+        InitBaseWords();
+}
+
+void TdmMain::InitBaseWords() {
+    const auto words = OpenSQL(QStringLiteral("select oText from TB_Word order by otext"));
+    auto* list = new QStringList(words->texts(QStringLiteral("oText")));
+    delete BaseWords;
+    BaseWords = list;
+}
+
+void TdmMain::fillBanJiLookup() {
+    lookupItemBanJi->setItems(qryBan->isOpen() ? qryBan->texts(QStringLiteral("BanJi"))
+                                               : QStringList());
+}
+
+bool TdmMain::ConnectDatabase(Connection* connection, const QString& DatabaseFile) {
+    connection->close();
+    connection->setDatabase(DatabaseFile);
+    connection->setKey(storeKey());
+    try {
+        connection->open();
+        m_connectError.clear();
+        return true;
+    } catch (const DatabaseError& error) {
+        m_connectError = error.message();
+        return false;
+    }
+}
+
+bool TdmMain::CheckStore() {
+    try {
+        conMain->handle();
+        return true;
+    } catch (const DatabaseError& error) {
+        ShowError(error.message());
+        return false;
+    }
+}
+
+bool TdmMain::LoadSkin(const QString& SkinName) {
+    IniOptions->SystemSkin = SkinName;
+    QString sheet;
+    bool loaded = false;
+    const QString file = AppPath + QStringLiteral("custom/%1").arg(SkinName);
+    QFile custom(file);
+    if (SkinName.endsWith(QStringLiteral(".qss"), Qt::CaseInsensitive) &&
+        custom.open(QIODevice::ReadOnly)) {
+        sheet = QString::fromUtf8(custom.readAll());
+        loaded = true;
+    } else {
+        if (SkinName != defaultSkinName())
+            ShowAlert(QStringLiteral("无法读取皮肤文件 %1，已改用默认皮肤。").arg(file));
+        QFile builtIn(QStringLiteral(":/skins/Metropolis.qss"));
+        if (builtIn.open(QIODevice::ReadOnly))
+            sheet = QString::fromUtf8(builtIn.readAll());
+        loaded = SkinName == defaultSkinName();
+    }
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        app->setStyleSheet(sheet);
+    return loaded;
+}
+
+void TdmMain::loadFieldLabels() {
+    QFile file(AppPath + QStringLiteral("fields.txt"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        FieldLabels.clear();
+        ShowAlert(
+            QStringLiteral("找不到字段名称文件 %1，列标题将显示字段名。").arg(file.fileName()));
+        return;
+    }
+    FieldLabels = decodeLines(file.readAll());
+}
+
+void TdmMain::readLocalIP() {
+    LocalIP.clear();
+    for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
+        const auto flags = nic.flags();
+        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
+            (flags & QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& entry : nic.addressEntries()) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol) {
+                LocalIP = entry.ip().toString();
+                return;
+            }
+        }
+    }
+    LocalIP = QStringLiteral("127.0.0.1");
+}
+
+void TdmMain::ShowAlert(const QString& text, bool warning) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    AlertWindow::popup(warning ? AlertWindow::Kind::Warning : AlertWindow::Kind::Notice, text);
+}
+
+// Events ------------------------------------------------------------------------------------
+
+void TdmMain::qryXueShengNewRecord(Query& row) {
+    row.setValue(QStringLiteral("Id"), NewId());
+    row.setValue(QStringLiteral("BanJi"), IniOptions->ConstCurBanJi);
+}
+
+void TdmMain::qryXueShengBeforePost(Query& row) {
+    const QString name = row.text(QStringLiteral("XingMing"));
+    if (!name.isEmpty())
+        row.setValue(QStringLiteral("PinYin"), QString::fromLatin1(GetPinYinInitials(toGbk(name))));
+}
+
+void TdmMain::qryPaperBeforePost(Query& row) {
+    const struct {
+        const char* column;
+        QString* setting;
+    } texts[] = {{"NianJi", &IniOptions->ExamPaperCurNianJi},
+                 {"XueQi", &IniOptions->ExamPaperCurXueQi},
+                 {"XueKe", &IniOptions->ExamPaperCurXueKe}};
+    for (const auto& t : texts) {
+        const QString value = row.text(QLatin1String(t.column));
+        if (!value.isEmpty())
+            *t.setting = value;
+    }
+    bool isNumber = false;
+    const int duration =
+        row.value(QStringLiteral("Duration")).toString().trimmed().toInt(&isNumber);
+    if (isNumber)
+        IniOptions->ExamPaperCurDuration = duration;
+}
+
+// Grid helpers ------------------------------------------------------------------------------
+
+void TdmMain::viewFilterEnable(GridView* view, const QString& fieldName, QLineEdit* Sender) {
+    if (Sender->text().trimmed().isEmpty()) {
+        view->filterModel()->setRowFilter({});
+        Sender->clear();
+        return;
+    }
+    const int column = view->columnOfField(fieldName);
+    const QString text = Sender->text();
+    // The typed text is matched as it stands: "%" and "_" are no wildcards here.
+    view->filterModel()->setRowFilter([view, column, text](int record) {
+        return column >= 0 && view->displayText(record, column).contains(text, Qt::CaseInsensitive);
+    });
+    if (view->shownRowCount() > 0)
+        view->setFocusedRecord(view->recordOfShownRow(0));
+}
+
+void TdmMain::viewFilterDisable(GridView* view, QComboBox* Sender) {
+    const int focused = view->focusedRecord();
+    if (view->shownRowCount() > 0 && Sender->currentText().isEmpty() && focused >= 0) {
+        // The second column the user sees (hidden ones do not count).
+        const QHeaderView* header = view->horizontalHeader();
+        int second = -1;
+        for (int visual = 0, shown = 0; visual < header->count() && second < 0; ++visual) {
+            const int logical = header->logicalIndex(visual);
+            if (!view->isColumnHidden(logical) && ++shown == 2)
+                second = logical;
+        }
+        const QString value = second >= 0 ? view->displayText(focused, second) : QString();
+        if (Sender->isEditable())
+            Sender->setEditText(value);
+        else
+            Sender->setCurrentText(value);
+    }
+    view->filterModel()->setRowFilter({});
+}
+
+void TdmMain::SetupCategoryView(GridView* view, QAbstractItemModel* model, bool withOwner) {
+    view->setDataModel(model);
+    QStringList shown = {"id", "title", "NianJi", "XueQi", "XueKe", "remark", "Show"};
+    if (withOwner)
+        shown << QStringLiteral("uId");
+    for (int c = 0; c < view->model()->columnCount(); ++c) {
+        const bool keep = shown.contains(view->fieldName(c), Qt::CaseInsensitive);
+        view->setColumnHidden(c, !keep);
+    }
+    if (auto* queryModel = qobject_cast<QueryModel*>(model))
+        queryModel->setHeaderLabel(QStringLiteral("NianJi"), QStringLiteral("年级"));
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->horizontalHeader()->hide();
+    view->verticalHeader()->hide();
+    view->setShowGrid(false);
+    view->setFixedRowHeight(28);
+}
+
+void TdmMain::BindCategoryLookup(GridLookupCombo* combo, QAbstractItemModel* model) {
+    if (!model)
+        model = dsCategory;
+    int idColumn = 0;
+    int titleColumn = 1;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString name =
+            model->headerData(c, Qt::Horizontal, QueryModel::FieldNameRole).toString();
+        if (name.compare(QStringLiteral("id"), Qt::CaseInsensitive) == 0)
+            idColumn = c;
+        else if (name.compare(QStringLiteral("title"), Qt::CaseInsensitive) == 0)
+            titleColumn = c;
+    }
+    combo->setLookupModel(model, idColumn, titleColumn);
+}

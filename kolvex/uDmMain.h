@@ -1,0 +1,149 @@
+#pragma once
+
+#include "BatchAppend.h"
+#include "Connection.h"
+#include "DatabaseError.h"
+#include "Query.h"
+#include "QueryModel.h"
+#include "SqlCondition.h"
+#include "Transaction.h"
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+class AlertWindow;
+class GridLookupCombo;
+class GridView;
+class PickListModel;
+class QComboBox;
+class QLineEdit;
+class QStandardItemModel;
+class TStudent;
+
+// The notebook's data module: the connection to the question store, the shared queries and
+// the models the modules bind to, the shared pick lists, the skin and the alert window. One
+// instance, dmMain, lives from the first step of the main routine to the shut-down.
+class TdmMain : public QObject {
+    Q_OBJECT
+public:
+    explicit TdmMain(QObject* parent = nullptr);
+    ~TdmMain() override;
+
+    // The start-up of the data module, run by the main routine right after construction. The
+    // destructor runs DataModuleDestroy (writing the settings file) when it has run.
+    void DataModuleCreate();
+    void DataModuleDestroy();
+
+    void InitIniDefaults();
+    // Fills the pick lists from the settings, opens the class list and, with auto-complete on,
+    // the auto-complete words.
+    void InitConst();
+    void InitBaseWords();
+    // Loads custom/<SkinName> (a Qt style sheet); the default skin is built in. A missing or
+    // unreadable skin is reported in the alert window and the built-in one is used. Returns
+    // whether the named skin itself was loaded.
+    bool LoadSkin(const QString& SkinName);
+    // Closes `connection`, points it at `DatabaseFile` with the store key and opens it; false on
+    // any failure, which is not reported (lastConnectError() keeps its text).
+    bool ConnectDatabase(Connection* connection, const QString& DatabaseFile);
+    QString lastConnectError() const { return m_connectError; }
+
+    // True when the store can be used; otherwise the reason is shown in an error box. Functions
+    // that need the store call this before they start.
+    bool CheckStore();
+
+    // The events of the shared queries.
+    void qryXueShengNewRecord(Query& row);
+    void qryXueShengBeforePost(Query& row);
+    void qryPaperBeforePost(Query& row);
+
+    // Incremental filtering of a grid by the text of a search box.
+    void viewFilterEnable(GridView* view, const QString& fieldName, QLineEdit* Sender);
+    void viewFilterDisable(GridView* view, QComboBox* Sender);
+
+    // The category grid and lookups: id, title, 年级, term, subject, remark and Show (plus the
+    // owner for the test view); read-only, no header, no grid lines, rows 28 pixels high.
+    void SetupCategoryView(GridView* view, QAbstractItemModel* model, bool withOwner = false);
+    void BindCategoryLookup(GridLookupCombo* combo, QAbstractItemModel* model = nullptr);
+
+    // Non-modal notices ("警告" or "提示") that close themselves.
+    void ShowAlert(const QString& text, bool warning = true);
+
+    Connection* conMain;
+    Connection* conImport;
+
+    Query* qryBan;
+    Query* qryXueSheng;
+    Query* qryCategory;
+    Query* qryPack;
+    Query* qryPlan;
+    Query* qryBankQuestions;
+    Query* qryBankSingleQuestion;
+    Query* qryTestCategory;
+    Query* qryPaper;
+    QStandardItemModel* mdtTmp;
+
+    QueryModel* dsBan;
+    QueryModel* dsXueSheng;
+    QueryModel* dsCategory;
+    QueryModel* dsPack;
+    QueryModel* dsPlan;
+    QueryModel* dsBankQuestions;
+    QueryModel* dsBankSingleQuestion;
+    QueryModel* dsTestCategory;
+    QueryModel* dsPaper;
+
+    PickListModel* cbbItemNianJi;
+    PickListModel* cbbItemXueQi;
+    PickListModel* cbbItemXueKe;
+    PickListModel* cbbItemDifficulty;
+    PickListModel* cbbItemQuesTypes;
+    PickListModel* cbbItemRuXueFS;
+    PickListModel* cbbItemXingBie;
+    PickListModel* lookupItemBanJi;
+
+    // The exam-paper statement of qryPaper.
+    static QString paperSql();
+    // The name the default skin setting carries; it maps to the built-in style sheet.
+    static QString defaultSkinName() { return QStringLiteral("Metropolis.skinres"); }
+
+private:
+    Query* makeQuery(const QString& sql, const QString& table, const QString& key);
+    QueryModel* makeModel(Query* query);
+    void fillBanJiLookup();
+    void loadFieldLabels();
+    void readLocalIP();
+    void reportStartupError(const QString& text);
+
+    QString m_connectError;
+    bool m_created = false;
+};
+
+// The shared values of the data module, living for the whole run.
+extern TdmMain* dmMain;
+extern QString AppPath;         // the program folder, with a trailing "/"
+extern int CaptureState;        // 0 idle, 1 a screen capture is running
+extern TStudent* CurStudent;    // the current student; the public bank at start
+extern QStringList FieldLabels; // the lines of fields.txt: field name "=" display label
+extern QStringList* BaseWords;  // auto-complete words; none until InitBaseWords runs
+extern QString LocalIP;         // the machine's local IPv4 address
+
+// The query routines every module uses. The statement's "?" take `values` in order; without a
+// connection they run on conMain, which opens itself again after a close. Errors (a
+// DatabaseError with the database's own text) reach the caller unchanged.
+std::unique_ptr<Query> OpenSQL(const QString& SQL, const QVariantList& values = {},
+                               Connection* connection = nullptr);
+int ExecSQL(const QString& SQL, const QVariantList& values = {}, Connection* connection = nullptr);
+
+enum class TBatchMode { bmAppend };
+// Appends the rows of Source to Destination's table, columns matched by name; stops at the
+// first problem. Returns the number of rows written.
+int BatchMoveData(const Query& Source, Query& Destination, TBatchMode Mode = TBatchMode::bmAppend);
+
+// RootId followed by every descendant's id in a self-referencing table, depth first, each
+// parent before its children, every id once (a cycle ends the walk). Quoted as SQL text
+// literals when Quote. The table must be one of the store's tables and the two names its
+// columns.
+QStringList GetChildIds(const QString& IdField, const QString& ParentField,
+                        const QString& TableName, const QString& RootId, bool Quote);
