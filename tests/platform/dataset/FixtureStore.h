@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Connection.h"
 #include "StoreCreator.h"
 
 #include <QString>
@@ -21,6 +22,12 @@ struct FixtureStore {
             " Done boolean, Doc blob);"
             "create table tb_Pack (Id text primary key, PID text, Title text);");
     }
+    // Points `con` at this store with its key.
+    void attach(Connection& con) const {
+        con.setDatabase(path);
+        con.setKey(key());
+    }
+
     QTemporaryDir dir;
     QString path;
 };

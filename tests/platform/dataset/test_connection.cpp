@@ -112,8 +112,7 @@ private slots:
     void closedConnectionReopensWithItsKey() {
         FixtureStore store;
         Connection con;
-        con.setDatabase(store.path);
-        con.setKey(FixtureStore::key());
+        store.attach(con);
         con.exec("insert into tb_Ban (Id, BanJi) values (?, ?)", {"1", "一班"});
         con.close();
         QVERIFY(!con.isOpen());
@@ -141,8 +140,7 @@ private slots:
         QFETCH(QVariant, value);
         FixtureStore store;
         Connection con;
-        con.setDatabase(store.path);
-        con.setKey(FixtureStore::key());
+        store.attach(con);
         const bool blob = value.typeId() == QMetaType::QByteArray;
         const QString column = blob ? "Doc" : "Title";
         QCOMPARE(con.exec(QString("insert into tb_Item (Id, %1) values (?, ?)").arg(column),
@@ -157,8 +155,7 @@ private slots:
     void datesAreStoredAsText() {
         FixtureStore store;
         Connection con;
-        con.setDatabase(store.path);
-        con.setKey(FixtureStore::key());
+        store.attach(con);
         con.exec("insert into tb_Ban (Id, RiQi_Update) values (?, ?)",
                  {"1", QDateTime(QDate(2015, 6, 5), QTime(21, 31, 10))});
         Statement read(con, "select RiQi_Update from tb_Ban");
@@ -169,8 +166,7 @@ private slots:
     void wrongNumberOfValuesIsRefused() {
         FixtureStore store;
         Connection con;
-        con.setDatabase(store.path);
-        con.setKey(FixtureStore::key());
+        store.attach(con);
         QVERIFY_THROWS_EXCEPTION(DatabaseError, con.exec("insert into tb_Ban (Id) values (?)", {}));
         QVERIFY_THROWS_EXCEPTION(DatabaseError,
                                  con.exec("delete from tb_Ban; delete from tb_Item", {}));
@@ -179,8 +175,7 @@ private slots:
     void transactionRollsBackUnlessCommitted() {
         FixtureStore store;
         Connection con;
-        con.setDatabase(store.path);
-        con.setKey(FixtureStore::key());
+        store.attach(con);
         {
             Transaction outer(con);
             con.exec("insert into tb_Ban (Id) values ('kept')");

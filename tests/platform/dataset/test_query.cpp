@@ -23,8 +23,7 @@ private slots:
     void init() {
         store = new FixtureStore;
         con = new Connection;
-        con->setDatabase(store->path);
-        con->setKey(FixtureStore::key());
+        store->attach(*con);
     }
     void cleanup() {
         delete con;
@@ -234,8 +233,7 @@ private slots:
         FixtureStore source({"create table src (ID text, TITLE text, Extra text);"
                              "insert into src values ('a', 'A', 'x'), ('b', 'B', 'y'),"
                              " ('c', 'C', 'z'), ('d', 'D', 'w');"});
-        other.setDatabase(source.path);
-        other.setKey(FixtureStore::key());
+        source.attach(other);
         Query rows(&other);
         rows.open("select * from src");
         try {

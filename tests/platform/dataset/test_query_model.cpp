@@ -14,8 +14,7 @@ private slots:
     void everyViewOfASharedQuerySeesAnEdit() {
         FixtureStore store;
         Connection con;
-        con.setDatabase(store.path);
-        con.setKey(FixtureStore::key());
+        store.attach(con);
         con.exec("insert into tb_Ban (Id, BanJi) values ('1', '一班'), ('2', '二班')");
         Query shared(&con);
         shared.setUpdateTable("tb_Ban", "Id");
@@ -45,8 +44,7 @@ private slots:
     void failedPostIsUndoneAndReported() {
         FixtureStore store;
         Connection con;
-        con.setDatabase(store.path);
-        con.setKey(FixtureStore::key());
+        store.attach(con);
         con.exec("insert into tb_Ban (Id) values ('1'), ('2')");
         Query shared(&con);
         shared.setUpdateTable("tb_Ban", "Id");
@@ -61,8 +59,7 @@ private slots:
     void flagsAndHeaders() {
         FixtureStore store;
         Connection con;
-        con.setDatabase(store.path);
-        con.setKey(FixtureStore::key());
+        store.attach(con);
         Query readOnly(&con);
         readOnly.open("select * from tb_Ban");
         QueryModel model(&readOnly);
