@@ -22,4 +22,10 @@ QImage drawOver(const QImage& base, const QImage& piece, const QPoint& position)
 // `background`, with every layer drawn on it in order. No layers give a null picture.
 QImage mergeLayers(const QList<ImageLayer>& layers, const QColor& background);
 
+// The eraser's disc: a `diameter` x `diameter` layer, white and opaque inside the ellipse that
+// the box from (0, 0) to (diameter + 1, diameter + 1) bounds (right and bottom edges excluded, so
+// the ellipse covers pixels 0 to diameter) and clipped to the layer; fully transparent outside.
+// A pixel is inside when its centre is. A diameter below 1 gives a null picture.
+QImage eraserDisc(int diameter);
+
 } // namespace imaging

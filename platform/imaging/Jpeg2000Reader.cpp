@@ -19,6 +19,7 @@ namespace {
 
 const QByteArray kJp2Signature("\x00\x00\x00\x0cjP  \r\n\x87\n", 12);
 const QByteArray kCodestreamStart("\xff\x4f\xff\x51", 4);
+constexpr qsizetype kThreadedFrom = 256 * 1024;
 
 // The bytes OpenJPEG reads from, with a read position.
 struct MemorySource {
@@ -219,7 +220,9 @@ QImage Jpeg2000Reader::read(const QByteArray& data, QString* error) {
         *error = damagedText();
         return {};
     }
-    opj_codec_set_threads(codec.get(), std::max(1, QThread::idealThreadCount()));
+    // Worker threads pay off on photos, not on small pictures (they are made per decoder).
+    if (data.size() > kThreadedFrom)
+        opj_codec_set_threads(codec.get(), std::max(1, QThread::idealThreadCount()));
 
     opj_image_t* header = nullptr;
     const bool headerRead = opj_read_header(stream.get(), codec.get(), &header);

@@ -210,6 +210,39 @@ private slots:
         QVERIFY2(error.contains(path), qPrintable(error));
     }
 
+    // Damaged pictures are refused or decoded, never a crash or a hang.
+    void mutatedJpeg2000NeverCrashes_data() {
+        QTest::addColumn<int>("format");
+        QTest::newRow("JP2") << int(OPJ_CODEC_JP2);
+        QTest::newRow("J2K") << int(OPJ_CODEC_J2K);
+    }
+    void mutatedJpeg2000NeverCrashes() {
+        QFETCH(int, format);
+        const Encoded encoded =
+            encodeJpeg2000(dir.filePath("mutate.bin"), OPJ_CODEC_FORMAT(format), 3, 48, 40);
+        QRandomGenerator random(quint32(format) + 17);
+        int refused = 0;
+        for (int round = 0; round < 300; ++round) {
+            QByteArray bytes = encoded.bytes;
+            const int changes = 1 + int(random.bounded(8));
+            for (int i = 0; i < changes; ++i) {
+                // mostly in the headers, where sizes and counts live
+                const int at = int(random.bounded(random.bounded(4) ? qMin(200, int(bytes.size()))
+                                                                    : int(bytes.size())));
+                bytes[at] = char(random.bounded(256));
+            }
+            QString error;
+            const QImage image = loadImage(bytes, &error);
+            if (image.isNull()) {
+                QVERIFY(!error.isEmpty());
+                ++refused;
+            } else {
+                QVERIFY(qint64(image.width()) * image.height() <= 32 * 1024 * 1024);
+            }
+        }
+        QVERIFY(refused > 0);
+    }
+
     void truncatedJp2FileIsRefused() {
         const Encoded encoded = encodeJpeg2000(dir.filePath("whole.jp2"), OPJ_CODEC_JP2, 3, 80, 60);
         const QString path =

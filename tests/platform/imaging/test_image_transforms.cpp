@@ -172,6 +172,43 @@ private slots:
         QCOMPARE(drawOver(mono, stroke, {5, 5}).pixel(7, 5), qRgb(255, 0, 0));
     }
 
+    void eraserDiscMask_data() {
+        QTest::addColumn<int>("diameter");
+        QTest::addColumn<QStringList>("mask"); // X: opaque white, .: transparent
+        QTest::newRow("1") << 1 << QStringList{"X"};
+        QTest::newRow("2") << 2 << QStringList{"XX", "XX"};
+        QTest::newRow("3") << 3 << QStringList{".XX", "XXX", "XXX"};
+        QTest::newRow("5") << 5 << QStringList{".XXXX", "XXXXX", "XXXXX", "XXXXX", "XXXXX"};
+    }
+    void eraserDiscMask() {
+        QFETCH(int, diameter);
+        QFETCH(QStringList, mask);
+        const QImage disc = eraserDisc(diameter);
+        QCOMPARE(disc.size(), QSize(diameter, diameter));
+        for (int y = 0; y < diameter; ++y)
+            for (int x = 0; x < diameter; ++x) {
+                const QRgb p = disc.pixel(x, y);
+                if (mask[y][x] == 'X')
+                    QCOMPARE(p, qRgba(255, 255, 255, 255));
+                else
+                    QCOMPARE(qAlpha(p), 0);
+            }
+    }
+    void eraserDiscRefusesNoDiameter() {
+        QVERIFY(eraserDisc(0).isNull());
+        QVERIFY(eraserDisc(-3).isNull());
+    }
+
+    void erasingPaintsWhiteThroughTheDisc() {
+        QImage picture(10, 10, QImage::Format_RGB32);
+        picture.fill(qRgb(20, 20, 20));
+        const QImage erased = drawOver(picture, eraserDisc(3), {4, 4});
+        QCOMPARE(erased.pixel(4, 4), qRgb(20, 20, 20)); // the disc's transparent corner
+        QCOMPARE(erased.pixel(5, 4), qRgb(255, 255, 255));
+        QCOMPARE(erased.pixel(6, 6), qRgb(255, 255, 255));
+        QCOMPARE(erased.pixel(7, 7), qRgb(20, 20, 20));
+    }
+
     void brightnessOffsetClamps_data() {
         QTest::addColumn<int>("offset");
         QTest::addColumn<QRgb>("expected");
