@@ -10,6 +10,7 @@
 #include "ProgramFolder.h"
 #include "StoreKey.h"
 #include "uCLS_Student.h"
+#include "uDevPublic.h"
 #include "uIniOptions.h"
 #include "uPinYinOperate.h"
 #include "uWinPublic.h"
@@ -51,12 +52,6 @@ const QString kIniFile = QStringLiteral("conf_sv5.ini");
 const QStringList kStoreTables = {"tb_XueSheng",  "tb_Ban",      "tb_Category",
                                   "tb_Pack",      "tb_Question", "tb_plan",
                                   "tb_ExamPaper", "tb_Score",    "TB_Word"};
-
-QString quoted(const QString& text) {
-    QString inner = text;
-    inner.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + inner + QLatin1Char('\'');
-}
 
 // Text written on Windows in the Chinese ANSI code page (GBK).
 QString fromGbk(const QByteArray& bytes) {
@@ -112,11 +107,6 @@ Connection& mainConnection(Connection* connection) {
     return *dmMain->conMain;
 }
 
-QStringList columnsOf(const QString& table) {
-    const auto info = OpenSQL(QStringLiteral("pragma table_info(%1)").arg(table));
-    return info->texts(QStringLiteral("name"));
-}
-
 QString fixedName(const QStringList& allowed, const QString& name) {
     for (const QString& candidate : allowed) {
         if (candidate.compare(name, Qt::CaseInsensitive) == 0)
@@ -149,7 +139,7 @@ int BatchMoveData(const Query& Source, Query& Destination, TBatchMode) {
 QStringList GetChildIds(const QString& IdField, const QString& ParentField,
                         const QString& TableName, const QString& RootId, bool Quote) {
     const QString table = fixedName(kStoreTables, TableName);
-    const QStringList columns = columnsOf(table);
+    const QStringList columns = mainConnection(nullptr).tableColumns(table);
     const QString idColumn = fixedName(columns, IdField);
     const QString parentColumn = fixedName(columns, ParentField);
     const QString sql =
@@ -159,7 +149,7 @@ QStringList GetChildIds(const QString& IdField, const QString& ParentField,
     QSet<QString> seen;
     auto add = [&](const QString& id) {
         seen.insert(id);
-        result << (Quote ? quoted(id) : id);
+        result << (Quote ? QuotedSqlText(id) : id);
     };
     // Depth first, each parent before its children, children in the order the store gives.
     std::function<void(const QString&)> collect = [&](const QString& parent) {
@@ -319,7 +309,7 @@ void TdmMain::InitConst() {
 
 void TdmMain::InitBaseWords() {
     const auto words = OpenSQL(QStringLiteral("select oText from TB_Word order by otext"));
-    auto* list = new QStringList(words->texts(QStringLiteral("oText")));
+    auto* list = new QStringList(GetFieldValues(*words, QStringLiteral("oText"), false));
     delete BaseWords;
     BaseWords = list;
 }

@@ -2,26 +2,31 @@
 
 #include "Connection.h"
 #include "Query.h"
-#include "SqlCondition.h"
 #include "Statement.h"
 
 #include <QStringList>
 
 int appendRows(const Query& source, Connection& destination, const QString& table) {
-    checkIdentifier(table);
-    QStringList tableColumns;
-    {
-        Statement info(destination, QStringLiteral("pragma table_info(%1)").arg(table));
-        while (info.step())
-            tableColumns << info.column(1).toString().toLower();
-    }
+    QList<QVariantList> rows;
+    rows.reserve(source.recordCount());
+    for (int r = 0; r < source.recordCount(); ++r)
+        rows << source.row(r);
+    return appendRows(source.columnNames(), rows, destination, table);
+}
+
+int appendRows(const QStringList& columns, const QList<QVariantList>& rows, Connection& destination,
+               const QString& table) {
+    // The statement names the table's own columns only, in the table's spelling: names that
+    // come with the rows never reach the SQL text.
+    const QStringList tableColumns = destination.tableColumns(table);
     QStringList names;
     QList<int> sourceColumns;
-    for (int c = 0; c < source.columnCount(); ++c) {
-        const QString name = source.columnName(c);
-        if (tableColumns.contains(name.toLower()) && !names.contains(name, Qt::CaseInsensitive)) {
-            names << name;
-            sourceColumns << c;
+    for (int c = 0; c < columns.size(); ++c) {
+        for (const QString& column : tableColumns) {
+            if (column.compare(columns[c], Qt::CaseInsensitive) == 0 && !names.contains(column)) {
+                names << column;
+                sourceColumns << c;
+            }
         }
     }
     if (names.isEmpty())
@@ -30,11 +35,11 @@ int appendRows(const Query& source, Connection& destination, const QString& tabl
     Statement insert(destination, QStringLiteral("insert into %1 (%2) values (%3)")
                                       .arg(table, names.join(','), marks.join(',')));
     int written = 0;
-    for (int r = 0; r < source.recordCount(); ++r) {
+    for (const QVariantList& row : rows) {
         QVariantList values;
         values.reserve(sourceColumns.size());
         for (int c : sourceColumns)
-            values << source.value(r, c);
+            values << row.value(c);
         insert.bind(values);
         insert.step();
         ++written;

@@ -1,11 +1,18 @@
 #pragma once
 
+#include <QList>
+#include <QStringList>
+#include <QVariantList>
+
 class Connection;
 class Query;
-class QString;
 
 // Appends every row of `source` to `table` on `destination`, matching columns by name (ignoring
 // case); columns the table lacks are left out. Stops at the first failure (a key violation, for
 // instance), whose error reaches the caller; rows written before it stay unless the caller's
 // transaction is rolled back. Returns the number of rows written.
 int appendRows(const Query& source, Connection& destination, const QString& table);
+// The same for rows that come from elsewhere (exchange files, remote rows): `columns` names the
+// values of every row, in order.
+int appendRows(const QStringList& columns, const QList<QVariantList>& rows, Connection& destination,
+               const QString& table);

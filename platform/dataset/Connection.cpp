@@ -2,6 +2,7 @@
 
 #include "CipherOptions.h"
 #include "DatabaseError.h"
+#include "SqlCondition.h"
 #include "Statement.h"
 
 #include <QFileInfo>
@@ -112,9 +113,10 @@ sqlite3* Connection::handle() {
 int Connection::exec(const QString& sql, const QVariantList& values) {
     Statement statement(*this, sql);
     statement.bind(values);
+    const int before = sqlite3_total_changes(m_db);
     while (statement.step()) {
     }
-    return sqlite3_changes(m_db);
+    return sqlite3_total_changes(m_db) - before;
 }
 
 void Connection::execScript(const QString& sql) {
@@ -128,6 +130,15 @@ void Connection::execScript(const QString& sql) {
 
 qint64 Connection::lastInsertRowId() {
     return sqlite3_last_insert_rowid(handle());
+}
+
+QStringList Connection::tableColumns(const QString& table) {
+    checkIdentifier(table);
+    Statement info(*this, QStringLiteral("pragma table_info(%1)").arg(table));
+    QStringList names;
+    while (info.step())
+        names << info.column(1).toString();
+    return names;
 }
 
 bool Connection::inTransaction() {

@@ -28,12 +28,14 @@ public:
     // The open handle; a closed connection opens itself again first.
     sqlite3* handle();
 
-    // Runs one statement that returns no rows; the values fill its "?" in order. Returns the
-    // number of rows it changed.
+    // Runs one statement; the values fill its "?" in order. Returns the number of rows it
+    // inserted, changed or deleted (0 for any other statement).
     int exec(const QString& sql, const QVariantList& values = {});
     // Runs a script of several statements without values (schema files).
     void execScript(const QString& sql);
     qint64 lastInsertRowId();
+    // The column names of `table` as declared (a plain identifier; anything else throws).
+    QStringList tableColumns(const QString& table);
     bool inTransaction();
 
     // Names for temporary objects that are unique on this connection.

@@ -189,9 +189,8 @@ void Query::requireEditable() const {
 
 QStringList Query::tableColumns() {
     if (m_tableColumns.isEmpty()) {
-        Statement info(requireConnection(), QStringLiteral("pragma table_info(%1)").arg(m_table));
-        while (info.step())
-            m_tableColumns << info.column(1).toString().toLower();
+        for (const QString& name : requireConnection().tableColumns(m_table))
+            m_tableColumns << name.toLower();
     }
     return m_tableColumns;
 }

@@ -14,6 +14,8 @@ Statement::Statement(Connection& connection, const QString& sql)
     sqlite3* db = connection.handle();
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, &tail) != SQLITE_OK)
         fail();
+    if (!m_stmt)
+        throw DatabaseError(QStringLiteral("SQL 语句是空的。"));
     if (tail && !QByteArray(tail).trimmed().isEmpty() && QByteArray(tail).trimmed() != ";") {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;

@@ -247,6 +247,25 @@ private slots:
                    "tb_Item order by Id)");
         QCOMPARE(check.text("ids"), QString("aA,bB,c"));
     }
+
+    // Column names that come with outside rows never reach the statement; unknown ones are left
+    // out and the table's own spelling is used.
+    void appendRowsTakesOnlyTheTablesColumns() {
+        const QStringList columns{"ID", "title", "Title) values ('x'); drop table tb_Pack; --",
+                                  "Nope"};
+        const QList<QVariantList> rows{{"r1", "甲", "x", "y"}, {"r2", "乙", "x", "y"}};
+        QCOMPARE(appendRows(columns, rows, *con, "tb_Item"), 2);
+        QCOMPARE(count("select count(*) as n from tb_Item where Title in ('甲', '乙')"), 2);
+        QCOMPARE(count("select count(*) as n from sqlite_master where name = 'tb_Pack'"), 1);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, appendRows(columns, rows, *con, "tb_Item; --"));
+    }
+
+    void execCountsOnlyChangedRows() {
+        QCOMPARE(con->exec("insert into tb_Item (Id) values ('1'), ('2')"), 2);
+        QCOMPARE(con->exec("select * from tb_Item"), 0);
+        QCOMPARE(con->exec("update tb_Item set Title = ? where Id = ?", {"x", "1"}), 1);
+        QCOMPARE(con->exec("delete from tb_Item where Id = 'none'"), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestQuery)
