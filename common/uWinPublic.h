@@ -5,6 +5,7 @@
 
 // Routines that nearly every module calls: record ids, the four message boxes, paths and the
 // shell's "open".
+// The query routines (RefreshQuery, SetFieldLabels) are the notebook's: kolvex/QueryRoutines.h.
 
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;

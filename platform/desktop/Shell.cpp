@@ -1,5 +1,7 @@
 #include "Shell.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -43,6 +45,22 @@ bool Shell::openDocument(const QString& pathOrUrl) {
                          ? QUrl(pathOrUrl)
                          : QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath());
     return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+bool Shell::showInFileManager(const QString& file) {
+    const QFileInfo info(file);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"),
+            QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
+        constexpr int timeoutMs = 3000;
+        if (bus.call(call, QDBus::Block, timeoutMs).type() == QDBusMessage::ReplyMessage)
+            return true;
+    }
+    return openDocument(info.absolutePath());
 }
 
 bool Shell::open(const QString& fileName) {

@@ -20,6 +20,10 @@ bool startProgram(const QString& program, const QStringList& arguments = {});
 // desktop's default application. False when nothing could open it.
 bool openDocument(const QString& pathOrUrl);
 
+// Shows the file selected in the desktop's file manager (the freedesktop FileManager1 service);
+// without that service the folder that holds it is opened. False when neither worked.
+bool showInFileManager(const QString& file);
+
 // Starts programs, opens everything else.
 bool open(const QString& fileName);
 

@@ -1,4 +1,5 @@
 #include "MessageService.h"
+#include "Shell.h"
 #include "uWinPublic.h"
 
 #include <QDesktopServices>
@@ -154,6 +155,21 @@ private slots:
 
         QDesktopServices::unsetUrlHandler("file");
         QDesktopServices::unsetUrlHandler("https");
+    }
+
+    void showInFileManagerFallsBackToTheFolder() {
+        // No session bus here: the folder holding the file is opened instead.
+        const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        QTemporaryDir dir;
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        const QString archive = dir.filePath("备份 2024.zip");
+        writeFile(archive, "PK", false);
+        QVERIFY(Shell::showInFileManager(archive));
+        QDesktopServices::unsetUrlHandler("file");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
     }
 
     void registerOcxDoesNothing() {

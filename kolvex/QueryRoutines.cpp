@@ -1,0 +1,37 @@
+#include "QueryRoutines.h"
+
+#include "Query.h"
+#include "QueryModel.h"
+
+void RefreshQuery(Query& query, const QString& sql, const QVariantList& values) {
+    query.close();
+    query.open(sql, values);
+}
+
+namespace {
+
+// The label of `field` in "name=label" lines: the first line of that name wins.
+QString labelOf(const QStringList& labels, const QString& field, bool* found) {
+    for (const QString& line : labels) {
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals > 0 && line.left(equals).compare(field, Qt::CaseInsensitive) == 0) {
+            *found = true;
+            return line.mid(equals + 1);
+        }
+    }
+    *found = false;
+    return {};
+}
+
+} // namespace
+
+void SetFieldLabels(QueryModel& model, const QStringList& labels) {
+    if (!model.query())
+        return;
+    for (const QString& field : model.query()->columnNames()) {
+        bool found = false;
+        const QString label = labelOf(labels, field, &found);
+        if (found)
+            model.setHeaderLabel(field, label);
+    }
+}

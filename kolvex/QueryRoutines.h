@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QStringList>
+#include <QVariantList>
+
+class Query;
+class QueryModel;
+
+// The query half of the shared routines (the rest is in uWinPublic.h).
+
+// Closes the query, gives it the new statement and its values, and opens it again. The grids
+// over it are reset in every case; a failing statement throws DatabaseError to the caller and
+// leaves the query closed.
+void RefreshQuery(Query& query, const QString& sql, const QVariantList& values = {});
+
+// Display labels from "field=label" lines (fields.txt): every field of the model's query that has
+// a line, its name compared without regard to case, shows that label. Lines that name no field,
+// and fields without a line, change nothing.
+void SetFieldLabels(QueryModel& model, const QStringList& labels);
