@@ -1,5 +1,6 @@
 #include "uSmUpload.h"
 
+#include "Base64Text.h"
 #include "RestServer.h"
 #include "UploadStore.h"
 #include "uIniOptions.h"
@@ -24,11 +25,15 @@ QJsonValue member(const QJsonObject& jo, const QString& name) {
     return value;
 }
 
-QString textMember(const QJsonObject& jo, const QString& name) {
+QJsonValue textValue(const QJsonObject& jo, const QString& name) {
     const QJsonValue value = member(jo, name);
     if (!value.isString())
         throw RestError(QStringLiteral("成员 \"%1\" 应为文本").arg(name), 400);
-    return value.toString();
+    return value;
+}
+
+QString textMember(const QJsonObject& jo, const QString& name) {
+    return textValue(jo, name).toString();
 }
 
 QJsonArray arrayMember(const QJsonObject& jo, const QString& name) {
@@ -38,13 +43,8 @@ QJsonArray arrayMember(const QJsonObject& jo, const QString& name) {
     return value.toArray();
 }
 
-// Strict Base64: line breaks and blanks (as some encoders insert them) are skipped, anything else
-// outside the alphabet fails the request instead of storing garbage.
-QByteArray decodeBase64(const QString& text) {
-    QByteArray compact = text.toUtf8();
-    compact.removeIf([](char c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t'; });
-    const auto decoded =
-        QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+QByteArray decodeBase64(const QJsonValue& value) {
+    const auto decoded = Base64Text::decode(value.toString());
     if (!decoded)
         throw RestError(QStringLiteral("文件内容不是有效的 Base64 编码"), 400);
     return *decoded;
@@ -104,7 +104,7 @@ QString TsmUpload::store(const QJsonObject& item, const QByteArray& bytes) {
 }
 
 QString TsmUpload::UpdateUpload(const QJsonObject& jo) {
-    const QString path = store(jo, decodeBase64(textMember(jo, "file")));
+    const QString path = store(jo, decodeBase64(textValue(jo, "file")));
     QThread::msleep(HandOffDelayMs);
     HandOff handOff;
     {
@@ -128,7 +128,7 @@ QString TsmUpload::UpdateUploadMulti(const QJsonObject& jo) {
         if (!element.isObject())
             throw RestError(QStringLiteral("\"files\" 的元素应为对象"), 400);
         const QJsonObject item = element.toObject();
-        store(item, decodeBase64(textMember(item, "file")));
+        store(item, decodeBase64(textValue(item, "file")));
     }
     return {};
 }

@@ -9,6 +9,8 @@
 
 #include <thread>
 
+#include <sys/socket.h>
+
 namespace {
 
 QStringList decodedSegments(const QByteArray& target) {
@@ -111,9 +113,9 @@ bool RestServer::start(const QString& host, int port, QString* error) {
     http.new_task_queue = [workers] { return new httplib::ThreadPool(size_t(workers)); };
     http.set_payload_max_length(size_t(maxBodySize_));
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-        const Reply reply = dispatch(QString::fromStdString(request.method),
-                                     QByteArray::fromStdString(request.target),
-                                     QByteArray::fromStdString(request.body));
+        const Reply reply = dispatch(
+            QString::fromStdString(request.method), QByteArray::fromStdString(request.target),
+            QByteArray::fromRawData(request.body.data(), qsizetype(request.body.size())));
         response.status = reply.status;
         response.set_content(reply.body.toStdString(), "application/json; charset=utf-8");
     };
@@ -132,6 +134,15 @@ bool RestServer::start(const QString& host, int port, QString* error) {
         response.set_content(errorEnvelope(message).toStdString(),
                              "application/json; charset=utf-8");
     });
+    // The HTTP library listens with a backlog of 5: a burst of phones (or 200 connections of a
+    // load test) overflows it and connections get lost. The listening socket is remembered here
+    // and given the system's backlog once it is bound.
+    auto listening = std::make_shared<int>(-1);
+    http.set_socket_options([listening](socket_t socket) {
+        int on = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        *listening = socket;
+    });
     const std::string address = host.toStdString();
     bool bound = false;
     if (port == 0) {
@@ -148,6 +159,8 @@ bool RestServer::start(const QString& host, int port, QString* error) {
         port_ = 0;
         return false;
     }
+    if (*listening >= 0)
+        ::listen(*listening, SOMAXCONN);
     wire_->thread = std::thread([&http] { http.listen_after_bind(); });
     // Until the loop runs, a stop would not reach it.
     while (!http.is_running())

@@ -7,6 +7,7 @@
 
 #include <httplib.h>
 
+#include <latch>
 #include <thread>
 
 namespace {
@@ -176,6 +177,32 @@ private slots:
             t.join();
         QCOMPARE(answered.load(), 4);
         QVERIFY2(clock.elapsed() < 1200, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // Phones arriving together must not be turned away by a short listen queue.
+    void burstOfConnectionsIsServed() {
+        RestServer server;
+        addTestMethods(server);
+        QVERIFY(server.start("127.0.0.1", 0));
+        constexpr int count = 150;
+        std::latch together(count);
+        std::atomic<int> answered{0};
+        std::vector<std::thread> clients;
+        for (int i = 0; i < count; ++i) {
+            clients.emplace_back([&, i] {
+                httplib::Client client("127.0.0.1", server.port());
+                client.set_read_timeout(20, 0);
+                together.arrive_and_wait();
+                const std::string name = std::to_string(i) + std::string(64 * 1024, 'x');
+                auto reply = client.Post("/API/TSmUpload/Upload", "{\"fileName\":\"" + name + "\"}",
+                                         "application/json");
+                if (reply && reply->body == "{\"result\":[\"UpdateUpload:" + name + "\"]}")
+                    ++answered;
+            });
+        }
+        for (auto& t : clients)
+            t.join();
+        QCOMPARE(answered.load(), count);
     }
 
     void portsThatCannotBeServed() {

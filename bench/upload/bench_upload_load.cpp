@@ -1,0 +1,211 @@
+// Load test of the upload server: 200 concurrent connections at once, good and bad requests
+// mixed (the clients run in this process too, so the memory figures include theirs). Every good
+// file must be stored with the right checksum, every bad request answered with the error envelope,
+// and the server must still answer with its memory bounded afterwards. Too slow for CI; run by
+// hand:
+//
+//   build/bench-bin/bench_upload_load [--connections N] [--rounds R]
+
+#include "BenchServer.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <httplib.h>
+
+#include <cstdio>
+#include <latch>
+#include <malloc.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+enum class Kind { Upload, Multi, BadBase64, ByteOutOfRange, BadName, Oversized };
+
+struct Request {
+    Kind kind;
+    QString method;
+    std::string body;
+    QMap<QString, QByteArray> files; // name -> SHA-256 of the bytes that must be stored
+};
+
+struct Outcome {
+    int status = 0;
+    QByteArray body;
+};
+
+bool good(Kind kind) {
+    return kind == Kind::Upload || kind == Kind::Multi;
+}
+
+std::string json(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+QJsonObject item(const QString& name, const QByteArray& bytes) {
+    return {{"fileName", name}, {"file", QString::fromLatin1(bytes.toBase64())}};
+}
+
+QByteArray sha(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+Request makeRequest(int round, int index, qint64 bound) {
+    const QString stem = QString("r%1_%2").arg(round).arg(index);
+    const QByteArray bytes = BenchServer::randomBytes(64 * 1024 + (index % 8) * 32 * 1024,
+                                                      quint32(round * 1000 + index));
+    Request request;
+    switch (index % 6) {
+    case 0:
+        request = {Kind::Upload, "Upload", json(item(stem + ".jpg", bytes)), {}};
+        request.files.insert(stem + ".jpg", sha(bytes));
+        break;
+    case 1: {
+        const QByteArray second = BenchServer::randomBytes(32 * 1024, quint32(index));
+        request = {Kind::Multi,
+                   "UploadMulti",
+                   json({{"files",
+                          QJsonArray{item(stem + "a.jpg", bytes), item(stem + "b.jpg", second)}}}),
+                   {}};
+        request.files.insert(stem + "a.jpg", sha(bytes));
+        request.files.insert(stem + "b.jpg", sha(second));
+        break;
+    }
+    case 2:
+        request = {Kind::BadBase64,
+                   "Upload",
+                   json({{"fileName", stem + ".jpg"}, {"file", "!!not*base64!!"}}),
+                   {}};
+        break;
+    case 3:
+        request = {Kind::ByteOutOfRange,
+                   "UploadJSONArray",
+                   json({{"fileName", stem + ".jpg"}, {"file", QJsonArray{1, 2, 256}}}),
+                   {}};
+        break;
+    case 4:
+        request = {Kind::BadName, "Upload", json(item("..", bytes)), {}};
+        break;
+    default:
+        // Every sixth one is just past the body bound, at most a few per round.
+        if (index % 48 == 5)
+            request = {Kind::Oversized,
+                       "Upload",
+                       "{\"fileName\":\"" + stem.toStdString() + ".jpg\",\"file\":\"" +
+                           std::string(size_t(bound), 'A') + "\"}",
+                       {}};
+        else
+            request = {Kind::BadName, "Upload", json(item("dir/", bytes)), {}};
+    }
+    return request;
+}
+
+bool isErrorEnvelope(const Outcome& outcome) {
+    const QJsonObject object = QJsonDocument::fromJson(outcome.body).object();
+    return outcome.status >= 400 && object.value("error").isString();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int connections = 200;
+    int rounds = 3;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--connections")
+            connections = args[i + 1].toInt();
+        else if (args[i] == "--rounds")
+            rounds = args[i + 1].toInt();
+    }
+    BenchServer server;
+    if (!dmUpload->isServing()) {
+        std::fprintf(stderr, "server: %s\n", qPrintable(dmUpload->serverError()));
+        return 1;
+    }
+    const qint64 bound = dmUpload->server().maxBodySize();
+    std::printf("load test: %d concurrent connections x %d rounds, body bound %lld bytes\n",
+                connections, rounds, static_cast<long long>(bound));
+    std::printf("resident memory at start: %ld KiB\n", BenchServer::memoryKiB("VmRSS:"));
+    int failures = 0;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<Request> requests;
+        for (int i = 0; i < connections; ++i)
+            requests.push_back(makeRequest(round, i, bound));
+        std::vector<Outcome> outcomes(static_cast<size_t>(connections));
+        std::latch ready(connections);
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<std::thread> threads;
+        for (int i = 0; i < connections; ++i) {
+            threads.emplace_back([&, i] {
+                httplib::Client client("127.0.0.1", server.port);
+                client.set_read_timeout(120, 0);
+                client.set_write_timeout(120, 0);
+                ready.arrive_and_wait(); // all at once
+                const Request& request = requests[size_t(i)];
+                const auto reply = client.Post(("/API/TSmUpload/" + request.method).toStdString(),
+                                               request.body, "application/json");
+                if (reply)
+                    outcomes[size_t(i)] = {reply->status, QByteArray::fromStdString(reply->body)};
+                else
+                    outcomes[size_t(i)] = {-int(reply.error()), {}};
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        const double seconds = clock.elapsed() / 1000.0;
+
+        const QDir day(
+            QDir(server.uploadDir).filePath(QDate::currentDate().toString("yyyy_MM_dd")));
+        int goodOk = 0, badOk = 0, goodCount = 0, badCount = 0;
+        for (int i = 0; i < connections; ++i) {
+            const Request& request = requests[size_t(i)];
+            const Outcome& outcome = outcomes[size_t(i)];
+            if (good(request.kind)) {
+                ++goodCount;
+                bool ok = outcome.status == 200;
+                for (auto it = request.files.cbegin(); it != request.files.cend(); ++it) {
+                    QFile file(day.filePath(it.key()));
+                    ok = ok && file.open(QIODevice::ReadOnly) && sha(file.readAll()) == it.value();
+                }
+                goodOk += ok;
+                if (!ok)
+                    std::fprintf(stderr, "good request %d failed: %d %s\n", i, outcome.status,
+                                 outcome.body.left(120).constData());
+            } else {
+                ++badCount;
+                const bool ok = isErrorEnvelope(outcome);
+                badOk += ok;
+                if (!ok)
+                    std::fprintf(stderr, "bad request %d not refused properly: %d %s\n", i,
+                                 outcome.status, outcome.body.left(120).constData());
+            }
+        }
+        const QStringList leftovers = day.entryList({".upload-*"}, QDir::Files | QDir::Hidden);
+        httplib::Client probe("127.0.0.1", server.port);
+        const auto alive = probe.Get("/API/TSmUpload/EchoString/alive");
+        const bool serverAlive = alive && alive->status == 200;
+        failures += (goodCount - goodOk) + (badCount - badOk) + int(leftovers.size()) +
+                    (serverAlive ? 0 : 1);
+        std::printf("round %d: %.1f s; good %d/%d stored with the right checksum; bad %d/%d "
+                    "answered with the error envelope; temporary files left %lld; server %s; "
+                    "resident %ld KiB, peak %ld KiB\n",
+                    round + 1, seconds, goodOk, goodCount, badOk, badCount,
+                    static_cast<long long>(leftovers.size()), serverAlive ? "alive" : "DEAD",
+                    BenchServer::memoryKiB("VmRSS:"), BenchServer::memoryKiB("VmHWM:"));
+    }
+    // What the allocator keeps in its per-thread arenas is not held by the server.
+    malloc_trim(0);
+    std::printf("resident after the rounds, allocator trimmed: %ld KiB\n",
+                BenchServer::memoryKiB("VmRSS:"));
+    std::printf("%s\n", failures == 0 ? "load test passed" : "load test FAILED");
+    return failures == 0 ? 0 : 1;
+}
