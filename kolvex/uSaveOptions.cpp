@@ -26,10 +26,20 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 QString askText(const QString& caption, const QString& hint, const QString& initial) {
     return MessageService::instance().inputText(caption, hint, initial);
+}
+
+// A store error inside an event handler is shown and ends the handler; the dialog stays usable.
+void showingStoreErrors(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const DatabaseError& error) {
+        ShowError(error.message());
+    }
 }
 } // namespace
 
@@ -143,7 +153,7 @@ void TfrmSaveOptions::buildPackGroup() {
 
 void TfrmSaveOptions::showEvent(QShowEvent* event) {
     if (!m_attached) {
-        GetPackData(GetCateID());
+        showingStoreErrors([this] { GetPackData(GetCateID()); });
         for (QComboBox* combo : {cbbNianJi, cbbXueQi, cbbXueKe})
             connect(combo, &QComboBox::currentTextChanged, this,
                     &TfrmSaveOptions::cbbNianJiPropertiesEditValueChanged);
@@ -171,7 +181,7 @@ QString TfrmSaveOptions::PackId() const {
 }
 
 void TfrmSaveOptions::cbbNianJiPropertiesEditValueChanged() {
-    GetPackData(GetCateID());
+    showingStoreErrors([this] { GetPackData(GetCateID()); });
 }
 
 QString TfrmSaveOptions::GetCateID() {
@@ -245,11 +255,7 @@ void TfrmSaveOptions::btnEditDirClick() {
                                  current.data().toString());
     if (name.isEmpty())
         return;
-    try {
-        m_packs->renamePack(m_packs->model()->idOf(current), name);
-    } catch (const DatabaseError& error) {
-        ShowError(error.message());
-    }
+    showingStoreErrors([&] { m_packs->renamePack(m_packs->model()->idOf(current), name); });
 }
 
 void TfrmSaveOptions::btnEdtFindMuLuPropertiesButtonClick(int AButtonIndex) {
@@ -286,13 +292,11 @@ QString TfrmSaveOptions::AddConstItem(const QString& settingName) {
 }
 
 void TfrmSaveOptions::newConstItem(const QString& settingName, QComboBox* combo) {
-    try {
+    showingStoreErrors([&] {
         const QString entry = AddConstItem(settingName);
         if (!entry.isEmpty())
             combo->setCurrentText(entry);
-    } catch (const DatabaseError& error) {
-        ShowError(error.message());
-    }
+    });
 }
 
 void TfrmSaveOptions::btnOKClick() {

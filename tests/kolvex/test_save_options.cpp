@@ -286,6 +286,30 @@ private slots:
         QCOMPARE(IniOptions->PublicBankCurPackId, publicPack);
     }
 
+    void noStoreNoDialog() {
+        DataModuleFixture f(false); // the program folder holds no store
+        f.dm->DataModuleCreate();
+        f.messages.clear();
+        QCOMPARE(SelectPackId(), QString());
+        QCOMPARE(f.messages.count(Kind::Error), 1);
+    }
+
+    void storeErrorWhileAddingIsShownAndStoresNothing() {
+        Picker f("create trigger noPack before insert on tb_Pack"
+                 " begin select raise(abort, '磁盘已满'); end;");
+        const int categories = road::count("select id from tb_Category");
+        bool stillOpen = false;
+        road::selectPackId([&](TfrmSaveOptions& d) {
+            road::chooseCategory(d, "高1", "暑假", "生物");
+            f.messages.textAnswers << "存不下";
+            d.btnAddDir->click();
+            stillOpen = d.isVisible() && road::packs(d)->absoluteCount() == 0;
+        });
+        QVERIFY(stillOpen);
+        QVERIFY(f.messages.lastText(Kind::Error).contains("磁盘已满"));
+        QCOMPARE(road::count("select id from tb_Category"), categories); // rolled back with it
+    }
+
     void rendersChinese() {
         Picker f;
         road::selectPackId([&](TfrmSaveOptions& d) {
