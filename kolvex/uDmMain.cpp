@@ -479,8 +479,10 @@ void TdmMain::SetupCategoryView(GridView* view, QAbstractItemModel* model, bool 
         const bool keep = shown.contains(view->fieldName(c), Qt::CaseInsensitive);
         view->setColumnHidden(c, !keep);
     }
-    if (auto* queryModel = qobject_cast<QueryModel*>(model))
+    if (auto* queryModel = qobject_cast<QueryModel*>(model)) {
         queryModel->setHeaderLabel(QStringLiteral("NianJi"), QStringLiteral("年级"));
+        queryModel->setCheckColumn(QStringLiteral("Show"));
+    }
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->horizontalHeader()->hide();
     view->verticalHeader()->hide();

@@ -28,6 +28,14 @@ void QueryModel::setColumnReadOnly(const QString& column, bool readOnly) {
         m_readOnlyColumns.remove(column.toLower());
 }
 
+void QueryModel::setCheckColumn(const QString& column) {
+    m_checkColumns.insert(column.toLower());
+}
+
+bool QueryModel::isCheckColumn(int column) const {
+    return m_checkColumns.contains(m_query->columnName(column).toLower());
+}
+
 int QueryModel::rowCount(const QModelIndex& parent) const {
     return (parent.isValid() || !m_query) ? 0 : m_query->recordCount();
 }
@@ -37,9 +45,17 @@ int QueryModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant QueryModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid())
         return {};
-    return m_query->value(index.row(), index.column());
+    const QVariant value = m_query->value(index.row(), index.column());
+    if (isCheckColumn(index.column())) {
+        if (role == Qt::CheckStateRole)
+            return value.toBool() ? Qt::Checked : Qt::Unchecked;
+        return {};
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    return value;
 }
 
 QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -57,15 +73,20 @@ Qt::ItemFlags QueryModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags result = QAbstractTableModel::flags(index);
     if (index.isValid() && !m_readOnly && m_query->isEditable() &&
         !m_readOnlyColumns.contains(m_query->columnName(index.column()).toLower()))
-        result |= Qt::ItemIsEditable;
+        result |= isCheckColumn(index.column()) ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
     return result;
 }
 
 bool QueryModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+    if (!index.isValid())
+        return false;
+    const bool check = role == Qt::CheckStateRole && (flags(index) & Qt::ItemIsUserCheckable);
+    const bool edit = role == Qt::EditRole && (flags(index) & Qt::ItemIsEditable);
+    if (!check && !edit)
         return false;
     try {
-        m_query->setValue(index.row(), index.column(), value);
+        m_query->setValue(index.row(), index.column(),
+                          check ? QVariant(value.toInt() == Qt::Checked) : value);
         m_query->post();
         return true;
     } catch (const DatabaseError& error) {

@@ -23,6 +23,8 @@ public:
     void setHeaderLabel(const QString& column, const QString& label);
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     void setColumnReadOnly(const QString& column, bool readOnly = true);
+    // Shows a Boolean column as a check box; an empty value shows unchecked, a click posts.
+    void setCheckColumn(const QString& column);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -38,6 +40,9 @@ signals:
 private:
     QPointer<Query> m_query;
     QHash<QString, QString> m_labels;
+    bool isCheckColumn(int column) const;
+
     QSet<QString> m_readOnlyColumns;
+    QSet<QString> m_checkColumns;
     bool m_readOnly = false;
 };

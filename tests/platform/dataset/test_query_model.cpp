@@ -76,6 +76,26 @@ private slots:
         QVERIFY(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
         QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
     }
+
+    void booleanColumnAsCheckBox() {
+        FixtureStore store;
+        Connection con;
+        store.attach(con);
+        con.exec("insert into tb_Item (Id, Done) values ('1', null), ('2', 1)");
+        Query items(&con);
+        items.setUpdateTable("tb_Item", "Id");
+        items.open("select Id, Done from tb_Item order by Id");
+        QueryModel model(&items);
+        model.setCheckColumn("done");
+        const QModelIndex empty = model.index(0, 1);
+        QCOMPARE(model.data(empty, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QCOMPARE(model.data(model.index(1, 1), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QVERIFY(model.flags(empty) & Qt::ItemIsUserCheckable);
+        QVERIFY(model.setData(empty, Qt::Checked, Qt::CheckStateRole));
+        Query check(&con);
+        check.open("select Done from tb_Item where Id = '1'");
+        QCOMPARE(check.value("Done").toBool(), true);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestQueryModel)
