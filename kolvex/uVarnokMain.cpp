@@ -1,0 +1,365 @@
+#include "uVarnokMain.h"
+
+#include "ProgramFolder.h"
+#include "TileControl.h"
+#include "uCLS_Version.h"
+#include "uIniOptions.h"
+#include "uSendText.h"
+#include "uWinPublic.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QUrl>
+
+#include <exception>
+
+TfrmVarnokMain* frmVarnokMain = nullptr;
+TfraModuleQuestionInput* fraModuleQuestionInput = nullptr;
+TfraModuleQuestionBank* fraModuleQuestionBank = nullptr;
+
+namespace {
+
+constexpr int kStateNormal = 10;
+constexpr int kStateMinimized = 11;
+constexpr int kStateMaximized = 12;
+
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
+// At exit a hung companion must not hold the notebook (and the settings it still has to write):
+// the close commands wait a short while at most.
+const CompanionWaits kExitWaits{/*startMs*/ 0, /*pollMs*/ 100, /*connectMs*/ 500,
+                                /*acknowledgeMs*/ 1500};
+
+} // namespace
+
+// --- Rules -----------------------------------------------------------------------------------
+
+Qt::WindowState WindowStateFromSetting(int value) {
+    return value == kStateMaximized ? Qt::WindowMaximized : Qt::WindowNoState;
+}
+
+int WindowStateSetting(Qt::WindowStates state) {
+    if (state & Qt::WindowMinimized)
+        return kStateMinimized;
+    if (state & Qt::WindowMaximized)
+        return kStateMaximized;
+    return kStateNormal;
+}
+
+TAutoBackupCheck CheckAutoBackup(const QString& lastDate, const QDate& today, bool autoBackup,
+                                 int daysOnce) {
+    TAutoBackupCheck check;
+    const QDate last = QDate::fromString(lastDate, kDateFormat);
+    if (!last.isValid()) {
+        check.resetLastDate = true;
+        return check;
+    }
+    check.backupDue = autoBackup && qAbs(last.daysTo(today)) >= daysOnce;
+    return check;
+}
+
+QString TileScreenTitle(const QString& tileTitle, const QString& version) {
+    return QStringLiteral("%1  %2").arg(tileTitle, version);
+}
+
+QString ShortcutTarget(TShortcutContext context, int key, Qt::KeyboardModifiers modifiers) {
+    if (!(modifiers & Qt::ControlModifier))
+        return {};
+    if (key == Qt::Key_Enter)
+        key = Qt::Key_Return;
+    struct Entry {
+        TShortcutContext context;
+        int key;
+        const char* target;
+    };
+    using C = TShortcutContext;
+    static const Entry table[] = {
+        {C::TileScreen, Qt::Key_N, "tileItemNewQuestion"},
+        {C::TileScreen, Qt::Key_O, "tileItemOpenPicture"},
+        {C::TileScreen, Qt::Key_B, "tileItemQuestionBank"},
+        {C::TileScreen, Qt::Key_I, "tileItemImportWord"},
+        {C::InputPage, Qt::Key_N, "actInput_New"},
+        {C::InputPage, Qt::Key_O, "actC_Open"},
+        {C::InputPage, Qt::Key_S, "actInput_SaveAll"},
+        {C::InputPage, Qt::Key_D, "actInput_ClearAll"},
+        {C::InputPage, Qt::Key_I, "actImport_Word"},
+        {C::InputPage, Qt::Key_E, "actInput_EditImages"},
+        {C::InputPage, Qt::Key_Z, "rvActUndo1"},
+        {C::InputPage, Qt::Key_F, "rvActFind1"},
+        {C::InputPage, Qt::Key_R, "rvActReplace1"},
+        {C::InputPage, Qt::Key_Return, "rvactInsertSymbol1"},
+        {C::BankPage, Qt::Key_F, "actBianHao_Find"},
+        {C::BankPage, Qt::Key_D, "actBianHao_Clear"},
+    };
+    for (const Entry& entry : table)
+        if (entry.context == context && entry.key == key)
+            return QString::fromLatin1(entry.target);
+    return {};
+}
+
+// --- The window ------------------------------------------------------------------------------
+
+TfrmVarnokMain::TfrmVarnokMain(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("frmVarnokMain"));
+    AskPassword = [this](const QString& caption, const QString& hint, QString* answer) {
+        // Masked, and taken exactly as typed: blanks may belong to the password.
+        QInputDialog dialog(this);
+        dialog.setWindowTitle(caption);
+        dialog.setLabelText(hint);
+        dialog.setTextEchoMode(QLineEdit::Password);
+        dialog.setOkButtonText(QStringLiteral("确定"));
+        dialog.setCancelButtonText(QStringLiteral("取消"));
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        *answer = dialog.textValue();
+        return true;
+    };
+    FormCreate();
+    qApp->installEventFilter(this);
+}
+
+TfrmVarnokMain::~TfrmVarnokMain() {
+    qApp->removeEventFilter(this);
+    FormDestroy();
+    if (frmVarnokMain == this)
+        frmVarnokMain = nullptr;
+}
+
+void TfrmVarnokMain::FormCreate() {
+    CreateActions();
+    CreateTiles();
+    InitMainLayout();
+    CreateModules();
+    // The upload server runs beside the notebook; a second copy hands over to the running one.
+    ShellOpen(ProgramFolder::file(QStringLiteral("Tundrel")));
+}
+
+void TfrmVarnokMain::CreateActions() {
+    const struct {
+        QAction** action;
+        const char* name;
+        int tag;
+    } captures[] = {
+        {&actCapture_TiMu, "actCapture_TiMu", 0},       {&actCapture_CTiMu, "actCapture_CTiMu", 1},
+        {&actCapture_DaAn, "actCapture_DaAn", 2},       {&actCapture_Annex, "actCapture_Annex", 3},
+        {&actCapture_similar, "actCapture_similar", 4}, {&actCapture_Improve, "actCapture_Improve", 5},
+        {&actCapture_Restore, "actCapture_Restore", -1},
+    };
+    for (const auto& capture : captures) {
+        auto* action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(capture.name));
+        action->setData(capture.tag);
+        action->setProperty("category", QStringLiteral("input"));
+        // Without the screen capture there is nothing for them to do yet.
+        action->setEnabled(false);
+        *capture.action = action;
+        actlstMain.append(action);
+    }
+}
+
+void TfrmVarnokMain::CreateTiles() {
+    using S = TileItem::Size;
+    tileCtrlMain = new TileControl(this);
+    tileCtrlMain->setObjectName(QStringLiteral("tileCtrlMain"));
+    setCentralWidget(tileCtrlMain);
+
+    tileGrpStudentMgr = tileCtrlMain->addGroup(QStringLiteral("tileGrpStudentMgr"));
+    tileItemOpenPicture = tileGrpStudentMgr->addTile("tileItemOpenPicture", S::Normal, {"打开图片"});
+    tileItemImportWord =
+        tileGrpStudentMgr->addTile("tileItemImportWord", S::Normal, {"导入Word文档"});
+    tileItemCaptureQuestion =
+        tileGrpStudentMgr->addTile("tileItemCaptureQuestion", S::Large, {"截屏成题"});
+    tileItemNewQuestion = tileGrpStudentMgr->addTile("tileItemNewQuestion", S::Large, {"新建空题"});
+    tileItemVideo = tileGrpStudentMgr->addTile("tileItemVideo", S::Large, {"在线教学视频"});
+
+    tileGrpQuestioinBank = tileCtrlMain->addGroup(QStringLiteral("tileGrpQuestioinBank"));
+    tileItemQuestionInput =
+        tileGrpQuestioinBank->addTile("tileItemQuestionInput", S::Normal, {"查看录题结果"});
+    tileItemQuestionBank = tileGrpQuestioinBank->addTile("tileItemQuestionBank", S::Normal, {"题库"});
+    tileItemRadomTest = tileGrpQuestioinBank->addTile("tileItemRadomTest", S::Large, {"随机测验"});
+    tileItemQuestionRemote = tileGrpQuestioinBank->addTile(
+        "tileItemQuestionRemote", S::Large,
+        {"IP地址：", "连接远程题库", "本功能允许不同机器之间互导数据"});
+    tileItemRemotePwd =
+        tileGrpQuestioinBank->addTile("tileItemRemotePwd", S::Normal, {"设置远程连接", "选项"});
+    tileItemPhone = tileGrpQuestioinBank->addTile("tileItemPhone", S::Normal, {"手机助手", "打开服务"});
+
+    tileGrpTool = tileCtrlMain->addGroup(QStringLiteral("tileGrpTool"));
+    tileItemBackup = tileGrpTool->addTile("tileItemBackup", S::Normal, {"备份数据"});
+    tileItemRestore = tileGrpTool->addTile("tileItemRestore", S::Normal, {"恢复数据"});
+    tileItemImportData =
+        tileGrpTool->addTile("tileItemImportData", S::Normal, {"导入XML数据", "（题库目录导出）"});
+    tileItemImportV4Data =
+        tileGrpTool->addTile("tileItemImportV4Data", S::Normal, {"导入V4备份", "数据"});
+    tileItemHotKey = tileGrpTool->addTile("tileItemHotKey", S::Normal, {"快捷键设置"});
+    tileItemConst = tileGrpTool->addTile("tileItemConst", S::Normal, {"常量维护"});
+
+    connect(tileItemVideo, &TileItem::clicked, this, &TfrmVarnokMain::tileItemVideoClick);
+    connect(tileItemPhone, &TileItem::clicked, this, &TfrmVarnokMain::tileItemPhoneClick);
+
+    // Tiles whose work the notebook does not offer yet stay disabled until that work exists;
+    // the two page tiles are enabled when their pages are attached.
+    for (TileItem* tile :
+         {tileItemOpenPicture, tileItemImportWord, tileItemCaptureQuestion, tileItemNewQuestion,
+          tileItemQuestionInput, tileItemQuestionBank, tileItemRadomTest, tileItemQuestionRemote,
+          tileItemRemotePwd, tileItemBackup, tileItemRestore, tileItemImportData,
+          tileItemImportV4Data, tileItemHotKey, tileItemConst})
+        tile->setEnabled(false);
+}
+
+void TfrmVarnokMain::InitMainLayout() {
+    setWindowTitle(IniOptions->SystemContactInfo);
+    resize(1180, 760);
+    centreOnScreen();
+    setWindowState(WindowStateFromSetting(IniOptions->SystemWindowState));
+    tileItemQuestionRemote->setTileText(0, QStringLiteral("IP地址：%1").arg(QString()));
+    myWindowState = windowState();
+    tileCtrlMain->setIndents(12, 0);
+    tileCtrlMain->setTitle(
+        TileScreenTitle(IniOptions->SystemTileTitle,
+                        TVersion::GetFileVersion(QCoreApplication::applicationFilePath())));
+}
+
+void TfrmVarnokMain::centreOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    QRect frame(QPoint(), size().boundedTo(available.size()));
+    frame.moveCenter(available.center());
+    resize(frame.size());
+    move(frame.topLeft());
+}
+
+void TfrmVarnokMain::CreateModules() {
+    // The question-input and question-bank pages are attached here once they exist.
+}
+
+int TfrmVarnokMain::OpenItemCount() const {
+    return 0;
+}
+
+// --- Tiles -----------------------------------------------------------------------------------
+
+void TfrmVarnokMain::tileItemVideoClick() {
+    // The address comes from the settings file; only a web address is handed on, so a program
+    // path put there is never run.
+    const QUrl page(IniOptions->SystemLearnPage.trimmed());
+    const QString scheme = page.scheme().toLower();
+    if (!page.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        ShowWarning(QStringLiteral("教学视频的网址无效，请在设置中填写以 http:// 或 https:// "
+                                   "开头的网址。"));
+        return;
+    }
+    ShellOpen(page.toString());
+}
+
+void TfrmVarnokMain::tileItemPhoneClick() {
+    SendText2Svr(QStringLiteral("show"));
+}
+
+bool TfrmVarnokMain::RemotePasswordAccepted() {
+    const QString stored = IniOptions->serverConPassword();
+    if (stored == TIniOptions::unsetMarker())
+        return true;
+    QString answer;
+    if (!AskPassword(QStringLiteral("输入窗"), QStringLiteral("请输入本机的远程连接密码："),
+                     &answer) ||
+        answer.isEmpty())
+        return false;
+    if (answer != DecodePassword(stored)) {
+        ShowError(QStringLiteral("密码错误！"));
+        return false;
+    }
+    return true;
+}
+
+// --- Keys and closing -----------------------------------------------------------------------
+
+bool TfrmVarnokMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return QMainWindow::eventFilter(watched, event);
+    // Only keys of this window: a dialog keeps its own keys.
+    if (static_cast<QWidget*>(watched)->window() != this)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    return FormShortCut(watched, key->key(), key->modifiers());
+}
+
+bool TfrmVarnokMain::FormShortCut(QObject*, int key, Qt::KeyboardModifiers modifiers) {
+    TileItem* page = tileCtrlMain->activeDetailTile();
+    if (!page) {
+        TileItem* tile = tileCtrlMain->tile(ShortcutTarget(TShortcutContext::TileScreen, key,
+                                                           modifiers));
+        if (!tile)
+            return false;
+        tile->click();
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        // Back to the tile screen; the focused control still gets its Esc.
+        tileCtrlMain->closeDetail();
+        return false;
+    }
+    const auto context =
+        page == tileItemQuestionBank ? TShortcutContext::BankPage : TShortcutContext::InputPage;
+    const QString name = ShortcutTarget(context, key, modifiers);
+    if (name.isEmpty())
+        return false;
+    if (auto* action = page->detailPage()->findChild<QAction*>(name)) {
+        action->trigger();
+        return true;
+    }
+    return false;
+}
+
+bool TfrmVarnokMain::FormCloseQuery() {
+    if (OpenItemCount() == 0)
+        return true;
+    return AskYesNo(QStringLiteral("仍存在尚未处理的题目，是否继续退出？")) == IDYES;
+}
+
+void TfrmVarnokMain::closeEvent(QCloseEvent* event) {
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+// --- Destruction ------------------------------------------------------------------------------
+
+void TfrmVarnokMain::FormDestroy() {
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    SendToCompanion(viewerCompanion(), QStringLiteral("Close"), kExitWaits);
+    SendToCompanion(uploadServerCompanion(), QStringLiteral("close"), kExitWaits);
+    IniOptions->SystemWindowState = WindowStateSetting(windowState());
+    myWindowState = windowState();
+    CheckAutoBackupAtExit();
+}
+
+void TfrmVarnokMain::CheckAutoBackupAtExit() {
+    const QDate today = QDate::currentDate();
+    const TAutoBackupCheck check =
+        CheckAutoBackup(IniOptions->BackupLastDate, today, IniOptions->BackupAutoBackup,
+                        IniOptions->BackupDaysOnce);
+    if (check.resetLastDate) {
+        IniOptions->BackupLastDate = today.toString(kDateFormat);
+        return;
+    }
+    if (!check.backupDue || !RunAutoBackup)
+        return;
+    // A failed backup is reported; the exit goes on, so the settings are still written.
+    try {
+        RunAutoBackup();
+    } catch (const std::exception& error) {
+        ShowError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowError(QStringLiteral("自动备份没有成功。"));
+    }
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QDate>
+#include <QMainWindow>
+#include <functional>
+
+class QAction;
+class TileControl;
+class TileGroup;
+class TileItem;
+class TfraModuleQuestionInput;
+class TfraModuleQuestionBank;
+
+// --- Rules of the main window, kept apart so they can be checked on their own ----------------
+
+// SystemWindowState: 10 normal, 11 minimized, 12 maximized. A minimized window starts normal,
+// and so does any value that is not one of the three.
+Qt::WindowState WindowStateFromSetting(int value);
+int WindowStateSetting(Qt::WindowStates state);
+
+// What the exit does about the automatic backup, from BackupLastDate ("yyyy-MM-dd").
+struct TAutoBackupCheck {
+    bool resetLastDate = false; // the date is not valid: it becomes today, and no backup runs
+    bool backupDue = false;
+};
+TAutoBackupCheck CheckAutoBackup(const QString& lastDate, const QDate& today, bool autoBackup,
+                                 int daysOnce);
+
+// The title of the tile screen: "%s  %s" with the tile title and the product version.
+QString TileScreenTitle(const QString& tileTitle, const QString& version);
+
+// Where the window is when a key arrives, and what a key does there: the name of the tile to
+// click (tile screen) or of the page's action to run (detail pages); empty when the key is not
+// one of the window's shortcuts. Only Ctrl is looked at; Shift and Alt may be held as well.
+enum class TShortcutContext { TileScreen, InputPage, BankPage };
+QString ShortcutTarget(TShortcutContext context, int key, Qt::KeyboardModifiers modifiers);
+
+// --- The window ------------------------------------------------------------------------------
+
+// The notebook's main window: a tile screen from which every function starts, with the
+// question-input and question-bank modules as its two detail pages. It starts the upload server
+// when it is created and closes both companions, stores its window state and checks the
+// automatic backup when it is destroyed; the data module writes the settings after it is gone.
+class TfrmVarnokMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmVarnokMain(QWidget* parent = nullptr);
+    ~TfrmVarnokMain() override;
+
+    // The destroy steps; the destructor runs them unless they ran already.
+    void FormDestroy();
+
+    // The number of question items open on the input page.
+    virtual int OpenItemCount() const;
+
+    // Asks for this machine's connection password (masked, taken as typed); false on cancel.
+    // Tests replace it.
+    std::function<bool(const QString& caption, const QString& hint, QString* answer)> AskPassword;
+    // The remote-password tile's check: true when no password is set yet or the right one was
+    // entered; "密码错误！" for a wrong one.
+    bool RemotePasswordAccepted();
+
+    TileControl* tileCtrlMain;
+    TileGroup* tileGrpStudentMgr;
+    TileGroup* tileGrpQuestioinBank;
+    TileGroup* tileGrpTool;
+
+    TileItem* tileItemOpenPicture;
+    TileItem* tileItemImportWord;
+    TileItem* tileItemCaptureQuestion;
+    TileItem* tileItemNewQuestion;
+    TileItem* tileItemVideo;
+    TileItem* tileItemQuestionInput;
+    TileItem* tileItemQuestionBank;
+    TileItem* tileItemRadomTest;
+    TileItem* tileItemQuestionRemote;
+    TileItem* tileItemRemotePwd;
+    TileItem* tileItemPhone;
+    TileItem* tileItemBackup;
+    TileItem* tileItemRestore;
+    TileItem* tileItemImportData;
+    TileItem* tileItemImportV4Data;
+    TileItem* tileItemHotKey;
+    TileItem* tileItemConst;
+
+    // The capture actions (category "input", Tags 0 to 5) and the restore action; the screen
+    // capture gives them their work.
+    QAction* actCapture_TiMu;
+    QAction* actCapture_CTiMu;
+    QAction* actCapture_DaAn;
+    QAction* actCapture_Annex;
+    QAction* actCapture_similar;
+    QAction* actCapture_Improve;
+    QAction* actCapture_Restore;
+    QList<QAction*> actlstMain;
+
+    // The state to return to after a capture minimized the window.
+    Qt::WindowStates myWindowState;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void InitMainLayout();
+    void CreateTiles();
+    void CreateActions();
+    void CreateModules();
+    bool FormCloseQuery();
+    bool FormShortCut(QObject* receiver, int key, Qt::KeyboardModifiers modifiers);
+    void CheckAutoBackupAtExit();
+    void centreOnScreen();
+
+    void tileItemVideoClick();
+    void tileItemPhoneClick();
+
+    bool m_destroyed = false;
+};
+
+extern TfrmVarnokMain* frmVarnokMain;
+// The two module pages, created by the main window and living as long as it.
+extern TfraModuleQuestionInput* fraModuleQuestionInput;
+extern TfraModuleQuestionBank* fraModuleQuestionBank;
