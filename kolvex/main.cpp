@@ -12,10 +12,13 @@
 #include "MessageService.h"
 #include "ProgramFolder.h"
 #include "ShortDateFormat.h"
+#include "TerminationSignal.h"
 #include "uDmMain.h"
 #include "uIniOptions.h"
 #include "uMyInputBox.h"
+#include "uPublic_Progress.h"
 #include "uSingleInstance.h"
+#include "uVarnokMain.h"
 
 #include <QApplication>
 
@@ -68,6 +71,11 @@ int main(int argc, char* argv[]) {
     // Message boxes, file dialogs and the notebook's own input dialog.
     WidgetMessageService messages(ShowMyInputBox);
     MessageServiceInstallation installedMessages(messages);
+    // A termination request ends the message loop as a close would, without asking: the destroy
+    // steps still run and the settings are still written.
+    TerminationSignal termination;
+    QObject::connect(&termination, &TerminationSignal::terminationRequested, &app,
+                     [] { QApplication::exit(0); });
 
     // Start-up, before the main routine.
     SettingsLifetime settings;
@@ -90,7 +98,19 @@ int main(int argc, char* argv[]) {
     //      that a later start brings it to the front;
     //   3. the shared progress window frmPublic_Progress.
     // Then the message loop runs until the main window is closed (QApplication::exec()).
-    // Without a main window there is no loop to run yet.
     DataModuleLifetime dataModule;
-    return 0;
+    int result = 0;
+    {
+        TfrmVarnokMain mainWindow;
+        frmVarnokMain = &mainWindow;
+        guard.setMainWindow(&mainWindow);
+        TfrmPublic_Progress progress(&mainWindow);
+        frmPublic_Progress = &progress;
+        mainWindow.show();
+        result = app.exec();
+        // Reverse order: the progress window (declared last) goes first, then the main window,
+        // whose destroy steps change settings that the data module writes after it.
+        frmPublic_Progress = nullptr;
+    }
+    return result;
 }

@@ -1,6 +1,8 @@
 #include "uVarnokMain.h"
 
 #include "ProgramFolder.h"
+#include "Shell.h"
+#include "ShortDateFormat.h"
 #include "TileControl.h"
 #include "uCLS_Version.h"
 #include "uIniOptions.h"
@@ -10,7 +12,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QUrl>
@@ -26,8 +27,6 @@ namespace {
 constexpr int kStateNormal = 10;
 constexpr int kStateMinimized = 11;
 constexpr int kStateMaximized = 12;
-
-const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
 // At exit a hung companion must not hold the notebook (and the settings it still has to write):
 // the close commands wait a short while at most.
@@ -53,7 +52,7 @@ int WindowStateSetting(Qt::WindowStates state) {
 TAutoBackupCheck CheckAutoBackup(const QString& lastDate, const QDate& today, bool autoBackup,
                                  int daysOnce) {
     TAutoBackupCheck check;
-    const QDate last = QDate::fromString(lastDate, kDateFormat);
+    const QDate last = TextToDate(lastDate);
     if (!last.isValid()) {
         check.resetLastDate = true;
         return check;
@@ -105,19 +104,6 @@ QString ShortcutTarget(TShortcutContext context, int key, Qt::KeyboardModifiers 
 
 TfrmVarnokMain::TfrmVarnokMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmVarnokMain"));
-    AskPassword = [this](const QString& caption, const QString& hint, QString* answer) {
-        // Masked, and taken exactly as typed: blanks may belong to the password.
-        QInputDialog dialog(this);
-        dialog.setWindowTitle(caption);
-        dialog.setLabelText(hint);
-        dialog.setTextEchoMode(QLineEdit::Password);
-        dialog.setOkButtonText(QStringLiteral("确定"));
-        dialog.setCancelButtonText(QStringLiteral("取消"));
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        *answer = dialog.textValue();
-        return true;
-    };
     FormCreate();
     qApp->installEventFilter(this);
 }
@@ -135,7 +121,9 @@ void TfrmVarnokMain::FormCreate() {
     InitMainLayout();
     CreateModules();
     // The upload server runs beside the notebook; a second copy hands over to the running one.
-    ShellOpen(ProgramFolder::file(QStringLiteral("Tundrel")));
+    // It is a program file, so it is started directly: a missing one is never handed to the
+    // desktop as a document to open.
+    Shell::startProgram(ProgramFolder::file(QStringLiteral("Tundrel")));
 }
 
 void TfrmVarnokMain::CreateActions() {
@@ -144,9 +132,12 @@ void TfrmVarnokMain::CreateActions() {
         const char* name;
         int tag;
     } captures[] = {
-        {&actCapture_TiMu, "actCapture_TiMu", 0},       {&actCapture_CTiMu, "actCapture_CTiMu", 1},
-        {&actCapture_DaAn, "actCapture_DaAn", 2},       {&actCapture_Annex, "actCapture_Annex", 3},
-        {&actCapture_similar, "actCapture_similar", 4}, {&actCapture_Improve, "actCapture_Improve", 5},
+        {&actCapture_TiMu, "actCapture_TiMu", 0},
+        {&actCapture_CTiMu, "actCapture_CTiMu", 1},
+        {&actCapture_DaAn, "actCapture_DaAn", 2},
+        {&actCapture_Annex, "actCapture_Annex", 3},
+        {&actCapture_similar, "actCapture_similar", 4},
+        {&actCapture_Improve, "actCapture_Improve", 5},
         {&actCapture_Restore, "actCapture_Restore", -1},
     };
     for (const auto& capture : captures) {
@@ -168,7 +159,8 @@ void TfrmVarnokMain::CreateTiles() {
     setCentralWidget(tileCtrlMain);
 
     tileGrpStudentMgr = tileCtrlMain->addGroup(QStringLiteral("tileGrpStudentMgr"));
-    tileItemOpenPicture = tileGrpStudentMgr->addTile("tileItemOpenPicture", S::Normal, {"打开图片"});
+    tileItemOpenPicture =
+        tileGrpStudentMgr->addTile("tileItemOpenPicture", S::Normal, {"打开图片"});
     tileItemImportWord =
         tileGrpStudentMgr->addTile("tileItemImportWord", S::Normal, {"导入Word文档"});
     tileItemCaptureQuestion =
@@ -179,14 +171,16 @@ void TfrmVarnokMain::CreateTiles() {
     tileGrpQuestioinBank = tileCtrlMain->addGroup(QStringLiteral("tileGrpQuestioinBank"));
     tileItemQuestionInput =
         tileGrpQuestioinBank->addTile("tileItemQuestionInput", S::Normal, {"查看录题结果"});
-    tileItemQuestionBank = tileGrpQuestioinBank->addTile("tileItemQuestionBank", S::Normal, {"题库"});
+    tileItemQuestionBank =
+        tileGrpQuestioinBank->addTile("tileItemQuestionBank", S::Normal, {"题库"});
     tileItemRadomTest = tileGrpQuestioinBank->addTile("tileItemRadomTest", S::Large, {"随机测验"});
     tileItemQuestionRemote = tileGrpQuestioinBank->addTile(
         "tileItemQuestionRemote", S::Large,
         {"IP地址：", "连接远程题库", "本功能允许不同机器之间互导数据"});
     tileItemRemotePwd =
         tileGrpQuestioinBank->addTile("tileItemRemotePwd", S::Normal, {"设置远程连接", "选项"});
-    tileItemPhone = tileGrpQuestioinBank->addTile("tileItemPhone", S::Normal, {"手机助手", "打开服务"});
+    tileItemPhone =
+        tileGrpQuestioinBank->addTile("tileItemPhone", S::Normal, {"手机助手", "打开服务"});
 
     tileGrpTool = tileCtrlMain->addGroup(QStringLiteral("tileGrpTool"));
     tileItemBackup = tileGrpTool->addTile("tileItemBackup", S::Normal, {"备份数据"});
@@ -262,22 +256,6 @@ void TfrmVarnokMain::tileItemPhoneClick() {
     SendText2Svr(QStringLiteral("show"));
 }
 
-bool TfrmVarnokMain::RemotePasswordAccepted() {
-    const QString stored = IniOptions->serverConPassword();
-    if (stored == TIniOptions::unsetMarker())
-        return true;
-    QString answer;
-    if (!AskPassword(QStringLiteral("输入窗"), QStringLiteral("请输入本机的远程连接密码："),
-                     &answer) ||
-        answer.isEmpty())
-        return false;
-    if (answer != DecodePassword(stored)) {
-        ShowError(QStringLiteral("密码错误！"));
-        return false;
-    }
-    return true;
-}
-
 // --- Keys and closing -----------------------------------------------------------------------
 
 bool TfrmVarnokMain::eventFilter(QObject* watched, QEvent* event) {
@@ -293,8 +271,8 @@ bool TfrmVarnokMain::eventFilter(QObject* watched, QEvent* event) {
 bool TfrmVarnokMain::FormShortCut(QObject*, int key, Qt::KeyboardModifiers modifiers) {
     TileItem* page = tileCtrlMain->activeDetailTile();
     if (!page) {
-        TileItem* tile = tileCtrlMain->tile(ShortcutTarget(TShortcutContext::TileScreen, key,
-                                                           modifiers));
+        TileItem* tile =
+            tileCtrlMain->tile(ShortcutTarget(TShortcutContext::TileScreen, key, modifiers));
         if (!tile)
             return false;
         tile->click();
@@ -349,7 +327,7 @@ void TfrmVarnokMain::CheckAutoBackupAtExit() {
         CheckAutoBackup(IniOptions->BackupLastDate, today, IniOptions->BackupAutoBackup,
                         IniOptions->BackupDaysOnce);
     if (check.resetLastDate) {
-        IniOptions->BackupLastDate = today.toString(kDateFormat);
+        IniOptions->BackupLastDate = DateToText(today);
         return;
     }
     if (!check.backupDue || !RunAutoBackup)

@@ -53,12 +53,9 @@ public:
     // The number of question items open on the input page.
     virtual int OpenItemCount() const;
 
-    // Asks for this machine's connection password (masked, taken as typed); false on cancel.
-    // Tests replace it.
-    std::function<bool(const QString& caption, const QString& hint, QString* answer)> AskPassword;
-    // The remote-password tile's check: true when no password is set yet or the right one was
-    // entered; "密码错误！" for a wrong one.
-    bool RemotePasswordAccepted();
+    // The automatic backup at exit, given by the backup once it exists; while it is unset no
+    // backup is written. An error it throws is shown and the exit goes on.
+    std::function<void()> RunAutoBackup;
 
     TileControl* tileCtrlMain;
     TileGroup* tileGrpStudentMgr;

@@ -12,15 +12,23 @@
 namespace {
 
 // Type faces that carry the Chinese glyphs, best first; the desktop's sans face catches the rest.
-const QStringList kFaces = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
-                            QStringLiteral("Sans Serif")};
+const QStringList kFaces = {QStringLiteral("Noto Sans CJK SC"),
+                            QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Sans Serif")};
 
 QFont tileFont(int pixelSize, bool bold) {
-    QFont font;
+    QFont font(kFaces.first());
     font.setFamilies(kFaces);
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+// The same faces for a style sheet, which sets the font of the widgets it styles.
+QString faceRule() {
+    QStringList quoted;
+    for (const QString& face : kFaces)
+        quoted << QLatin1Char('"') + face + QLatin1Char('"');
+    return QStringLiteral("font-family: %1;").arg(quoted.join(QStringLiteral(", ")));
 }
 
 // Flat colours in the order new tiles take them, so neighbours differ.
@@ -33,7 +41,7 @@ const QColor kBackground(0x1b, 0x2a, 0x3f);
 const QColor kDisabledTile(0x4a, 0x55, 0x63);
 const QColor kDisabledText(0xa6, 0xaf, 0xba);
 
-constexpr int kPadding = 12;
+constexpr int kPadding = 10;
 constexpr int kGroupGap = 48;
 
 } // namespace
@@ -95,9 +103,9 @@ void TileItem::paintEvent(QPaintEvent*) {
     QList<QRect> boxes;
     int total = 0;
     for (int i = 0; i < m_texts.size(); ++i) {
-        const QFont font = i == 0 ? tileFont(17, true) : tileFont(12, false);
-        const QRect box = QFontMetrics(font).boundingRect(
-            QRect(0, 0, area.width(), area.height()), Qt::TextWordWrap, m_texts[i]);
+        const QFont font = i == 0 ? tileFont(15, true) : tileFont(12, false);
+        const QRect box = QFontMetrics(font).boundingRect(QRect(0, 0, area.width(), area.height()),
+                                                          Qt::TextWordWrap, m_texts[i]);
         fonts.append(font);
         boxes.append(box);
         total += box.height() + (i ? 2 : 0);
@@ -145,8 +153,8 @@ TileItem* TileGroup::addTile(const QString& name, TileItem::Size size, const QSt
 TileControl::TileControl(QWidget* parent) : QWidget(parent), m_stack(new QStackedWidget(this)) {
     setObjectName(QStringLiteral("TileControl"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#TileControl, #TileScreen { background: %1; }")
-                      .arg(kBackground.name()));
+    setStyleSheet(
+        QStringLiteral("#TileControl, #TileScreen { background: %1; }").arg(kBackground.name()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
@@ -167,8 +175,9 @@ QWidget* TileControl::buildTileScreen() {
     block->setContentsMargins(0, 0, 0, 0);
     block->setSpacing(24);
     m_title = new QLabel;
-    m_title->setFont(tileFont(30, false));
-    m_title->setStyleSheet(QStringLiteral("color: white;"));
+    m_title->setObjectName(QStringLiteral("TileTitle"));
+    m_title->setStyleSheet(
+        QStringLiteral("#TileTitle { color: white; font-size: 30px; %1 }").arg(faceRule()));
     block->addWidget(m_title);
     m_groupRow = new QWidget;
     auto* row = new QHBoxLayout(m_groupRow);
@@ -190,14 +199,13 @@ QWidget* TileControl::buildDetailHost() {
     layout->setSpacing(0);
     m_detailTab = new QToolButton;
     m_detailTab->setObjectName(QStringLiteral("DetailTab"));
-    m_detailTab->setFont(tileFont(16, true));
     m_detailTab->setCursor(Qt::PointingHandCursor);
     m_detailTab->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_detailTab->setStyleSheet(
         QStringLiteral("#DetailTab { color: white; background: %1; border: none;"
-                       " padding: 6px 18px; }"
+                       " padding: 6px 18px; font-size: 16px; font-weight: bold; %3 }"
                        "#DetailTab:hover { background: %2; }")
-            .arg(kBackground.name(), kBackground.lighter(150).name()));
+            .arg(kBackground.name(), kBackground.lighter(150).name(), faceRule()));
     connect(m_detailTab, &QToolButton::clicked, this, &TileControl::closeDetail);
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("DetailBar"));
@@ -217,7 +225,7 @@ QWidget* TileControl::buildDetailHost() {
 TileGroup* TileControl::addGroup(const QString& name) {
     auto* group = new TileGroup(3 * int(m_groups.size()), m_groupRow);
     group->setObjectName(name);
-    m_groupRow->layout()->addWidget(group);
+    static_cast<QHBoxLayout*>(m_groupRow->layout())->addWidget(group, 0, Qt::AlignTop);
     m_groups.append(group);
     return group;
 }

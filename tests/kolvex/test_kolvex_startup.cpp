@@ -2,10 +2,13 @@
 // folder of the test's own.
 #include "../common/ProbeProcess.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 class TestKolvexStartup : public QObject {
     Q_OBJECT
@@ -31,18 +34,57 @@ class TestKolvexStartup : public QObject {
         env.remove("KX_SHORT_DATE_FORMAT");
         return env;
     }
-    // Runs the notebook to its end; its exit code, or -1 when it did not end in time.
-    int runKolvex(const QProcessEnvironment& env) {
+    // Runs the notebook to its end; its exit code, or -1 when it did not end in time. A notebook
+    // that comes up runs until it is closed: once it holds its claim it is ended as the session
+    // would end it.
+    int runKolvex(const QProcessEnvironment& env, bool comesUp = false) {
         QProcess kolvex;
         kolvex.setProcessEnvironment(env);
         kolvex.setProcessChannelMode(QProcess::ForwardedChannels);
         kolvex.start(KX_KOLVEX, {});
+        if (comesUp && kolvex.waitForStarted(20000)) {
+            QDeadlineTimer up(20000);
+            while (!(sockets().size() == 1 && catchesTermination(kolvex.processId())) &&
+                   !up.hasExpired() && kolvex.state() == QProcess::Running)
+                QTest::qWait(50);
+            kolvex.terminate();
+        }
         if (!kolvex.waitForFinished(20000)) {
             kolvex.kill();
             kolvex.waitForFinished();
             return -1;
         }
         return kolvex.exitStatus() == QProcess::NormalExit ? kolvex.exitCode() : -2;
+    }
+    // Whether the notebook handles SIGTERM yet (before that, the signal would kill it outright;
+    // a child that has not yet become the notebook carries the test's own handlers).
+    static bool catchesTermination(qint64 pid) {
+        if (QFileInfo(QString("/proc/%1/exe").arg(pid)).canonicalFilePath() !=
+            QFileInfo(KX_KOLVEX).canonicalFilePath())
+            return false;
+        QFile status(QString("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("SigCgt:"))
+                return line.mid(7).trimmed().toULongLong(nullptr, 16) & (1ULL << (SIGTERM - 1));
+        return false;
+    }
+    // The notebooks running against this test's program folder.
+    QList<pid_t> runningNotebooks() const {
+        QList<pid_t> found;
+        const QString program = QFileInfo(KX_KOLVEX).canonicalFilePath();
+        const QByteArray marker = "KX_APP_DIR=" + appDir_.path().toLocal8Bit();
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+            bool number = false;
+            const pid_t pid = entry.toInt(&number);
+            if (!number || QFileInfo("/proc/" + entry + "/exe").canonicalFilePath() != program)
+                continue;
+            QFile environ("/proc/" + entry + "/environ");
+            if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(marker))
+                found << pid;
+        }
+        return found;
     }
     QStringList sockets() const {
         return QDir(runtime_.path()).entryList({"*.sock"}, QDir::System | QDir::Files);
@@ -79,7 +121,7 @@ private slots:
         killed.killHard();
         QCOMPARE(sockets().size(), 1);
 
-        QCOMPARE(runKolvex(environment()), 0);
+        QCOMPARE(runKolvex(environment(), true), 0);
         const QString written = QString::fromUtf8(settingsBytes());
         QVERIFY2(written.contains("TileTitle=测试班"), qPrintable(written));
         QVERIFY(written.contains("[PublicBank]"));
@@ -92,7 +134,11 @@ private slots:
         env.insert("KX_SHORT_DATE_FORMAT", "yyyy/M/d");
         QCOMPARE(runKolvex(env), 0);
         // The copy it started runs on as the first instance (a copy that restarted again would
-        // never get to the settings) and ends, taking its claim with it.
+        // never get to its window) and, ended, writes the settings and takes its claim along.
+        QTRY_VERIFY_WITH_TIMEOUT(sockets().size() == 1, 20000);
+        const QList<pid_t> copies = runningNotebooks();
+        QCOMPARE(copies.size(), 1);
+        ::kill(copies.first(), SIGTERM);
         QTRY_VERIFY_WITH_TIMEOUT(settingsBytes().contains("[PublicBank]"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(sockets().isEmpty(), 20000);
     }
