@@ -1,6 +1,7 @@
 #include "PictureFixture.h"
 #include "SendCommand.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -61,16 +62,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(CommandSender::isPresent(serverName, 200), 10000);
 
         QCOMPARE(sendToViewer(picture), CommandSender::Result::Delivered);
-        QTest::qWait(500);
-        const QImage screen =
-            QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
+        // The answer comes once the picture is loaded; its paint follows on the viewer's time.
+        QImage screen;
+        Spot red, green;
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            QTest::qWait(100);
+            screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
                 QImage::Format_RGB32);
+            std::tie(red, green) = findColours(screen);
+        } while ((red.count < 2000 || green.count < 2000) && waited.elapsed() < 10000);
         const QString saved = qEnvironmentVariable("MIRAVEL_SCREENSHOT");
         if (!saved.isEmpty())
             screen.save(saved);
-        const auto [red, green] = findColours(screen);
         // The picture is on the screen, upright: red top left, green top right.
-        QVERIFY2(red.count > 2000 && green.count > 2000,
+        QVERIFY2(red.count >= 2000 && green.count >= 2000,
                  qPrintable(QStringLiteral("%1 red, %2 green").arg(red.count).arg(green.count)));
         QVERIFY(red.centre().x() < green.centre().x());
         QVERIFY(qAbs(red.centre().y() - green.centre().y()) < 20);
