@@ -54,10 +54,11 @@ QImage offsetChannels(const QImage& picture, int offset) {
     std::array<uchar, 256> lut;
     for (int v = 0; v < 256; ++v)
         lut[v] = uchar(qBound(0, v + offset, 255));
+    const WritableRows rows(result);
     forEachRowBand(result.height(), result.width(), [&](int first, int end) {
         const int width = result.width();
         for (int y = first; y < end; ++y) {
-            auto* p = reinterpret_cast<QRgb*>(result.scanLine(y));
+            auto* p = reinterpret_cast<QRgb*>(rows[y]);
             for (int x = 0; x < width; ++x)
                 p[x] = qRgba(lut[qRed(p[x])], lut[qGreen(p[x])], lut[qBlue(p[x])], qAlpha(p[x]));
         }

@@ -143,9 +143,10 @@ QImage toQImage(const opj_image_t* image) {
     for (OPJ_UINT32 i = 0; i < std::min<OPJ_UINT32>(image->numcomps, colour ? 4 : 2); ++i)
         channels.emplace_back(&image->comps[i]);
 
+    const WritableRows rows(out);
     forEachRowBand(height, width * qint64(channels.size()), [&](int first, int end) {
         for (int y = first; y < end; ++y) {
-            uchar* line = out.scanLine(y);
+            uchar* line = rows[y];
             for (int x = 0; x < width; ++x) {
                 int v[4] = {0, 0, 0, 255};
                 for (std::size_t c = 0; c < channels.size(); ++c) {

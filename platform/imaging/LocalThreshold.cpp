@@ -38,12 +38,13 @@ QImage greyFromTable(const QImage& indexed) {
 
 QImage greyFromRgb(const QImage& rgb) {
     QImage grey(rgb.size(), QImage::Format_Grayscale8);
+    const WritableRows rows(grey);
     forEachRowBand(rgb.height(), rgb.width(), [&](int first, int end) {
         // A local: stores through `out` could otherwise change a captured bound.
         const int width = rgb.width();
         for (int y = first; y < end; ++y) {
             const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-            uchar* out = grey.scanLine(y);
+            uchar* out = rows[y];
             for (int x = 0; x < width; ++x)
                 out[x] = uchar(greyOf(qRed(in[x]), qGreen(in[x]), qBlue(in[x])));
         }
@@ -62,7 +63,7 @@ qint64 largestWindow(int width, int height, int half) {
 // the row gives every window sum by one subtraction. Unsigned arithmetic wraps, but a window sum
 // that fits in Acc comes out exact. Cmp holds (grey + offset + 1) * count and the window sum.
 template <typename Acc, typename Cmp>
-void thresholdBand(const QImage& grey, int half, int offset, QImage& out, int firstRow,
+void thresholdBand(const QImage& grey, int half, int offset, const WritableRows& out, int firstRow,
                    int endRow) {
     const int width = grey.width();
     const int height = grey.height();
@@ -116,7 +117,7 @@ void thresholdBand(const QImage& grey, int half, int offset, QImage& out, int fi
             decide(x, qMax(0, x - half + 1), width - 1);
 
         // Format_Mono: most significant bit first, 1 = white (colour table entry 1).
-        uchar* bits = out.scanLine(y);
+        uchar* bits = out[y];
         for (int x = 0, byte = 0; x < width; x += 8, ++byte) {
             uchar packed = 0;
             for (int b = 0; b < 8; ++b)
@@ -165,15 +166,16 @@ QImage whiten(const QImage& picture, const WhiteningSettings& settings) {
     out.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     // The usual windows (up to about 2000 pixels a side) fit all of the arithmetic in 32 bits.
     const qint64 window = largestWindow(grey.width(), grey.height(), half);
+    const WritableRows rows(out);
     const bool sums32 = 255 * window < (qint64(1) << 32);
     const bool products32 = 513 * window < (qint64(1) << 31);
     forEachRowBand(grey.height(), grey.width(), [&](int first, int end) {
         if (products32)
-            thresholdBand<std::uint32_t, std::int32_t>(grey, half, offset, out, first, end);
+            thresholdBand<std::uint32_t, std::int32_t>(grey, half, offset, rows, first, end);
         else if (sums32)
-            thresholdBand<std::uint32_t, qint64>(grey, half, offset, out, first, end);
+            thresholdBand<std::uint32_t, qint64>(grey, half, offset, rows, first, end);
         else
-            thresholdBand<std::uint64_t, qint64>(grey, half, offset, out, first, end);
+            thresholdBand<std::uint64_t, qint64>(grey, half, offset, rows, first, end);
     });
     return out;
 }
@@ -199,11 +201,12 @@ QImage thresholdManual(const QImage& picture, int gray) {
         return {};
     const QImage grey = toGrey(picture);
     QImage out(grey.size(), QImage::Format_RGB888);
+    const WritableRows rows(out);
     forEachRowBand(grey.height(), grey.width(), [&](int first, int end) {
         const int width = grey.width();
         for (int y = first; y < end; ++y) {
             const uchar* in = grey.constScanLine(y);
-            uchar* rgb = out.scanLine(y);
+            uchar* rgb = rows[y];
             for (int x = 0; x < width; ++x) {
                 const uchar v = in[x] > gray ? 255 : 0;
                 rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = v;
