@@ -48,7 +48,8 @@ struct AxisWeights {
         const double scale = double(source) / destination;
         const double stretch = std::max(1.0, scale);
         const double support = kLobes * stretch;
-        taps = int(std::ceil(support)) * 2 + 1;
+        // Room rounded up to whole vectors of eight; the weights past `count` stay zero.
+        taps = (int(std::ceil(support)) * 2 + 1 + 7) / 8 * 8;
         weights.assign(std::size_t(destination) * taps, 0);
         std::vector<double> w(taps);
         for (int i = 0; i < destination; ++i) {
@@ -146,9 +147,14 @@ inline __m128i dotRgba(const uchar* s, const std::int16_t* w, int n) {
     return acc;
 }
 
-inline int dotGrey(const uchar* s, const std::int16_t* w, int n) {
+// `readable`: source pixels from `s` to the row's end. Where whole vectors fit in the row the
+// zero weights past `n` take part instead of a scalar tail.
+inline int dotGrey(const uchar* s, const std::int16_t* w, int n, int readable) {
     const __m128i zero = _mm_setzero_si128();
     __m128i acc = zero;
+    const int rounded = (n + 7) / 8 * 8;
+    if (rounded <= readable)
+        n = rounded;
     int t = 0;
     for (; t + 8 <= n; t += 8) {
         const __m128i px =
@@ -175,7 +181,8 @@ inline __m128i loadEight(const uchar* p) {
 #endif
 
 template <int Channels>
-void firstPassRow(const uchar* src, std::int16_t* dst, int width, const AxisWeights& axis) {
+void firstPassRow(const uchar* src, std::int16_t* dst, int width, int sourceWidth,
+                  const AxisWeights& axis) {
     for (int x = 0; x < width; ++x) {
         const uchar* s = src + qsizetype(axis.first[x]) * Channels;
         const std::int16_t* w = axis.of(x);
@@ -187,7 +194,8 @@ void firstPassRow(const uchar* src, std::int16_t* dst, int width, const AxisWeig
                 _mm_srai_epi32(_mm_add_epi32(dotRgba(s, w, n), round), kFirstPassShift);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 4 * x), _mm_packs_epi32(v, v));
         } else {
-            dst[x] = std::int16_t(roundShift(dotGrey(s, w, n), kFirstPassShift));
+            dst[x] = std::int16_t(
+                roundShift(dotGrey(s, w, n, sourceWidth - axis.first[x]), kFirstPassShift));
         }
 #else
         int acc[Channels] = {};
@@ -206,7 +214,7 @@ void resampleRows(const Plane<const uchar>& in, const Plane<std::int16_t>& out,
     forEachRowBand(in.height, qint64(out.width) * axis.taps * Channels, [&](int first, int end) {
         for (int y = first; y < end; ++y)
             firstPassRow<Channels>(in.values + y * in.stride, out.values + y * out.stride,
-                                   out.width, axis);
+                                   out.width, in.width, axis);
     });
 }
 
