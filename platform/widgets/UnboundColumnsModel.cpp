@@ -41,8 +41,8 @@ void UnboundColumnsModel::connectSource() {
     on(&QAbstractItemModel::columnsInserted, [this]() { endResetModel(); });
     on(&QAbstractItemModel::columnsAboutToBeRemoved, [this]() { beginResetModel(); });
     on(&QAbstractItemModel::columnsRemoved, [this]() { endResetModel(); });
-    on(&QAbstractItemModel::layoutAboutToBeChanged, [this]() { emit layoutAboutToBeChanged(); });
-    on(&QAbstractItemModel::layoutChanged, [this]() { emit layoutChanged(); });
+    on(&QAbstractItemModel::layoutAboutToBeChanged, [this]() { keepLayout(); });
+    on(&QAbstractItemModel::layoutChanged, [this]() { restoreLayout(); });
     on(&QAbstractItemModel::dataChanged,
        [this](const QModelIndex& tl, const QModelIndex& br, const QList<int>& roles) {
            emit dataChanged(mapFromSource(tl), mapFromSource(br), roles);
@@ -53,6 +53,38 @@ void UnboundColumnsModel::connectSource() {
         else
             emit headerDataChanged(o, first, last);
     });
+}
+
+// A source that sorts or filters itself (a proxy) moves its rows; ticks and the views'
+// persistent indexes follow them.
+void UnboundColumnsModel::keepLayout() {
+    emit layoutAboutToBeChanged();
+    QAbstractItemModel* src = sourceModel();
+    m_tickedSource.clear();
+    for (int row = 0; row < m_ticks.size(); ++row)
+        if (m_ticks.at(row))
+            m_tickedSource.append(QPersistentModelIndex(src->index(row, 0)));
+    m_layoutProxy = persistentIndexList();
+    m_layoutSource.clear();
+    for (const QModelIndex& i : m_layoutProxy)
+        m_layoutSource.append(QPersistentModelIndex(src->index(i.row(), 0)));
+}
+
+void UnboundColumnsModel::restoreLayout() {
+    m_ticks = QVector<bool>(sourceModel()->rowCount(), false);
+    for (const QPersistentModelIndex& p : m_tickedSource)
+        if (p.isValid())
+            m_ticks[p.row()] = true;
+    for (int i = 0; i < m_layoutProxy.size(); ++i) {
+        const QPersistentModelIndex& source = m_layoutSource.at(i);
+        changePersistentIndex(m_layoutProxy.at(i),
+                              source.isValid() ? index(source.row(), m_layoutProxy.at(i).column())
+                                               : QModelIndex());
+    }
+    m_tickedSource.clear();
+    m_layoutProxy.clear();
+    m_layoutSource.clear();
+    emit layoutChanged();
 }
 
 void UnboundColumnsModel::setTickColumn(bool on, const QString& caption) {

@@ -55,5 +55,12 @@ private:
     QString m_operationsCaption;
     QVector<bool> m_ticks;
     int m_tickHeaderState = 1;
+    void keepLayout();
+    void restoreLayout();
+
     QList<QMetaObject::Connection> m_connections;
+    // Across a reordering of the source: the ticked rows and the views' persistent indexes.
+    QList<QPersistentModelIndex> m_tickedSource;
+    QModelIndexList m_layoutProxy;
+    QList<QPersistentModelIndex> m_layoutSource;
 };

@@ -1,3 +1,5 @@
+#include "../support/DataModuleFixture.h"
+#include "PickListModel.h"
 #include "uIniOptions.h"
 #include "uSysParams.h"
 
@@ -95,6 +97,20 @@ private slots:
         QCOMPARE(again.mmoParams->toPlainText(), QString("小1\n初 1"));
         QVERIFY(QTest::qWaitForWindowExposed(&again));
         QVERIFY(again.grab().save(QDir::temp().filePath("kx_sys_params.png")));
+    }
+
+    void sharedPickListsChangeOnlyWithInitConst() {
+        DataModuleFixture f;
+        f.dm->DataModuleCreate();
+        const QStringList before = f.dm->cbbItemQuesTypes->items();
+        TfrmSysParams dialog(nullptr, 2);
+        dialog.show();
+        dialog.mmoParams->setPlainText("选择\n判断");
+        QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
+        QCOMPARE(IniOptions->ConstTiXing, QString("选择,判断"));
+        QCOMPARE(f.dm->cbbItemQuesTypes->items(), before);
+        f.dm->InitConst();
+        QCOMPARE(f.dm->cbbItemQuesTypes->items(), QStringList({"选择", "判断"}));
     }
 
     void memoLinesInSettingsForm_data() {

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QtTest>
 
@@ -55,6 +56,22 @@ private slots:
         m->removeRow(1);
         QVERIFY(grid.isTicked(2));
         QCOMPARE(grid.value(2, 1).toString(), QString("3"));
+    }
+
+    void ticksFollowRowsWhenTheDataModelIsAProxyThatSorts() {
+        GridView grid;
+        auto* m = makeFixture(&grid);
+        QSortFilterProxyModel proxy;
+        proxy.setSourceModel(m);
+        grid.setDataModel(&proxy);
+        grid.setTickColumn(true);
+        grid.setTicked(0, true); // 甲题
+        grid.setFocusedRecord(0);
+        proxy.sort(0, Qt::DescendingOrder); // ids 3, 2, 1
+        QCOMPARE(grid.displayText(2, 1), QString("1"));
+        QVERIFY(grid.isTicked(2));
+        QVERIFY(!grid.isTicked(0));
+        QCOMPARE(grid.focusedRecord(), 2);
     }
 
     void headerClickTicksOnlyRowsShown() {
