@@ -5,14 +5,20 @@
 #include "ShortDateFormat.h"
 #include "TileControl.h"
 #include "uCLS_Version.h"
+#include "uDmMain.h"
 #include "uIniOptions.h"
+#include "uMyInputBox.h"
+#include "uPinYinOperate.h"
 #include "uSendText.h"
+#include "uSysParams.h"
 #include "uWinPublic.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QUrl>
 
@@ -104,6 +110,7 @@ QString ShortcutTarget(TShortcutContext context, int key, Qt::KeyboardModifiers 
 
 TfrmVarnokMain::TfrmVarnokMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmVarnokMain"));
+    AskPassword = &TfrmVarnokMain::askPasswordMasked;
     FormCreate();
     qApp->installEventFilter(this);
 }
@@ -194,6 +201,7 @@ void TfrmVarnokMain::CreateTiles() {
 
     connect(tileItemVideo, &TileItem::clicked, this, &TfrmVarnokMain::tileItemVideoClick);
     connect(tileItemPhone, &TileItem::clicked, this, &TfrmVarnokMain::tileItemPhoneClick);
+    connect(tileItemConst, &TileItem::clicked, this, &TfrmVarnokMain::tileItemConstClick);
 
     // Tiles whose work the notebook does not offer yet stay disabled until that work exists;
     // the two page tiles are enabled when their pages are attached.
@@ -201,7 +209,7 @@ void TfrmVarnokMain::CreateTiles() {
          {tileItemOpenPicture, tileItemImportWord, tileItemCaptureQuestion, tileItemNewQuestion,
           tileItemQuestionInput, tileItemQuestionBank, tileItemRadomTest, tileItemQuestionRemote,
           tileItemRemotePwd, tileItemBackup, tileItemRestore, tileItemImportData,
-          tileItemImportV4Data, tileItemHotKey, tileItemConst})
+          tileItemImportV4Data, tileItemHotKey})
         tile->setEnabled(false);
 }
 
@@ -210,7 +218,7 @@ void TfrmVarnokMain::InitMainLayout() {
     resize(1180, 760);
     centreOnScreen();
     setWindowState(WindowStateFromSetting(IniOptions->SystemWindowState));
-    tileItemQuestionRemote->setTileText(0, QStringLiteral("IP地址：%1").arg(QString()));
+    tileItemQuestionRemote->setTileText(0, QStringLiteral("IP地址：%1").arg(LocalIP));
     myWindowState = windowState();
     tileCtrlMain->setIndents(12, 0);
     tileCtrlMain->setTitle(
@@ -254,6 +262,40 @@ void TfrmVarnokMain::tileItemVideoClick() {
 
 void TfrmVarnokMain::tileItemPhoneClick() {
     SendText2Svr(QStringLiteral("show"));
+}
+
+void TfrmVarnokMain::tileItemConstClick() {
+    TileControlHidden hidden(tileCtrlMain);
+    TfrmSysParams dialog(this, 0);
+    dialog.exec();
+}
+
+bool TfrmVarnokMain::RemotePasswordAccepted() {
+    const QString stored = IniOptions->serverConPassword();
+    if (stored == TIniOptions::unsetMarker())
+        return true;
+    QString answer;
+    if (!AskPassword(QStringLiteral("输入窗"), QStringLiteral("请输入本机的远程连接密码："),
+                     &answer) ||
+        answer.isEmpty())
+        return false;
+    if (answer != DecodePassword(stored)) {
+        ShowError(QStringLiteral("密码错误！"));
+        return false;
+    }
+    return true;
+}
+
+bool TfrmVarnokMain::askPasswordMasked(const QString& caption, const QString& hint,
+                                       QString* answer) {
+    TfrmMyInputBox box;
+    box.setWindowTitle(caption);
+    box.lblHint->setText(hint);
+    box.txtEdtContent->setEchoMode(QLineEdit::Password);
+    if (box.exec() != QDialog::Accepted)
+        return false;
+    *answer = box.txtEdtContent->text();
+    return true;
 }
 
 // --- Keys and closing -----------------------------------------------------------------------

@@ -53,6 +53,13 @@ public:
     // The number of question items open on the input page.
     virtual int OpenItemCount() const;
 
+    // Asks for this machine's connection password, masked and taken exactly as typed (blanks
+    // may belong to it); false on cancel. Tests replace it.
+    std::function<bool(const QString& caption, const QString& hint, QString* answer)> AskPassword;
+    // The remote-password tile's check before its dialog: true while no password is set or when
+    // the right one was entered; a wrong one shows "密码错误！".
+    bool RemotePasswordAccepted();
+
     // The automatic backup at exit, given by the backup once it exists; while it is unset no
     // backup is written. An error it throws is shown and the exit goes on.
     std::function<void()> RunAutoBackup;
@@ -109,8 +116,11 @@ private:
     void CheckAutoBackupAtExit();
     void centreOnScreen();
 
+    void tileItemConstClick();
     void tileItemVideoClick();
     void tileItemPhoneClick();
+
+    static bool askPasswordMasked(const QString& caption, const QString& hint, QString* answer);
 
     bool m_destroyed = false;
 };

@@ -1,3 +1,4 @@
+#include "../support/DataModuleFixture.h"
 #include "CommandChannel.h"
 #include "MessageService.h"
 #include "ProgramFolder.h"
@@ -5,7 +6,10 @@
 #include "TileControl.h"
 #include "uCLS_Version.h"
 #include "uIniOptions.h"
+#include "uMyInputBox.h"
+#include "uPinYinOperate.h"
 #include "uSendText.h"
+#include "uSysParams.h"
 #include "uVarnokMain.h"
 
 #include <QAction>
@@ -14,6 +18,7 @@
 #include <QLineEdit>
 #include <QLocalServer>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -192,6 +197,90 @@ private slots:
         QCOMPARE(window.windowTitle(), IniOptions->SystemContactInfo);
     }
 
+    void remoteTileShowsTheLocalAddress() {
+        const QString saved = LocalIP;
+        LocalIP = "192.168.7.31";
+        TfrmVarnokMain window;
+        LocalIP = saved;
+        QCOMPARE(window.tileItemQuestionRemote->tileText(0), QString("IP地址：192.168.7.31"));
+    }
+
+    // The constants tile shows the parameters dialog on its first page, the tiles hidden
+    // meanwhile and back afterwards.
+    void constTileShowsTheParametersDialog() {
+        TfrmVarnokMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        bool seen = false;
+        QTimer::singleShot(0, &window, [&] {
+            auto* dialog = qobject_cast<TfrmSysParams*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            seen = true;
+            QCOMPARE(dialog->tabCtrlParams->currentIndex(), 0);
+            QVERIFY(!window.tileCtrlMain->isVisible());
+            dialog->reject();
+        });
+        window.tileItemConst->click();
+        QVERIFY(seen);
+        QVERIFY(window.tileCtrlMain->isVisible());
+    }
+
+    void remotePassword_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("error");
+        const QString set = EncodePassword(" 密码 abc ");
+        QTest::newRow("none set yet") << "test" << true << "" << false << true << false;
+        QTest::newRow("right, blanks and all")
+            << set << true << " 密码 abc " << true << true << false;
+        QTest::newRow("trimmed is wrong") << set << true << "密码 abc" << true << false << true;
+        QTest::newRow("wrong") << set << true << "abd" << true << false << true;
+        QTest::newRow("empty") << set << true << "" << true << false << false;
+        QTest::newRow("cancelled") << set << false << "" << true << false << false;
+    }
+    void remotePassword() {
+        QFETCH(QString, stored);
+        QFETCH(bool, answers);
+        QFETCH(QString, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, accepted);
+        QFETCH(bool, error);
+        ScriptedMessageService messages;
+        IniOptions->setServerConPassword(stored);
+        TfrmVarnokMain window;
+        QStringList prompts;
+        window.AskPassword = [&](const QString& caption, const QString&, QString* text) {
+            prompts << caption;
+            *text = answer;
+            return answers;
+        };
+        QCOMPARE(window.RemotePasswordAccepted(), accepted);
+        QCOMPARE(prompts, asked ? QStringList{"输入窗"} : QStringList{});
+        QCOMPARE(messages.count(MessageService::Kind::Error), error ? 1 : 0);
+        if (error)
+            QCOMPARE(messages.lastText(MessageService::Kind::Error), QString("密码错误！"));
+    }
+
+    // The real prompt hides what is typed and keeps its blanks.
+    void passwordPromptIsMasked() {
+        TfrmVarnokMain window;
+        QString answer;
+        QLineEdit::EchoMode mode = QLineEdit::Normal;
+        QTimer::singleShot(0, &window, [&] {
+            auto* box = qobject_cast<TfrmMyInputBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            mode = box->txtEdtContent->echoMode();
+            box->txtEdtContent->setText("  pw  ");
+            box->accept();
+        });
+        QVERIFY(window.AskPassword("输入窗", "请输入", &answer));
+        QCOMPARE(int(mode), int(QLineEdit::Password));
+        QCOMPARE(answer, QString("  pw  "));
+    }
+
     // Only the work the notebook can do is offered; the rest waits, disabled.
     void onlyWorkingTilesAreEnabled() {
         TfrmVarnokMain window;
@@ -199,7 +288,7 @@ private slots:
         for (TileItem* tile : window.tileCtrlMain->tiles())
             if (tile->isEnabled())
                 enabled << tile->objectName();
-        QCOMPARE(enabled, (QStringList{"tileItemVideo", "tileItemPhone"}));
+        QCOMPARE(enabled, (QStringList{"tileItemVideo", "tileItemPhone", "tileItemConst"}));
     }
 
     void titleWithTheDefaultSettings() {
@@ -496,6 +585,31 @@ private slots:
         QVERIFY2(clock.elapsed() < CompanionWaits{}.acknowledgeMs,
                  qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(IniOptions->SystemWindowState, 10);
+    }
+
+    // The window is destroyed before the data module, which writes what the window's destroy
+    // steps changed.
+    void settingsChangedAtDestroyAreWritten() {
+        auto f = std::make_unique<DataModuleFixture>();
+        {
+            QFile ini(f->dir.filePath("conf_sv5.ini"));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[System]\r\nWindowState=13\r\n[Backup]\r\nLastDate=2024-13-01\r\n");
+        }
+        f->dm->DataModuleCreate();
+        QCOMPARE(f->messages.records.size(), 0);
+        {
+            TfrmVarnokMain window;
+            QCOMPARE(window.tileItemQuestionRemote->tileText(0), "IP地址：" + LocalIP);
+        }
+        delete f->dm; // writes conf_sv5.ini
+        f->dm = nullptr;
+        dmMain = nullptr;
+        QFile ini(f->dir.filePath("conf_sv5.ini"));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(ini.readAll());
+        QVERIFY2(written.contains("WindowState=10"), qPrintable(written));
+        QVERIFY(written.contains("LastDate=" + DateToText(QDate::currentDate())));
     }
 
     // --- a look at the screen ---
