@@ -308,9 +308,9 @@ private:
         const QTextCharFormat charFormat = parsed_.formats[node.charFormat].toCharFormat();
         if (first == FirstBlock::Reuse) {
             cursor.setBlockFormat(blockFormat);
-            cursor.setBlockCharFormat(charFormat);
+            cursor.setBlockCharFormat(withSpansOf(cursor.blockCharFormat(), charFormat));
         } else if (first == FirstBlock::New) {
-            cursor.insertBlock(blockFormat, charFormat);
+            cursor.insertBlock(blockFormat, withSpansOf(QTextCharFormat(), charFormat));
         }
         for (const Fragment& f : node.fragments) {
             if (f.picture)
@@ -320,6 +320,20 @@ private:
         }
         if (node.list >= 0 && first != FirstBlock::Inline)
             addToList(cursor, node.list);
+    }
+
+    // The character format of a paragraph's start is, in the first paragraph of a table cell, the
+    // cell's own format: its spans belong to the table (set by merging cells) and are never taken
+    // from stored data.
+    static QTextCharFormat withSpansOf(const QTextCharFormat& current, QTextCharFormat format) {
+        for (int span :
+             {int(QTextFormat::TableCellRowSpan), int(QTextFormat::TableCellColumnSpan)}) {
+            if (current.hasProperty(span))
+                format.setProperty(span, current.property(span));
+            else
+                format.clearProperty(span);
+        }
+        return format;
     }
 
     QTextImageFormat pictureFormat(const Fragment& f) {

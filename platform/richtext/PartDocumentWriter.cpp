@@ -18,6 +18,10 @@ namespace {
 // Properties of a picture's format that the picture table carries instead.
 const QList<int> PictureProperties{QTextFormat::ImageName, PictureFormat::Name, PictureFormat::Tag,
                                    PictureFormat::VAlign};
+// The spans of a cell are written with the cell (its format is also the character format of
+// its first paragraph).
+const QList<int> CellSpanProperties{QTextFormat::TableCellRowSpan,
+                                    QTextFormat::TableCellColumnSpan};
 } // namespace
 
 PartDocumentWriter::PartDocumentWriter(const QTextDocument& pictureSource)
@@ -78,7 +82,7 @@ void PartDocumentWriter::writeContent(ByteWriter& out, QTextFrame::iterator it) 
 void PartDocumentWriter::writeBlock(ByteWriter& out, const QTextBlock& block) {
     out.u8(BlockTag);
     out.u32(formatIndex(block.blockFormat()));
-    out.u32(formatIndex(block.charFormat()));
+    out.u32(formatIndex(block.charFormat(), CellSpanProperties));
     out.u32(std::uint32_t(listIndex(block.textList())));
     ByteWriter fragments;
     std::uint32_t count = 0;
@@ -124,7 +128,7 @@ void PartDocumentWriter::writeTable(ByteWriter& out, QTextFrame* frame) {
         out.u32(std::uint32_t(cell.column()));
         out.u32(std::uint32_t(cell.rowSpan()));
         out.u32(std::uint32_t(cell.columnSpan()));
-        out.u32(formatIndex(cell.format()));
+        out.u32(formatIndex(cell.format(), CellSpanProperties));
         writeContent(out, cell.begin());
     }
 }

@@ -4,6 +4,8 @@
 #include "PictureStore.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTest>
 #include <QTextCursor>
@@ -103,6 +105,7 @@ private slots:
     void hostileBlobs();
     void damagedBlobLeavesDocument();
     void mutatedBlobsNeverCrash();
+    void fuzzFindingsStayReadable();
 };
 
 void TestPartDocument::roundTripIsByteIdentical() {
@@ -274,6 +277,26 @@ void TestPartDocument::mutatedBlobsNeverCrash() {
             PartDocumentWriter::save(target);
     }
     QVERIFY(refused > 0);
+}
+
+// Inputs the fuzz target found: whatever the reader accepts, the writer's output of it must be
+// accepted again (a stored cell span once broke a table this way).
+void TestPartDocument::fuzzFindingsStayReadable() {
+    QDir dir(QStringLiteral(KX_TEST_SOURCE_DIR "/data/fuzz"));
+    const QStringList files = dir.entryList(QDir::Files);
+    QVERIFY(!files.isEmpty());
+    for (const QString& name : files) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QTextDocument doc;
+        if (!PartDocumentReader::load(file.readAll(), &doc))
+            continue;
+        const QByteArray again = PartDocumentWriter::save(doc);
+        QTextDocument second;
+        QString error;
+        QVERIFY2(PartDocumentReader::load(again, &second, &error), qPrintable(name));
+        QVERIFY2(PartDocumentWriter::save(second) == again, qPrintable(name));
+    }
 }
 
 int main(int argc, char** argv) {
