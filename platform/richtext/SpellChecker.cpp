@@ -1,0 +1,93 @@
+#include "SpellChecker.h"
+
+#include <QFile>
+#include <QTextStream>
+#include <QThread>
+#include <QtConcurrent>
+
+#include <hunspell/hunspell.hxx>
+
+namespace {
+
+Hunspell* loadDictionary(const QString& dic, const QString& aff, const QString& userDic) {
+    if (!QFile::exists(dic) || !QFile::exists(aff))
+        return nullptr;
+    auto* h = new Hunspell(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
+    QFile words(userDic);
+    if (words.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream in(&words);
+        while (!in.atEnd()) {
+            const QString word = in.readLine().trimmed();
+            if (!word.isEmpty())
+                h->add(word.toStdString());
+        }
+    }
+    return h;
+}
+
+} // namespace
+
+SpellChecker::SpellChecker(QObject* parent) : QObject(parent) {
+    connect(&watcher_, &QFutureWatcher<Hunspell*>::finished, this, [this] {
+        hunspell_.reset(watcher_.result());
+        ready_ = true;
+        emit ready();
+    });
+}
+
+SpellChecker::~SpellChecker() {
+    if (watcher_.isRunning()) {
+        watcher_.waitForFinished();
+        delete watcher_.result();
+    }
+}
+
+void SpellChecker::load(const QString& dicFile, const QString& affFile,
+                        const QString& userDicFile) {
+    ready_ = false;
+    watcher_.setFuture(QtConcurrent::run(loadDictionary, dicFile, affFile, userDicFile));
+}
+
+void SpellChecker::loadFromProgramFolder(const QString& programFolder) {
+    const QString custom = programFolder + QStringLiteral("custom/");
+    load(custom + QStringLiteral("en_US.dic"), custom + QStringLiteral("en_US.aff"),
+         custom + QStringLiteral("User.dic"));
+}
+
+bool SpellChecker::waitUntilReady(int msecs) {
+    QDeadlineTimer deadline(msecs);
+    while (!ready_ && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!ready_)
+            QThread::msleep(2);
+    }
+    return ready_;
+}
+
+bool SpellChecker::isKnown(const QString& word) const {
+    if (!hunspell_)
+        return true;
+    return hunspell_->spell(word.toStdString());
+}
+
+QStringList SpellChecker::suggestions(const QString& word) const {
+    QStringList out;
+    if (!hunspell_)
+        return out;
+    for (const std::string& s : hunspell_->suggest(word.toStdString()))
+        out << QString::fromStdString(s);
+    return out;
+}
+
+bool SpellChecker::isCheckable(const QString& word) {
+    if (word.size() < 2)
+        return false;
+    for (int i = 0; i < word.size(); ++i) {
+        const QChar c = word[i];
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        const bool innerApostrophe = c == u'\'' && i > 0 && i + 1 < word.size();
+        if (!letter && !innerApostrophe)
+            return false;
+    }
+    return true;
+}

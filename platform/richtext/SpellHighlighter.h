@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QPointer>
+#include <QSyntaxHighlighter>
+
+class SpellChecker;
+
+// Marks unknown English words with a wavy underline while spelling is switched on. The marks
+// live in the view's layout only, never in the document, so they are not saved or printed.
+class SpellHighlighter : public QSyntaxHighlighter {
+    Q_OBJECT
+public:
+    explicit SpellHighlighter(QTextDocument* doc);
+
+    void setChecker(SpellChecker* checker);
+    void setEnabled(bool on);
+    bool isEnabled() const { return enabled_; }
+    SpellChecker* checker() const { return checker_; }
+
+    // Where the words of a text start and how long they are (Latin letters and inner apostrophes).
+    struct Word {
+        int start;
+        int length;
+    };
+    static QList<Word> words(const QString& text);
+    bool isMisspelled(const QString& word) const;
+
+protected:
+    void highlightBlock(const QString& text) override;
+
+private:
+    QPointer<SpellChecker> checker_;
+    bool enabled_ = false;
+};
