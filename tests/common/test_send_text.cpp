@@ -1,3 +1,4 @@
+#include "../support/FakeCompanionFolder.h"
 #include "CommandChannel.h"
 #include "ProgramFolder.h"
 #include "uSendText.h"
@@ -17,53 +18,20 @@
 // companion's program name.
 class TestSendText : public QObject {
     Q_OBJECT
-    QTemporaryDir runtime_;
-    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<FakeCompanionFolder> folder_;
 
-    QString logPath() const { return folder_->filePath("companion.log"); }
-    QStringList logLines() const {
-        QFile log(logPath());
-        if (!log.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
-    }
+    QStringList logLines() const { return folder_->logLines(); }
     void installFake(const Companion& companion, bool silent = false) {
-        QVERIFY(QFile::copy(KX_FAKE_COMPANION, folder_->filePath(companion.program)));
-        qputenv("KX_FAKE_COMPANION_CLASS", companion.windowClass.toUtf8());
-        qputenv("KX_FAKE_COMPANION_CAPTION", companion.caption.toUtf8());
-        if (silent)
-            qputenv("KX_FAKE_COMPANION_SILENT", "1");
-        else
-            qunsetenv("KX_FAKE_COMPANION_SILENT");
+        QVERIFY(folder_->install(companion, silent));
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(runtime_.isValid());
-        qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
-        qputenv("KX_FAKE_COMPANION_LIFE_MS", "15000");
-    }
     void init() {
-        folder_ = std::make_unique<QTemporaryDir>();
+        folder_ = std::make_unique<FakeCompanionFolder>(KX_FAKE_COMPANION);
         QVERIFY(folder_->isValid());
-        ProgramFolder::overridePath(folder_->path());
-        qputenv("KX_FAKE_COMPANION_LOG", logPath().toLocal8Bit());
     }
     // A fake that was started must not outlive its test.
-    void cleanup() {
-        static const QRegularExpression started("^started (\\d+)");
-        for (const QString& line : logLines()) {
-            const auto match = started.match(line);
-            if (!match.hasMatch())
-                continue;
-            const pid_t pid = match.captured(1).toInt();
-            QFile cmdline(QString("/proc/%1/cmdline").arg(pid));
-            if (cmdline.open(QIODevice::ReadOnly) &&
-                cmdline.readAll().startsWith(folder_->path().toLocal8Bit()))
-                ::kill(pid, SIGKILL);
-        }
-        ProgramFolder::overridePath({});
-    }
+    void cleanup() { folder_.reset(); }
 
     void closeNeverStartsACompanion_data() {
         QTest::addColumn<bool>("toServer");

@@ -1,4 +1,5 @@
 #include "../support/DataModuleFixture.h"
+#include "../support/FakeCompanionFolder.h"
 #include "CommandChannel.h"
 #include "MessageService.h"
 #include "ProgramFolder.h"
@@ -77,55 +78,25 @@ struct FakePage {
 
 class TestVarnokMain : public QObject {
     Q_OBJECT
-    QTemporaryDir runtime_;
-    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<FakeCompanionFolder> folder_;
     std::unique_ptr<TIniOptions> options_;
 
-    QString logPath() const { return folder_->filePath("companion.log"); }
-    QStringList logLines() const {
-        QFile log(logPath());
-        if (!log.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
-    }
-    void installFake(const Companion& companion) {
-        QVERIFY(QFile::copy(KX_FAKE_COMPANION, folder_->filePath(companion.program)));
-        qputenv("KX_FAKE_COMPANION_CLASS", companion.windowClass.toUtf8());
-        qputenv("KX_FAKE_COMPANION_CAPTION", companion.caption.toUtf8());
-    }
+    QStringList logLines() const { return folder_->logLines(); }
+    void installFake(const Companion& companion) { QVERIFY(folder_->install(companion)); }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(runtime_.isValid());
-        // Companion sockets of this test only: nothing running elsewhere is told to close.
-        qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
-        qputenv("KX_FAKE_COMPANION_LIFE_MS", "15000");
-    }
     void init() {
-        folder_ = std::make_unique<QTemporaryDir>();
+        folder_ = std::make_unique<FakeCompanionFolder>(KX_FAKE_COMPANION);
         QVERIFY(folder_->isValid());
-        ProgramFolder::overridePath(folder_->path());
-        qputenv("KX_FAKE_COMPANION_LOG", logPath().toLocal8Bit());
         options_ = std::make_unique<TIniOptions>();
         QVERIFY(options_->LoadFromFile(ProgramFolder::file("conf_sv5.ini")));
         IniOptions = options_.get();
     }
     // A fake companion that was started must not outlive its test.
     void cleanup() {
-        static const QRegularExpression started("^started (\\d+)");
-        for (const QString& line : logLines()) {
-            const auto match = started.match(line);
-            if (!match.hasMatch())
-                continue;
-            const pid_t pid = match.captured(1).toInt();
-            QFile cmdline(QString("/proc/%1/cmdline").arg(pid));
-            if (cmdline.open(QIODevice::ReadOnly) &&
-                cmdline.readAll().startsWith(folder_->path().toLocal8Bit()))
-                ::kill(pid, SIGKILL);
-        }
         IniOptions = nullptr;
         options_.reset();
-        ProgramFolder::overridePath({});
+        folder_.reset();
     }
 
     // --- window state ---
