@@ -29,6 +29,10 @@ GridView::GridView(QWidget* parent)
     m_header->setSectionsMovable(true);
     m_header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_header, &QHeaderView::sectionClicked, this, &GridView::onHeaderClicked);
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (width > 0)
+            m_shownWidths.insert(column, width);
+    });
     connect(m_header, &GridHeaderView::filterButtonClicked, this, [this](int column) {
         QMenu* menu = createFilterMenu(column, this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -299,8 +303,11 @@ int GridView::columnOfKey(const QString& key) const {
 void GridView::saveLayout(LayoutFile& file, const QString& section) const {
     file.removeSection(section);
     for (int c = 0; c < m_unbound->columnCount(); ++c) {
+        // A hidden column keeps the width it had, for when it is shown again.
+        const int width = isColumnHidden(c) ? m_shownWidths.value(c, m_header->defaultSectionSize())
+                                            : m_header->sectionSize(c);
         const QString entry = QStringLiteral("%1,%2,%3")
-                                  .arg(m_header->sectionSize(c))
+                                  .arg(width)
                                   .arg(isColumnHidden(c) ? 0 : 1)
                                   .arg(m_header->visualIndex(c));
         file.setValue(section, QStringLiteral("Column.") + columnKey(c), entry);

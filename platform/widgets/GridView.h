@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QTableView>
 
 class GridFilterModel;
@@ -90,4 +91,5 @@ private:
     GridFilterModel* m_filter;
     GridHeaderView* m_header;
     RowButtonsDelegate* m_buttons = nullptr;
+    QHash<int, int> m_shownWidths; // the last width of each column while it was shown
 };

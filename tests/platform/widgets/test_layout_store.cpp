@@ -67,6 +67,7 @@ private slots:
             page.store.setActive(true);
             page.splitter.show();
             page.grid->setColumnWidth(2, 150);
+            page.grid->setColumnWidth(3, 170);
             page.grid->setColumnHidden(3, true);
             page.grid->horizontalHeader()->moveSection(4, 1); // XueKe before Id
             page.tree->setColumnWidth(0, 90);
@@ -81,6 +82,9 @@ private slots:
         QVERIFY(again.store.restore());
         QCOMPARE(again.grid->columnWidth(2), 150);
         QVERIFY(again.grid->isColumnHidden(3));
+        again.grid->setColumnHidden(3, false);
+        QCOMPARE(again.grid->columnWidth(3), 170); // its width came back with it
+        again.grid->setColumnHidden(3, true);
         QCOMPARE(again.grid->horizontalHeader()->visualIndex(4), 1);
         QCOMPARE(again.grid->horizontalHeader()->visualIndex(0), 0);
         QCOMPARE(again.tree->columnWidth(0), 90);
