@@ -1,4 +1,5 @@
 #include "CommandChannel.h"
+#include "RunningProgram.h"
 #include "UploadServerFixture.h"
 #include "uSendText.h"
 #include "uSingleInstance.h"
@@ -27,19 +28,7 @@ class TestTundrelProcess : public QObject {
         writeUploadConf(folder_->path(),
                         "[Sys]\nPort=0\nStartMini=1\nUploadDir=" + folder_->filePath("up") + "\n");
     }
-    // Processes running the copy in this test's folder.
-    QList<pid_t> runningCopies() const {
-        QList<pid_t> pids;
-        const QDir proc("/proc");
-        for (const QString& entry : proc.entryList(QDir::Dirs)) {
-            bool number = false;
-            const pid_t pid = entry.toInt(&number);
-            if (number && QFileInfo(proc.filePath(entry + "/exe")).symLinkTarget() ==
-                              folder_->filePath("Tundrel"))
-                pids << pid;
-        }
-        return pids;
-    }
+    QList<pid_t> runningCopies() const { return processesRunning(folder_->filePath("Tundrel")); }
 
 private slots:
     void initTestCase() {

@@ -1,3 +1,4 @@
+#include "RunningProgram.h"
 #include "UploadServerFixture.h"
 #include "uSendText.h"
 
@@ -51,16 +52,6 @@ class TestUploadToViewer : public QObject {
         }
         return {count ? QPoint(int(x / count), int(y / count)) : QPoint(), count};
     }
-    static QList<pid_t> running(const QString& program) {
-        QList<pid_t> pids;
-        const QDir proc("/proc");
-        for (const QString& entry : proc.entryList(QDir::Dirs)) {
-            if (QFileInfo(proc.filePath(entry + "/exe")).symLinkTarget() == program)
-                pids << entry.toInt();
-        }
-        return pids;
-    }
-
 private slots:
     void initTestCase() {
         QVERIFY(runtime_.isValid());
@@ -77,7 +68,7 @@ private slots:
         auto stopViewer = qScopeGuard([&] {
             SendText("Close");
             QTest::qWait(300);
-            for (const pid_t pid : running(viewer))
+            for (const pid_t pid : processesRunning(viewer))
                 ::kill(pid, SIGKILL);
         });
 
@@ -99,7 +90,7 @@ private slots:
         QFile file(stored);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), jpeg);
-        QCOMPARE(running(viewer).size(), 1);
+        QCOMPARE(processesRunning(viewer).size(), 1);
 
         QTest::qWait(500); // the viewer has loaded the picture; let it paint
         const QImage screen =
