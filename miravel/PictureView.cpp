@@ -11,8 +11,8 @@
 namespace {
 
 constexpr double kWheelStep = 1.08;
-constexpr double kMinZoom = 0.01;
-constexpr double kMaxZoom = 50.0;
+constexpr double kMinZoom = PictureView::kMinZoomPercent / 100.0;
+constexpr double kMaxZoom = PictureView::kMaxZoomPercent / 100.0;
 
 } // namespace
 

@@ -9,6 +9,9 @@
 class PictureView : public QAbstractScrollArea {
     Q_OBJECT
 public:
+    static constexpr int kMinZoomPercent = 1;
+    static constexpr int kMaxZoomPercent = 5000;
+
     explicit PictureView(QWidget* parent = nullptr);
 
     // Shows `picture` at the present zoom.

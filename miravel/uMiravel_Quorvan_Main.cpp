@@ -57,6 +57,20 @@ void maximizeAndRaise(QWidget* window) {
     window->activateWindow();
 }
 
+bool isUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString pictureFilter() {
     QStringList patterns;
     for (const QString& suffix : PictureFile::readableSuffixes())
@@ -180,11 +194,11 @@ QWidget* TfrmMiravel_Quorvan_Main::createToolbar(QWidget* parent) {
 
     zoomBarMain = new QSlider(Qt::Horizontal, bar);
     zoomBarMain->setObjectName(QStringLiteral("zoomBarMain"));
-    zoomBarMain->setRange(1, 1000);
+    zoomBarMain->setRange(PictureView::kMinZoomPercent, PictureView::kMaxZoomPercent);
     zoomBarMain->setValue(100);
     // The bar only shows the zoom; the wheel over the picture changes it.
-    zoomBarMain->setAttribute(Qt::WA_TransparentForMouseEvents);
     zoomBarMain->setFocusPolicy(Qt::NoFocus);
+    zoomBarMain->installEventFilter(this);
     layout->addWidget(zoomBarMain, 1);
 
     actRotateCustom =
@@ -205,6 +219,8 @@ void TfrmMiravel_Quorvan_Main::resizeEvent(QResizeEvent* event) {
 }
 
 bool TfrmMiravel_Quorvan_Main::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == zoomBarMain && isUserInput(event->type()))
+        return true;
     if (watched == pnlToolC && (event->type() == QEvent::Resize || event->type() == QEvent::Paint))
         ResetTool();
     if (event->type() == QEvent::MouseButtonPress &&

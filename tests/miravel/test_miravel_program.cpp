@@ -1,5 +1,7 @@
 #include "PictureFixture.h"
+#include "ProgramFolder.h"
 #include "SendCommand.h"
+#include "uSendText.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -37,6 +39,11 @@ class TestMiravelProgram : public QObject {
         return {red, green};
     }
 
+    static QImage grabScreen() {
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
+            QImage::Format_RGB32);
+    }
+
 private slots:
     void initTestCase() {
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
@@ -69,8 +76,7 @@ private slots:
         waited.start();
         do {
             QTest::qWait(100);
-            screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
-                QImage::Format_RGB32);
+            screen = grabScreen();
             std::tie(red, green) = findColours(screen);
         } while ((red.count < 2000 || green.count < 2000) && waited.elapsed() < 10000);
         const QString saved = qEnvironmentVariable("MIRAVEL_SCREENSHOT");
@@ -82,10 +88,26 @@ private slots:
         QVERIFY(red.centre().x() < green.centre().x());
         QVERIFY(qAbs(red.centre().y() - green.centre().y()) < 20);
 
-        QCOMPARE(sendToViewer("close"), CommandSender::Result::Delivered);
+        // The notebook's own sender reaches the running viewer too: a mirrored picture shows
+        // green on the left.
+        ProgramFolder::overridePath(QStringLiteral(KX_APP_DIR));
+        const QString mirrored = fixture.write(
+            "mirrored.png", PictureFixture::quadrants(1200, 900).mirrored(true, false));
+        SendText(mirrored);
+        QElapsedTimer turned;
+        turned.start();
+        do {
+            QTest::qWait(100);
+            std::tie(red, green) = findColours(grabScreen());
+        } while (!(green.count >= 2000 && green.centre().x() < red.centre().x()) &&
+                 turned.elapsed() < 10000);
+        QVERIFY(green.centre().x() < red.centre().x());
+
+        SendText(QStringLiteral("close"));
         QVERIFY(!viewer.waitForFinished(300));
-        QCOMPARE(sendToViewer("Close"), CommandSender::Result::Delivered);
+        SendText(QStringLiteral("Close"));
         QVERIFY(viewer.waitForFinished(10000));
+        ProgramFolder::overridePath({});
         QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
         QCOMPARE(viewer.exitCode(), 0);
     }

@@ -17,6 +17,9 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
+#include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <functional>
@@ -31,23 +34,6 @@ QImage readBack(const QString& path, QByteArray* format = nullptr) {
     return reader.read();
 }
 
-// Runs `step` on the next modal dialog of type T once it is up.
-template <typename T> void whenModalOpens(std::function<void(T*)> step) {
-    auto* poll = new QTimer;
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [poll, step] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            step(dialog);
-            // A failed check inside the step returns early: never leave the test blocked.
-            if (dialog->isVisible())
-                dialog->reject();
-        }
-    });
-    poll->start();
-}
-
 } // namespace
 
 class TestMiravelViewer : public QObject {
@@ -56,6 +42,25 @@ class TestMiravelViewer : public QObject {
     std::unique_ptr<PictureFixture> fixture;
     std::unique_ptr<ScriptedMessageService> messages;
     std::unique_ptr<TfrmMiravel_Quorvan_Main> window;
+    // Owns the watchers of whenModalOpens, so none outlives its test.
+    std::unique_ptr<QObject> watchers;
+
+    // Runs `step` on the next modal dialog of type T once it is up.
+    template <typename T> void whenModalOpens(std::function<void(T*)> step) {
+        auto* poll = new QTimer(watchers.get());
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, [poll, step] {
+            if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+                poll->stop();
+                poll->deleteLater();
+                step(dialog);
+                // A failed check inside the step returns early: never leave the test blocked.
+                if (dialog->isVisible())
+                    dialog->reject();
+            }
+        });
+        poll->start();
+    }
 
     QAction* action(const char* name) const {
         auto* found = window->findChild<QAction*>(QString::fromLatin1(name));
@@ -79,12 +84,14 @@ private slots:
         fixture = std::make_unique<PictureFixture>();
         fixture->fillStandardFolder();
         messages = std::make_unique<ScriptedMessageService>();
+        watchers = std::make_unique<QObject>();
         window = std::make_unique<TfrmMiravel_Quorvan_Main>();
         window->resize(1000, 700);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
     void cleanup() {
+        watchers.reset();
         window.reset();
         messages.reset();
         fixture.reset();
@@ -122,8 +129,7 @@ private slots:
         QVERIFY(shown.width() <= room.width() + 1 && shown.height() <= room.height() + 1);
         QVERIFY(qAbs(shown.width() - room.width()) <= 1 ||
                 qAbs(shown.height() - room.height()) <= 1);
-        QCOMPARE(window->findChild<QSlider*>("zoomBarMain")->value(),
-                 qMin(view->zoomPercent(), 1000));
+        QCOMPARE(window->findChild<QSlider*>("zoomBarMain")->value(), view->zoomPercent());
 
         QCOMPARE(listedNames(), QStringList({"a.png", "b.png", "c.jpg", "d.bmp", "e_broken.png"}));
         QCOMPARE(selectedName(), QStringLiteral("a.png"));
@@ -193,6 +199,76 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QTest::keyClick(window.get(), Qt::Key_Space);
         QCOMPARE(window->currentFile(), fixture->path("b.png"));
+    }
+
+    void wheelZoomsInStepsOfEightPercent() {
+        window->OpenImageFile(fixture->path("a.png"));
+        PictureView* view = window->pictureView();
+        auto* bar = window->findChild<QSlider*>("zoomBarMain");
+        const double fitted = view->zoom();
+        auto turnWheel = [view](int delta) {
+            const QPointF centre = QRectF(view->viewport()->rect()).center();
+            QWheelEvent wheel(centre, view->viewport()->mapToGlobal(centre), QPoint(),
+                              QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QApplication::sendEvent(view->viewport(), &wheel);
+        };
+        // Toward the user (a negative delta) enlarges.
+        turnWheel(-QWheelEvent::DefaultDeltasPerStep);
+        QVERIFY(qAbs(view->zoom() - fitted * 1.08) < 1e-9);
+        QCOMPARE(bar->value(), qRound(view->zoom() * 100));
+        turnWheel(2 * QWheelEvent::DefaultDeltasPerStep);
+        QVERIFY(qAbs(view->zoom() - fitted / 1.08) < 1e-9);
+        QCOMPARE(bar->value(), qRound(view->zoom() * 100));
+        // The bar only shows the zoom: dragging it changes nothing.
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 2, bar->height() / 2));
+        QVERIFY(qAbs(view->zoom() - fitted / 1.08) < 1e-9);
+        QCOMPARE(bar->value(), qRound(view->zoom() * 100));
+    }
+
+    void toolbarStaysCentred_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("left");
+        QTest::newRow("wide") << 1001 << 232;
+        // Truncated toward zero: a window narrower than the bar pushes it past the left edge.
+        QTest::newRow("narrow") << 400 << -68;
+    }
+    void toolbarStaysCentred() {
+        QFETCH(int, width);
+        QFETCH(int, left);
+        window->showNormal();
+        window->resize(width, 500);
+        QTRY_COMPARE(window->findChild<QWidget*>("pnlToolC")->width(), width);
+        QCOMPARE(window->findChild<QWidget*>("pnlToolMain")->x(), left);
+    }
+
+    void thumbnailPanelSlidesOutUnderTheMouse() {
+        AutoHidePanel* panel = window->thumbnailPanel();
+        panel->slideIn();
+        QVERIFY(!panel->isOut());
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), panel->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(panel, &enter);
+        QVERIFY(panel->isOut());
+        QCOMPARE(panel->panel()->width(), 205);
+        // It lies over the picture, beside the tab.
+        QCOMPARE(panel->panel()->x(), panel->geometry().right() + 1);
+        panel->panel()->findChild<QToolButton*>("autoHideButton")->click();
+        QVERIFY(!panel->isOut());
+    }
+
+    void freeRotationNeedsAnExistingCurrentFile() {
+        int dialogs = 0;
+        whenModalOpens<TfrmRotateOptions>([&](TfrmRotateOptions* dialog) {
+            ++dialogs;
+            dialog->reject();
+        });
+        action("actRotateCustom")->trigger();
+        window->OpenImageFile(fixture->path("a.png"));
+        QVERIFY(QFile::remove(fixture->path("a.png")));
+        action("actRotateCustom")->trigger();
+        QTest::qWait(100);
+        QCOMPARE(dialogs, 0);
+        QVERIFY(!QFile::exists(fixture->path("a.png")));
     }
 
     void rotationRewritesFileOnceInItsFormat_data() {
