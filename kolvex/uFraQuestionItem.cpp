@@ -1,0 +1,518 @@
+#include "uFraQuestionItem.h"
+
+#include "LanczosResampler.h"
+#include "LocalThreshold.h"
+#include "MessageService.h"
+#include "PartDocumentReader.h"
+#include "PartDocumentWriter.h"
+#include "PartEditor.h"
+#include "PartItems.h"
+#include "PickListCombo.h"
+#include "PickListModel.h"
+#include "uConst.h"
+#include "uDmMain.h"
+#include "uIniOptions.h"
+#include "uRvePublic.h"
+#include "uSysParams.h"
+#include "uWinPublic.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace {
+
+constexpr int PartCount = 5;
+const char* const QuestionTable = "tb_Question";
+
+QFrame* separator(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+// A stored captureDate: "yyyy-MM-dd", optionally followed by a time of day.
+QDateTime storedDateTime(const QVariant& value) {
+    if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate)
+        return value.toDateTime();
+    const QString text = value.toString().trimmed();
+    const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+    if (!date.isValid())
+        return {};
+    QTime time = QTime::fromString(text.mid(11).trimmed(), Qt::ISODateWithMs);
+    if (!time.isValid())
+        time = QTime(0, 0);
+    return QDateTime(date, time);
+}
+
+QString attributeColumns() {
+    return QStringLiteral("OriginalCode, description, lvl, quesType, examPoint, src, difficulty");
+}
+
+} // namespace
+
+TfraQuestionItem::TfraQuestionItem(QWidget* AOwner)
+    : QFrame(AOwner), selectPackId([] { return SelectPackId(); }) {
+    for (int i = 0; i < PartCount; ++i)
+        m_unreadable << QByteArray();
+    split1 = new QSplitter(Qt::Horizontal, this);
+    split1->setObjectName(QStringLiteral("split1"));
+    split1->setChildrenCollapsible(false);
+    buildAttributePanel();
+    buildPages();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(split1);
+    InitNewQuestion();
+}
+
+TfraQuestionItem::~TfraQuestionItem() = default;
+
+QStringList TfraQuestionItem::partCaptions() {
+    return {QStringLiteral("原始题干"), QStringLiteral("答案与评析"), QStringLiteral("错误重现"),
+            QStringLiteral("同类题"), QStringLiteral("提高题")};
+}
+
+QStringList TfraQuestionItem::partColumns() {
+    return {QStringLiteral("question"), QStringLiteral("answer"), QStringLiteral("annex"),
+            QStringLiteral("similarQuestion"), QStringLiteral("improveQuestion")};
+}
+
+void TfraQuestionItem::buildAttributePanel() {
+    loCtrlItem = new QWidget(split1);
+    loCtrlItem->setObjectName(QStringLiteral("loCtrlItem"));
+    auto* column = new QVBoxLayout(loCtrlItem);
+    column->setContentsMargins(6, 6, 6, 6);
+
+    auto* rows = new QFormLayout;
+    rows->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    txtEdtOriginalCode = new QLineEdit(loCtrlItem);
+    spinEdtLevel = new QSpinBox(loCtrlItem);
+    // Wide enough for any level a stored question may carry.
+    spinEdtLevel->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    spinEdtLevel->setValue(1);
+    cbbDifficulty = new PickListCombo(loCtrlItem);
+    rows->addRow(QStringLiteral("题号"), txtEdtOriginalCode);
+    rows->addRow(QStringLiteral("层级"), spinEdtLevel);
+    rows->addRow(QStringLiteral("难度"), cbbDifficulty);
+    column->addLayout(rows);
+    column->addWidget(separator(loCtrlItem));
+
+    auto* typeRow = new QHBoxLayout;
+    lblQuesType = new QLabel(QStringLiteral("题型"), loCtrlItem);
+    btnEditConst = new QPushButton(QStringLiteral("编辑"), loCtrlItem);
+    typeRow->addWidget(lblQuesType);
+    typeRow->addStretch();
+    typeRow->addWidget(btnEditConst);
+    column->addLayout(typeRow);
+    cbbQuesType = new PickListCombo(loCtrlItem);
+    column->addWidget(cbbQuesType);
+    column->addWidget(separator(loCtrlItem));
+
+    // 考点 and 来源 are one-line memos that take no Enter.
+    mmoPoint = new QLineEdit(loCtrlItem);
+    mmoSrc = new QLineEdit(loCtrlItem);
+    column->addWidget(new QLabel(QStringLiteral("考点"), loCtrlItem));
+    column->addWidget(mmoPoint);
+    column->addWidget(separator(loCtrlItem));
+    column->addWidget(new QLabel(QStringLiteral("来源"), loCtrlItem));
+    column->addWidget(mmoSrc);
+    column->addWidget(separator(loCtrlItem));
+    column->addWidget(new QLabel(QStringLiteral("说明"), loCtrlItem));
+    mmoDescription = new QPlainTextEdit(loCtrlItem);
+    column->addWidget(mmoDescription, 1);
+
+    const QList<QPair<QWidget*, const char*>> names{
+        {txtEdtOriginalCode, "txtEdtOriginalCode"}, {spinEdtLevel, "spinEdtLevel"},
+        {cbbDifficulty, "cbbDifficulty"},           {btnEditConst, "btnEditConst"},
+        {cbbQuesType, "cbbQuesType"},               {mmoPoint, "mmoPoint"},
+        {mmoSrc, "mmoSrc"},                         {mmoDescription, "mmoDescription"}};
+    for (const auto& [widget, name] : names)
+        widget->setObjectName(QLatin1String(name));
+
+    connect(btnEditConst, &QPushButton::clicked, this, &TfraQuestionItem::btnEditConstClick);
+    // A user's choice only: loading a question or refilling the list leaves the setting alone.
+    connect(cbbQuesType, &QComboBox::activated, this,
+            &TfraQuestionItem::cbbQuesTypePropertiesChange);
+    split1->addWidget(loCtrlItem);
+}
+
+void TfraQuestionItem::buildPages() {
+    pcQuestionItem = new QTabWidget(split1);
+    pcQuestionItem->setObjectName(QStringLiteral("pcQuestionItem"));
+    const QStringList pageNames{"tsQuestion", "tsAnswer", "tsAnnex", "tsSimilar", "tsImprove"};
+    const QStringList editorNames{"rveQuestion", "rveAnswer", "rveAnnex", "rveSimilar",
+                                  "rveImprove"};
+    const QStringList menuNames{"pmQuestion", "pmAnswer", "pmAnnex", "pmSimilar", "pmImprove"};
+    QList<QWidget*> pages;
+    QList<PartEditor*> editors;
+    QList<QMenu*> menus;
+    for (int i = 0; i < PartCount; ++i) {
+        auto* page = new QWidget(pcQuestionItem);
+        page->setObjectName(pageNames[i]);
+        auto* editor = new PartEditor(page);
+        editor->setObjectName(editorNames[i]);
+        auto* pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        pageLayout->addWidget(editor);
+        auto* menu = new QMenu(editor);
+        menu->setObjectName(menuNames[i]);
+        pcQuestionItem->addTab(page, partCaptions()[i]);
+        pages << page;
+        editors << editor;
+        menus << menu;
+    }
+    tsQuestion = pages[0], tsAnswer = pages[1], tsAnnex = pages[2], tsSimilar = pages[3],
+    tsImprove = pages[4];
+    rveQuestion = editors[0], rveAnswer = editors[1], rveAnnex = editors[2],
+    rveSimilar = editors[3], rveImprove = editors[4];
+    pmQuestion = menus[0], pmAnswer = menus[1], pmAnnex = menus[2], pmSimilar = menus[3],
+    pmImprove = menus[4];
+    connect(pcQuestionItem, &QTabWidget::currentChanged, this,
+            &TfraQuestionItem::pcQuestionItemChange);
+    split1->addWidget(pcQuestionItem);
+    split1->setStretchFactor(0, 0);
+    split1->setStretchFactor(1, 1);
+}
+
+// ---- properties ------------------------------------------------------------------------------
+
+int TfraQuestionItem::Level() const {
+    return spinEdtLevel->value();
+}
+void TfraQuestionItem::SetLevel(int v) {
+    spinEdtLevel->setValue(v);
+}
+QString TfraQuestionItem::QuesType() const {
+    return cbbQuesType->currentText();
+}
+void TfraQuestionItem::SetQuesType(const QString& v) {
+    cbbQuesType->setValue(v);
+}
+QString TfraQuestionItem::Point() const {
+    return mmoPoint->text();
+}
+void TfraQuestionItem::SetPoint(const QString& v) {
+    mmoPoint->setText(v);
+}
+QString TfraQuestionItem::OriginalCode() const {
+    return txtEdtOriginalCode->text();
+}
+void TfraQuestionItem::SetOriginalCode(const QString& v) {
+    txtEdtOriginalCode->setText(v);
+}
+QString TfraQuestionItem::Src() const {
+    return mmoSrc->text();
+}
+void TfraQuestionItem::SetSrc(const QString& v) {
+    mmoSrc->setText(v);
+}
+QString TfraQuestionItem::Difficulty() const {
+    return cbbDifficulty->currentText();
+}
+void TfraQuestionItem::SetDifficulty(const QString& v) {
+    cbbDifficulty->setValue(v);
+}
+QString TfraQuestionItem::Description() const {
+    return TrimBlanksAndControls(mmoDescription->toPlainText());
+}
+void TfraQuestionItem::SetDescription(const QString& v) {
+    mmoDescription->setPlainText(v);
+}
+
+QList<PartEditor*> TfraQuestionItem::Parts() const {
+    return {rveQuestion, rveAnswer, rveAnnex, rveSimilar, rveImprove};
+}
+
+PartEditor* TfraQuestionItem::CurRve() const {
+    return Parts().value(pcQuestionItem->currentIndex());
+}
+
+// ---- set-up ----------------------------------------------------------------------------------
+
+void TfraQuestionItem::InitNewQuestion() {
+    FId = NewId();
+    FPackId = QStringLiteral("-1");
+    SetLevel(1);
+    if (cbbQuesType->count() > 0)
+        cbbQuesType->setCurrentIndex(0);
+    SetDescription(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd")) +
+                   QStringLiteral(" 采集"));
+    FExamTime = 0;
+}
+
+void TfraQuestionItem::InitQuestionItemLayout(PartStyle* mystyle) {
+    const QSignalBlocker pageHandler(pcQuestionItem);
+    if (dmMain) {
+        cbbDifficulty->setPickList(dmMain->cbbItemDifficulty);
+        cbbQuesType->setPickList(dmMain->cbbItemQuesTypes);
+    }
+    if (IniOptions)
+        SetQuesType(IniOptions->ConstCurTiXing);
+    pcQuestionItem->setCurrentWidget(tsQuestion);
+    for (PartEditor* editor : Parts()) {
+        editor->setFrameShape(QFrame::NoFrame);
+        editor->setPartStyle(mystyle);
+        ClearPartDocument(editor->document(), mystyle);
+        editor->document()->setModified(false);
+    }
+    for (QByteArray& stored : m_unreadable)
+        stored.clear();
+    mmoPoint->clear();
+    txtEdtOriginalCode->clear();
+    mmoSrc->clear();
+    SetDifficulty(QStringLiteral("一般"));
+}
+
+// ---- the store ---------------------------------------------------------------------------------
+
+bool TfraQuestionItem::Exist() {
+    return !OpenSQL(QStringLiteral("select Id from tb_Question where Id = ?"), {FId})->isEmpty();
+}
+
+void TfraQuestionItem::LoadData(const QString& iid) {
+    const auto row = OpenSQL(QStringLiteral("select * from tb_Question where Id = ?"), {iid});
+    if (row->isEmpty()) {
+        InitNewQuestion();
+        return;
+    }
+    row->first();
+    FId = iid;
+    SetOriginalCode(row->text(QStringLiteral("OriginalCode")));
+    FPackId = row->text(QStringLiteral("packId"));
+    SetLevel(row->value(QStringLiteral("lvl")).toInt());
+    SetQuesType(row->text(QStringLiteral("quesType")));
+    SetDescription(row->text(QStringLiteral("description")));
+    SetDifficulty(row->text(QStringLiteral("difficulty")));
+    SetPoint(row->text(QStringLiteral("examPoint")));
+    SetSrc(row->text(QStringLiteral("src")));
+    FReason = row->text(QStringLiteral("Reason"));
+    FRemark = row->text(QStringLiteral("Remark"));
+    FCaptureDate = storedDateTime(row->value(QStringLiteral("captureDate")));
+    const QStringList columns = partColumns();
+    for (int i = 0; i < PartCount; ++i)
+        loadPart(i, row->value(columns[i]));
+}
+
+void TfraQuestionItem::loadPart(int index, const QVariant& stored) {
+    PartEditor* editor = Parts()[index];
+    QTextDocument* doc = editor->document();
+    m_unreadable[index].clear();
+    const QByteArray blob = stored.toByteArray();
+    QString error;
+    if (blob.isEmpty()) {
+        ClearPartDocument(doc, editor->partStyle());
+    } else if (!PartDocumentReader::load(blob, doc, &error)) {
+        // Shown empty, and kept as it is stored until the user writes something into it.
+        ClearPartDocument(doc, editor->partStyle());
+        m_unreadable[index] = blob;
+        ShowWarning(QStringLiteral("题目的“%1”无法读取，它保持原样，这里显示为空：%2")
+                        .arg(partCaptions()[index], error));
+    }
+    doc->setModified(false);
+}
+
+QList<QByteArray> TfraQuestionItem::partBlobs() const {
+    QList<QByteArray> blobs;
+    const QList<PartEditor*> editors = Parts();
+    for (int i = 0; i < PartCount; ++i) {
+        const QTextDocument* doc = editors[i]->document();
+        if (!m_unreadable[i].isEmpty() && !doc->isModified())
+            blobs << m_unreadable[i];
+        else
+            blobs << PartDocumentWriter::save(*doc);
+    }
+    return blobs;
+}
+
+QVariantList TfraQuestionItem::attributeValues() const {
+    return {OriginalCode(), Description(), Level(), QuesType(), Point(), Src(), Difficulty()};
+}
+
+void TfraQuestionItem::insertRow(const QList<QByteArray>& parts) {
+    const QString sql =
+        QStringLiteral("insert into %1 (Id, packId, posId, captureDate, ExamCount, %2, %3)"
+                       " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(QLatin1String(QuestionTable), attributeColumns(), partColumns().join(", "));
+    const QDate today = QDate::currentDate();
+    QVariantList values{FId, FPackId, FId, today, FExamTime};
+    values << attributeValues();
+    for (const QByteArray& part : parts)
+        values << part;
+    ExecSQL(sql, values);
+    FCaptureDate = QDateTime(today, QTime(0, 0));
+}
+
+void TfraQuestionItem::updateRow(const QList<QByteArray>& parts) {
+    QStringList assignments;
+    for (const QString& column : attributeColumns().split(", ") + partColumns())
+        assignments << column + QStringLiteral(" = ?");
+    const QString sql = QStringLiteral("update %1 set %2 where Id = ?")
+                            .arg(QLatin1String(QuestionTable), assignments.join(", "));
+    QVariantList values = attributeValues();
+    for (const QByteArray& part : parts)
+        values << part;
+    values << FId;
+    if (ExecSQL(sql, values) != 1)
+        throw DatabaseError(QStringLiteral("这道题已不在题库中，没有保存。"));
+}
+
+bool TfraQuestionItem::Save(const QString& iPackId) {
+    m_lastError.clear();
+    const QString packBefore = FPackId;
+    try {
+        const bool stored = Exist();
+        if (!stored) {
+            FPackId = iPackId;
+            if (FPackId == QLatin1String("-1"))
+                FPackId = selectPackId ? selectPackId() : QString();
+            if (FPackId.isEmpty())
+                return false;
+        }
+        // Every part is made ready before anything is written, so a part that cannot be stored
+        // leaves the row as it was.
+        const QList<QByteArray> parts = partBlobs();
+        Transaction transaction(*dmMain->conMain);
+        if (stored)
+            updateRow(parts);
+        else
+            insertRow(parts);
+        transaction.commit();
+    } catch (const DatabaseError& error) {
+        FPackId = packBefore;
+        fail(error.message());
+        return false;
+    } catch (const std::exception& error) {
+        FPackId = packBefore;
+        fail(QString::fromLocal8Bit(error.what()));
+        return false;
+    }
+    for (PartEditor* editor : Parts())
+        editor->document()->setModified(false);
+    for (QByteArray& part : m_unreadable)
+        part.clear();
+    return true;
+}
+
+bool TfraQuestionItem::SaveAs() {
+    m_lastError.clear();
+    FPackId = selectPackId ? selectPackId() : QString();
+    if (FPackId.isEmpty())
+        return false;
+    const QString idBefore = FId;
+    FId = NewId();
+    if (Save(FPackId))
+        return true;
+    FId = idBefore;
+    return false;
+}
+
+void TfraQuestionItem::fail(const QString& text) {
+    m_lastError = QStringLiteral("题目没有保存：%1").arg(text);
+    ShowError(m_lastError);
+}
+
+// ---- pictures ----------------------------------------------------------------------------------
+
+bool TfraQuestionItem::HasImage() {
+    for (PartEditor* editor : Parts())
+        if (HasPicture(editor))
+            return true;
+    return false;
+}
+
+bool TfraQuestionItem::transformPictures(PartEditor* Rve,
+                                         const std::function<QImage(const QImage&)>& step) {
+    if (!Rve)
+        return false;
+    QTextDocument* doc = Rve->document();
+    const QList<PartItem> items = PartItems::list(*doc);
+    for (const PartItem& item : items) {
+        if (item.kind != PartItemKind::Picture)
+            continue;
+        PartItems::ensureName(doc, item.index);
+        const std::optional<PartPicture> picture = PartItems::picture(*doc, item.index);
+        imgTmp = picture ? picture->image() : QImage();
+        // Bytes that are no picture stay as they are.
+        if (!imgTmp.isNull()) {
+            imgTmp = step(imgTmp);
+            if (imgTmp.isNull())
+                return false;
+            PartItems::replaceImage(doc, item.index, imgTmp);
+        }
+        imgTmp = QImage();
+    }
+    return true;
+}
+
+void TfraQuestionItem::PiaoBaiImg(PartEditor* Rve) {
+    imaging::WhiteningSettings settings;
+    if (IniOptions) {
+        settings.windowSize = IniOptions->ConstPiaoBai_WinSize;
+        settings.offset = IniOptions->ConstPiaoBai_Offset;
+    }
+    transformPictures(Rve, [&](const QImage& image) { return imaging::whiten(image, settings); });
+}
+
+void TfraQuestionItem::PiaoBaiAllImg() {
+    for (PartEditor* editor : Parts())
+        PiaoBaiImg(editor);
+}
+
+bool TfraQuestionItem::ResizeImg(int Zoom, PartEditor* Rve) {
+    if (Zoom <= 0) {
+        ShowError(QStringLiteral("缩放比例必须大于 0%，现在是 %1%。").arg(Zoom));
+        return false;
+    }
+    QString error;
+    const bool done = transformPictures(Rve, [&](const QImage& image) {
+        return imaging::resizeByPercent(image, Zoom, &error);
+    });
+    if (!done && !error.isEmpty())
+        ShowError(error);
+    return done;
+}
+
+bool TfraQuestionItem::ResizeAllImg(int Zoom) {
+    for (PartEditor* editor : Parts())
+        if (!ResizeImg(Zoom, editor))
+            return false;
+    return true;
+}
+
+// ---- handlers ----------------------------------------------------------------------------------
+
+void TfraQuestionItem::btnEditConstClick() {
+    {
+        TfrmSysParams dialog(this, 2);
+        dialog.exec();
+    }
+    if (!dmMain)
+        return;
+    try {
+        dmMain->InitConst();
+    } catch (const DatabaseError& error) {
+        ShowError(error.message());
+    }
+}
+
+void TfraQuestionItem::cbbQuesTypePropertiesChange() {
+    if (IniOptions)
+        IniOptions->ConstCurTiXing = cbbQuesType->currentText();
+}
+
+void TfraQuestionItem::pcQuestionItemChange() {
+    if (OnSetRveAction)
+        OnSetRveAction();
+}
