@@ -12,8 +12,8 @@ void PickListCombo::setPickList(QStringListModel* list) {
         disconnect(list_, nullptr, this, nullptr);
     list_ = list;
     if (list_) {
-        for (auto signal : {&QAbstractItemModel::modelReset, &QAbstractItemModel::layoutChanged})
-            connect(list_, signal, this, &PickListCombo::refill);
+        connect(list_, &QAbstractItemModel::modelReset, this, &PickListCombo::refill);
+        connect(list_, &QAbstractItemModel::layoutChanged, this, &PickListCombo::refill);
         connect(list_, &QAbstractItemModel::rowsInserted, this, &PickListCombo::refill);
         connect(list_, &QAbstractItemModel::rowsRemoved, this, &PickListCombo::refill);
         connect(list_, &QAbstractItemModel::dataChanged, this, &PickListCombo::refill);
@@ -24,7 +24,8 @@ void PickListCombo::setPickList(QStringListModel* list) {
 void PickListCombo::setValue(const QString& text) {
     if (!text.isEmpty() && findText(text) < 0) {
         unlisted_ = text;
-        refill();
+        const QSignalBlocker blocker(this);
+        rebuild();
     }
     setCurrentIndex(findText(text));
 }
@@ -32,13 +33,17 @@ void PickListCombo::setValue(const QString& text) {
 void PickListCombo::refill() {
     const QSignalBlocker blocker(this);
     const QString current = currentText();
-    QStringList items = list_ ? list_->stringList() : QStringList();
     // The value on show stays on show, also when the new list lost it.
-    if (!current.isEmpty() && !items.contains(current))
+    if (!current.isEmpty() && !(list_ && list_->stringList().contains(current)))
         unlisted_ = current;
+    rebuild();
+    setCurrentIndex(findText(current));
+}
+
+void PickListCombo::rebuild() {
+    QStringList items = list_ ? list_->stringList() : QStringList();
     if (!unlisted_.isEmpty() && !items.contains(unlisted_))
         items << unlisted_;
     clear();
     addItems(items);
-    setCurrentIndex(findText(current));
 }

@@ -20,6 +20,7 @@ public:
 
 private:
     void refill();
+    void rebuild();
 
     QPointer<QStringListModel> list_;
     QString unlisted_;

@@ -3,12 +3,12 @@
 #include "LanczosResampler.h"
 #include "LocalThreshold.h"
 #include "MessageService.h"
-#include "PartDocumentReader.h"
-#include "PartDocumentWriter.h"
 #include "PartEditor.h"
 #include "PartItems.h"
 #include "PickListCombo.h"
+#include "PartStyle.h"
 #include "PickListModel.h"
+#include "SpellChecker.h"
 #include "uConst.h"
 #include "uDmMain.h"
 #include "uIniOptions.h"
@@ -26,6 +26,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -66,6 +67,7 @@ TfraQuestionItem::TfraQuestionItem(QWidget* AOwner)
     : QFrame(AOwner), selectPackId([] { return SelectPackId(); }) {
     for (int i = 0; i < PartCount; ++i)
         m_unreadable << QByteArray();
+    rvSpellChkQuestion = new SpellChecker(this);
     split1 = new QSplitter(Qt::Horizontal, this);
     split1->setObjectName(QStringLiteral("split1"));
     split1->setChildrenCollapsible(false);
@@ -179,6 +181,17 @@ void TfraQuestionItem::buildPages() {
     rveSimilar = editors[3], rveImprove = editors[4];
     pmQuestion = menus[0], pmAnswer = menus[1], pmAnnex = menus[2], pmSimilar = menus[3],
     pmImprove = menus[4];
+    for (int i = 0; i < PartCount; ++i) {
+        PartEditor* editor = editors[i];
+        editor->setSpellChecker(rvSpellChkQuestion);
+        // The parts 同类题 and 提高题 have no spelling menu, and an empty menu does not appear.
+        editor->setContextMenuPolicy(Qt::CustomContextMenu);
+        if (i < 3) {
+            QMenu* menu = menus[i];
+            connect(editor, &QWidget::customContextMenuRequested, this,
+                    [this, editor, menu](const QPoint& pos) { pmQuestionPopup(editor, menu, pos); });
+        }
+    }
     connect(pcQuestionItem, &QTabWidget::currentChanged, this,
             &TfraQuestionItem::pcQuestionItemChange);
     split1->addWidget(pcQuestionItem);
@@ -262,9 +275,10 @@ void TfraQuestionItem::InitQuestionItemLayout(PartStyle* mystyle) {
         SetQuesType(IniOptions->ConstCurTiXing);
     pcQuestionItem->setCurrentWidget(tsQuestion);
     for (PartEditor* editor : Parts()) {
+        editor->setShowSpecialCharacters(true);
         editor->setFrameShape(QFrame::NoFrame);
         editor->setPartStyle(mystyle);
-        ClearPartDocument(editor->document(), mystyle);
+        editor->clearPart();
         editor->document()->setModified(false);
     }
     for (QByteArray& stored : m_unreadable)
@@ -273,6 +287,7 @@ void TfraQuestionItem::InitQuestionItemLayout(PartStyle* mystyle) {
     txtEdtOriginalCode->clear();
     mmoSrc->clear();
     SetDifficulty(QStringLiteral("一般"));
+    rveQuestionSpellingCheck();
 }
 
 // ---- the store ---------------------------------------------------------------------------------
@@ -312,10 +327,10 @@ void TfraQuestionItem::loadPart(int index, const QVariant& stored) {
     const QByteArray blob = stored.toByteArray();
     QString error;
     if (blob.isEmpty()) {
-        ClearPartDocument(doc, editor->partStyle());
-    } else if (!PartDocumentReader::load(blob, doc, &error)) {
+        editor->clearPart();
+    } else if (!editor->loadPart(blob, &error)) {
         // Shown empty, and kept as it is stored until the user writes something into it.
-        ClearPartDocument(doc, editor->partStyle());
+        editor->clearPart();
         m_unreadable[index] = blob;
         ShowWarning(QStringLiteral("题目的“%1”无法读取，它保持原样，这里显示为空：%2")
                         .arg(partCaptions()[index], error));
@@ -331,7 +346,7 @@ QList<QByteArray> TfraQuestionItem::partBlobs() const {
         if (!m_unreadable[i].isEmpty() && !doc->isModified())
             blobs << m_unreadable[i];
         else
-            blobs << PartDocumentWriter::save(*doc);
+            blobs << editors[i]->savePart();
     }
     return blobs;
 }
@@ -510,6 +525,26 @@ void TfraQuestionItem::btnEditConstClick() {
 void TfraQuestionItem::cbbQuesTypePropertiesChange() {
     if (IniOptions)
         IniOptions->ConstCurTiXing = cbbQuesType->currentText();
+}
+
+void TfraQuestionItem::rveQuestionSpellingCheck() {
+    const bool on = IniOptions && IniOptions->QuestionSpellCheck;
+    // The dictionary is only worth loading when words are to be marked.
+    if (on && !rvSpellChkQuestion->isReady())
+        rvSpellChkQuestion->loadFromProgramFolder(AppPath);
+    for (PartEditor* editor : Parts())
+        editor->setSpellingEnabled(on);
+}
+
+void TfraQuestionItem::pmQuestionPopup(PartEditor* editor, QMenu* menu, const QPoint& pos) {
+    // A right click puts the caret on the word clicked, unless it lands in the selection.
+    const QTextCursor clicked = editor->cursorForPosition(pos);
+    const QTextCursor current = editor->textCursor();
+    if (!current.hasSelection() || clicked.position() < current.selectionStart() ||
+        clicked.position() > current.selectionEnd())
+        editor->setTextCursor(clicked);
+    if (editor->fillSpellingMenu(menu))
+        menu->popup(editor->viewport()->mapToGlobal(pos));
 }
 
 void TfraQuestionItem::pcQuestionItemChange() {

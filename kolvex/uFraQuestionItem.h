@@ -17,7 +17,9 @@ class QPushButton;
 class QSpinBox;
 class QSplitter;
 class QTabWidget;
+class QPoint;
 class QTextDocument;
+class SpellChecker;
 
 using TSetRveAction = std::function<void()>;
 using TItemChangeCaptureState = std::function<void(int iState)>;
@@ -137,6 +139,8 @@ public:
     QMenu* pmAnnex;
     QMenu* pmSimilar;
     QMenu* pmImprove;
+    // US English spelling for the five editors, loaded in the background when spelling is on.
+    SpellChecker* rvSpellChkQuestion;
 
     // The page captions and the stored columns of the five parts, in page order.
     static QStringList partCaptions();
@@ -148,6 +152,10 @@ private:
     void btnEditConstClick();
     void cbbQuesTypePropertiesChange();
     void pcQuestionItemChange();
+    // Spelling marks follow the QuestionSpellCheck setting.
+    void rveQuestionSpellingCheck();
+    // The spelling menu of the question, answer and annex parts, at a right click on `pos`.
+    void pmQuestionPopup(PartEditor* editor, QMenu* menu, const QPoint& pos);
     void loadPart(int index, const QVariant& stored);
     QList<QByteArray> partBlobs() const;
     void insertRow(const QList<QByteArray>& parts);

@@ -4,11 +4,13 @@
 #include "DataModuleFixture.h"
 
 #include "PartDocumentWriter.h"
+#include "PartEditor.h"
 #include "PartItems.h"
 #include "PartStyle.h"
 #include "Statement.h"
 #include "uFraQuestionItem.h"
 #include "uRvePublic.h"
+#include "uWinPublic.h"
 
 #include <QApplication>
 #include <QBuffer>

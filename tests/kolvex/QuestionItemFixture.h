@@ -10,6 +10,7 @@
 #include "PartStyle.h"
 #include "uFraQuestionItem.h"
 #include "uRvePublic.h"
+#include "uWinPublic.h"
 
 #include <QCryptographicHash>
 #include <QPainter>

@@ -3,7 +3,9 @@
 #include "PartDocumentWriter.h"
 #include "PickListCombo.h"
 #include "PickListModel.h"
+#include "uConst.h"
 #include "uSaveOptions.h"
+#include "uWinPublic.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -11,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
@@ -278,9 +281,15 @@ private slots:
             after.remove(column), before.remove(column);
         after.remove("description"), before.remove("description");
         QCOMPARE(after, before);
-        // Another question's listed value still shows normally in the same box.
+        // Another question's listed value still shows normally in the same box, and so does
+        // another unlisted one.
         f.item->SetQuesType(QStringLiteral("填空"));
         QCOMPARE(f.item->QuesType(), QString("填空"));
+        storeRow("old2", "更旧的题型", "超难", 1, "");
+        f.item->LoadData("old1");
+        f.item->LoadData("old2");
+        QCOMPARE(f.item->QuesType(), QString("更旧的题型"));
+        QCOMPARE(f.item->Difficulty(), QString("超难"));
     }
 
     // A part the store refuses: nothing is written, nothing changed, the failure is shown.
@@ -503,11 +512,13 @@ private slots:
         const QString report = QDir(storeDir).filePath("loaded.txt");
         QFile file(report);
         QVERIFY2(file.open(QIODevice::ReadOnly), child.readAllStandardOutput().constData());
-        const QStringList loaded = QString::fromUtf8(file.readAll()).split('\n');
+        const QString loaded = QString::fromUtf8(file.readAll());
         file.close();
         QDir(storeDir).removeRecursively();
         QCOMPARE(child.exitCode(), 0);
-        QCOMPARE(loaded, expected);
+        if (loaded != expected.join('\n'))
+            qWarning().noquote() << "saved:\n" << expected.join('\n') << "\nloaded:\n" << loaded;
+        QCOMPARE(loaded, expected.join('\n'));
     }
 
     // The other half of the test above, run only in the child process.

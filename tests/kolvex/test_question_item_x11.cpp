@@ -4,6 +4,10 @@
 
 #include <QGlyphRun>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
