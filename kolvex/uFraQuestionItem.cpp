@@ -5,8 +5,8 @@
 #include "MessageService.h"
 #include "PartEditor.h"
 #include "PartItems.h"
-#include "PickListCombo.h"
 #include "PartStyle.h"
+#include "PickListCombo.h"
 #include "PickListModel.h"
 #include "SpellChecker.h"
 #include "uConst.h"
@@ -135,11 +135,14 @@ void TfraQuestionItem::buildAttributePanel() {
     mmoDescription = new QPlainTextEdit(loCtrlItem);
     column->addWidget(mmoDescription, 1);
 
-    const QList<QPair<QWidget*, const char*>> names{
-        {txtEdtOriginalCode, "txtEdtOriginalCode"}, {spinEdtLevel, "spinEdtLevel"},
-        {cbbDifficulty, "cbbDifficulty"},           {btnEditConst, "btnEditConst"},
-        {cbbQuesType, "cbbQuesType"},               {mmoPoint, "mmoPoint"},
-        {mmoSrc, "mmoSrc"},                         {mmoDescription, "mmoDescription"}};
+    const QList<QPair<QWidget*, const char*>> names{{txtEdtOriginalCode, "txtEdtOriginalCode"},
+                                                    {spinEdtLevel, "spinEdtLevel"},
+                                                    {cbbDifficulty, "cbbDifficulty"},
+                                                    {btnEditConst, "btnEditConst"},
+                                                    {cbbQuesType, "cbbQuesType"},
+                                                    {mmoPoint, "mmoPoint"},
+                                                    {mmoSrc, "mmoSrc"},
+                                                    {mmoDescription, "mmoDescription"}};
     for (const auto& [widget, name] : names)
         widget->setObjectName(QLatin1String(name));
 
@@ -188,8 +191,9 @@ void TfraQuestionItem::buildPages() {
         editor->setContextMenuPolicy(Qt::CustomContextMenu);
         if (i < 3) {
             QMenu* menu = menus[i];
-            connect(editor, &QWidget::customContextMenuRequested, this,
-                    [this, editor, menu](const QPoint& pos) { pmQuestionPopup(editor, menu, pos); });
+            connect(
+                editor, &QWidget::customContextMenuRequested, this,
+                [this, editor, menu](const QPoint& pos) { pmQuestionPopup(editor, menu, pos); });
         }
     }
     connect(pcQuestionItem, &QTabWidget::currentChanged, this,
@@ -491,9 +495,8 @@ bool TfraQuestionItem::ResizeImg(int Zoom, PartEditor* Rve) {
         return false;
     }
     QString error;
-    const bool done = transformPictures(Rve, [&](const QImage& image) {
-        return imaging::resizeByPercent(image, Zoom, &error);
-    });
+    const bool done = transformPictures(
+        Rve, [&](const QImage& image) { return imaging::resizeByPercent(image, Zoom, &error); });
     if (!done && !error.isEmpty())
         ShowError(error);
     return done;

@@ -54,7 +54,8 @@ QByteArray photoJpeg(int seed) {
 void fillParts(TfraQuestionItem& item, const QList<QByteArray>& photos) {
     int next = 0;
     for (PartEditor* part : item.Parts()) {
-        QTextCursor(part->document()).insertText(QStringLiteral("第%1部分：照片").arg(next / 2 + 1));
+        QTextCursor(part->document())
+            .insertText(QStringLiteral("第%1部分：照片").arg(next / 2 + 1));
         for (int k = 0; k < 2; ++k) {
             QImage placeholder(1, 1, QImage::Format_RGB32);
             InsertPicture(part, placeholder, NewId());
@@ -146,8 +147,8 @@ int main(int argc, char** argv) {
                 floorWriteMs, insertMs / floorWriteMs);
     std::printf("save, existing row: %7.1f ms   floor %7.1f ms   ratio %.2f\n", updateMs,
                 floorWriteMs, updateMs / floorWriteMs);
-    std::printf("load:               %7.1f ms   floor %7.1f ms   ratio %.2f\n", loadMs,
-                floorReadMs, loadMs / floorReadMs);
+    std::printf("load:               %7.1f ms   floor %7.1f ms   ratio %.2f\n", loadMs, floorReadMs,
+                loadMs / floorReadMs);
     std::printf("aim: under 300 ms each\n");
     return insertMs < 300 && updateMs < 300 && loadMs < 300 ? 0 : 1;
 }

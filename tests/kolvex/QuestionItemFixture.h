@@ -107,7 +107,7 @@ inline QStringList describePart(const QTextDocument* doc) {
 }
 
 inline QStringList describeItem(TfraQuestionItem& item) {
-    QStringList lines{item.Id(),      item.PackId(),     QString::number(item.Level()),
+    QStringList lines{item.Id(),       item.PackId(),     QString::number(item.Level()),
                       item.QuesType(), item.Difficulty(), item.OriginalCode(),
                       item.Point(),    item.Src(),        item.Description()};
     const QList<PartEditor*> parts = item.Parts();

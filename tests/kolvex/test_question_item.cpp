@@ -43,11 +43,11 @@ void fillAttributes(TfraQuestionItem* item, const QString& tag) {
 // Inserts a question row directly, as another program version or module might have stored it.
 void storeRow(const QString& id, const QString& quesType, const QString& difficulty, int lvl,
               const QString& description) {
-    ExecSQL("insert into tb_Question (Id, packId, posId, captureDate, ExamCount, OriginalCode,"
-            " description, lvl, quesType, examPoint, src, difficulty, Reason, Remark)"
-            " values (?, ?, ?, '2019-03-04', 5, '12', ?, ?, ?, '考点', '来源', ?, '粗心', '旧注')",
-            {id, fixture::PackA, QStringLiteral("pos-") + id, description, lvl, quesType,
-             difficulty});
+    ExecSQL(
+        "insert into tb_Question (Id, packId, posId, captureDate, ExamCount, OriginalCode,"
+        " description, lvl, quesType, examPoint, src, difficulty, Reason, Remark)"
+        " values (?, ?, ?, '2019-03-04', 5, '12', ?, ?, ?, '考点', '来源', ?, '粗心', '旧注')",
+        {id, fixture::PackA, QStringLiteral("pos-") + id, description, lvl, quesType, difficulty});
 }
 
 } // namespace
@@ -76,8 +76,7 @@ private slots:
         for (int i = 0; i < item->pcQuestionItem->count(); ++i) {
             captions << item->pcQuestionItem->tabText(i);
             // Each page holds exactly its editor.
-            QCOMPARE(item->pcQuestionItem->widget(i)->findChild<PartEditor*>(),
-                     item->Parts()[i]);
+            QCOMPARE(item->pcQuestionItem->widget(i)->findChild<PartEditor*>(), item->Parts()[i]);
             QVERIFY(item->Parts()[i]->document()->isEmpty());
         }
         QCOMPARE(captions, TfraQuestionItem::partCaptions());
@@ -319,7 +318,8 @@ private slots:
         fixture::writeFormattedText(f.item->rveImprove);
         QCOMPARE(f.item->Save(fixture::PackB), false);
         QCOMPARE(f.messages.count(Kind::Error), 1);
-        QVERIFY(f.messages.lastText(Kind::Error).contains(stored ? "提高题被拒绝" : "错误重现被拒绝"));
+        QVERIFY(
+            f.messages.lastText(Kind::Error).contains(stored ? "提高题被拒绝" : "错误重现被拒绝"));
         QCOMPARE(f.item->LastError(), f.messages.lastText(Kind::Error));
         QCOMPARE(fixture::questionCount(), stored ? 1 : 0);
         QCOMPARE(fixture::storedRow(f.item->Id()), before);
@@ -328,8 +328,7 @@ private slots:
         // Once the store takes it again, the same item saves.
         ExecSQL("drop trigger " + QString(stored ? "refuse_improve" : "refuse_annex"));
         QVERIFY(f.item->Save(fixture::PackB));
-        QCOMPARE(fixture::storedRow(f.item->Id()).value("OriginalCode").toString(),
-                 QString("B-7"));
+        QCOMPARE(fixture::storedRow(f.item->Id()).value("OriginalCode").toString(), QString("B-7"));
     }
 
     void saveAsThatFailsKeepsTheItemOnItsRow() {

@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextLayout>
@@ -74,10 +74,14 @@ private slots:
         const QPoint panel = item->loCtrlItem->mapTo(item, QPoint(0, 0));
         const QPoint pages = item->pcQuestionItem->mapTo(item, QPoint(0, 0));
         QVERIFY(panel.x() < pages.x());
-        const QList<QWidget*> order{item->txtEdtOriginalCode, item->spinEdtLevel,
-                                    item->cbbDifficulty,      item->btnEditConst,
-                                    item->cbbQuesType,        item->mmoPoint,
-                                    item->mmoSrc,             item->mmoDescription};
+        const QList<QWidget*> order{item->txtEdtOriginalCode,
+                                    item->spinEdtLevel,
+                                    item->cbbDifficulty,
+                                    item->btnEditConst,
+                                    item->cbbQuesType,
+                                    item->mmoPoint,
+                                    item->mmoSrc,
+                                    item->mmoDescription};
         for (int i = 1; i < order.size(); ++i)
             QVERIFY2(order[i - 1]->mapTo(item, QPoint(0, 0)).y() <
                          order[i]->mapTo(item, QPoint(0, 0)).y(),
