@@ -112,19 +112,40 @@ bool RestServer::start(const QString& host, int port, QString* error) {
     const int workers = workers_;
     http.new_task_queue = [workers] { return new httplib::ThreadPool(size_t(workers)); };
     http.set_payload_max_length(size_t(maxBodySize_));
-    const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-        const Reply reply = dispatch(
-            QString::fromStdString(request.method), QByteArray::fromStdString(request.target),
-            QByteArray::fromRawData(request.body.data(), qsizetype(request.body.size())));
+    const auto answer = [this](const httplib::Request& request, httplib::Response& response,
+                               const QByteArray& body) {
+        const Reply reply = dispatch(QString::fromStdString(request.method),
+                                     QByteArray::fromStdString(request.target), body);
         response.status = reply.status;
         response.set_content(reply.body.toStdString(), "application/json; charset=utf-8");
     };
-    http.Get(".*", handler);
-    http.Post(".*", handler);
-    http.Put(".*", handler);
-    http.Delete(".*", handler);
-    // Refusals of the HTTP layer itself (an oversized body, a bad request line) get the envelope.
+    const auto withoutBody = [answer](const httplib::Request& request,
+                                      httplib::Response& response) {
+        answer(request, response, {});
+    };
+    // Bodies are pictures of several megabytes: read straight into one buffer of the announced
+    // size instead of a string that grows (and is copied) as the chunks come in.
     const qint64 limit = maxBodySize_;
+    const auto withBody = [answer, limit](const httplib::Request& request,
+                                          httplib::Response& response,
+                                          const httplib::ContentReader& reader) {
+        QByteArray body;
+        const qint64 announced =
+            QByteArray::fromStdString(request.get_header_value("Content-Length")).toLongLong();
+        body.reserve(qBound<qint64>(0, announced, limit));
+        const bool read = reader([&body](const char* data, size_t length) {
+            body.append(data, qsizetype(length));
+            return true;
+        });
+        if (!read)
+            return; // refused by the HTTP layer (too large, broken off); its status stands
+        answer(request, response, body);
+    };
+    http.Get(".*", withoutBody);
+    http.Delete(".*", withoutBody);
+    http.Post(".*", withBody);
+    http.Put(".*", withBody);
+    // Refusals of the HTTP layer itself (an oversized body, a bad request line) get the envelope.
     http.set_error_handler([limit](const httplib::Request&, httplib::Response& response) {
         if (!response.body.empty())
             return; // a method's own failure, already in its envelope
