@@ -71,6 +71,23 @@ bool isUserInput(QEvent::Type type) {
     }
 }
 
+// The picture fitted to the page, centred.
+bool printPicture(QPrinter& printer, const QImage& picture) {
+    if (picture.isNull())
+        return false;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const QRect page = painter.viewport();
+    QSize size = picture.size();
+    size.scale(page.size(), Qt::KeepAspectRatio);
+    QRect target(QPoint(), size);
+    target.moveCenter(page.center());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, picture);
+    return painter.end();
+}
+
 QString pictureFilter() {
     QStringList patterns;
     for (const QString& suffix : PictureFile::readableSuffixes())
@@ -347,26 +364,15 @@ void TfrmMiravel_Quorvan_Main::printPreview() {
     printer.setDocName(IniOptions->QuestionCurImageDir);
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(QStringLiteral("打印预览"));
+    // A command may show another picture while the preview is open; the one previewed prints.
+    const QImage picture = imgMain->picture();
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* target) { PrintTo(*target); });
+            [picture](QPrinter* target) { printPicture(*target, picture); });
     preview.exec();
 }
 
 bool TfrmMiravel_Quorvan_Main::PrintTo(QPrinter& printer) const {
-    if (imgMain->isEmpty())
-        return false;
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    const QImage& picture = imgMain->picture();
-    const QRect page = painter.viewport();
-    QSize size = picture.size();
-    size.scale(page.size(), Qt::KeepAspectRatio);
-    QRect target(QPoint(), size);
-    target.moveCenter(page.center());
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, picture);
-    return painter.end();
+    return printPicture(printer, imgMain->picture());
 }
 
 void TfrmMiravel_Quorvan_Main::stepThumbnail(int step) {

@@ -519,6 +519,28 @@ private slots:
         QCOMPARE(jobName, fixture->dir.path());
     }
 
+    void previewPrintsThePicturePreviewed() {
+        QTemporaryDir out;
+        const QString pdfFile = out.filePath("preview.pdf");
+        window->OpenImageFile(fixture->path("a.png"));
+        whenModalOpens<QPrintPreviewDialog>([&](QPrintPreviewDialog* dialog) {
+            // Another picture arrives while the preview is open; printing from the preview
+            // still prints the one it shows.
+            window->MyMessage(fixture->path("b.png"));
+            dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+            dialog->printer()->setOutputFileName(pdfFile);
+            emit dialog->paintRequested(dialog->printer());
+            dialog->reject();
+        });
+        action("actPrint")->trigger();
+        QCOMPARE(window->currentFile(), fixture->path("b.png"));
+        QFile pdf(pdfFile);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        const QByteArray bytes = pdf.readAll();
+        QVERIFY(bytes.contains("/Width 40"));
+        QVERIFY(!bytes.contains("/Width 30"));
+    }
+
     void screenshotShowsPictureAndThumbnails() {
         const QImage photo = PictureFixture::quadrants(800, 600);
         for (int i = 0; i < 6; ++i)
