@@ -18,6 +18,7 @@ public:
     void bytes(const QByteArray& data); // u32 length + the bytes
     void text(const QString& s);        // UTF-8 as bytes()
     void raw(const QByteArray& data) { out_.append(data); }
+    void reserve(qsizetype size) { out_.reserve(size); }
 
     const QByteArray& data() const { return out_; }
 

@@ -42,7 +42,13 @@ QByteArray PartDocumentWriter::write(const QTextDocument& doc) {
     ByteWriter content;
     writeContent(content, doc.rootFrame()->begin());
 
+    qsizetype size = content.data().size() + 4096;
+    for (const QByteArray& f : formats_)
+        size += f.size();
+    for (const PartPicture& p : pictures_)
+        size += p.bytes.size() + p.name.size() * 3 + p.tag.size() * 3 + 16;
     ByteWriter out;
+    out.reserve(size); // one allocation: the pictures are most of it
     out.raw(Magic);
     out.u16(Version);
     out.text(doc.defaultFont().toString());
