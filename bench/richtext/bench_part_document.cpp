@@ -41,7 +41,8 @@ QImage photo(int seed) {
     p.setPen(QPen(QColor(30, 30, 40), 6));
     for (int row = 0; row < 60; ++row)
         for (int word = 0; word < 25; ++word)
-            p.drawLine(200 + word * 150, 150 + row * 45, 300 + word * 150 + row % 7, 150 + row * 45);
+            p.drawLine(200 + word * 150, 150 + row * 45, 300 + word * 150 + row % 7,
+                       150 + row * 45);
     return image;
 }
 
@@ -101,7 +102,8 @@ int main(int argc, char** argv) {
         PartPicture picture;
         picture.name = QStringLiteral("2024010112000000%1ABCDEF1234567").arg(i);
         picture.bytes = pictures[i];
-        cursor.insertImage(PictureFormat::make(PictureStore::of(&doc)->add(picture.bytes), picture));
+        cursor.insertImage(
+            PictureFormat::make(PictureStore::of(&doc)->add(picture.bytes), picture));
         cursor.insertBlock();
     }
 

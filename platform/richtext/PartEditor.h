@@ -4,9 +4,11 @@
 #include <QPointer>
 #include <QTextEdit>
 
+#include "PartStyle.h"
+
 class FindReplaceDialog;
 class InsertSymbolDialog;
-class PartStyle;
+
 class QMenu;
 class SpellChecker;
 class SpellHighlighter;

@@ -2,6 +2,7 @@
 #include "InsertSymbolDialog.h"
 #include "MessageService.h"
 #include "PartDocumentWriter.h"
+#include "PartEditActions.h"
 #include "PartEditor.h"
 #include "PartItems.h"
 #include "PartStyle.h"
@@ -83,6 +84,7 @@ private slots:
     void findDialogReportsNotFound();
     void insertSymbolDialog();
     void viewerShowsAndRefuses();
+    void actionsWorkOnTheEditorTheyPointAt();
 
 private:
     SpellChecker checker_;
@@ -537,6 +539,29 @@ void TestPartEditor::viewerShowsAndRefuses() {
     QVERIFY(!viewer.showPart(blob.left(blob.size() / 2), &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(viewer.document()->isEmpty());
+}
+
+void TestPartEditor::actionsWorkOnTheEditorTheyPointAt() {
+    PartEditActions actions;
+    QVERIFY(!actions.bold->isEnabled());
+    PartEditor a, b;
+    a.setPlainText(QStringLiteral("甲"));
+    b.setPlainText(QStringLiteral("乙"));
+    actions.setEditor(&b);
+    QVERIFY(actions.bold->isEnabled());
+    b.selectAll();
+    actions.bold->trigger();
+    actions.alignCenter->trigger();
+    QTextCursor probe(b.document());
+    probe.setPosition(1);
+    QCOMPARE(probe.charFormat().fontWeight(), int(QFont::Bold));
+    QCOMPARE(b.document()->firstBlock().blockFormat().alignment(), Qt::AlignHCenter);
+    probe = QTextCursor(a.document());
+    probe.setPosition(1);
+    QCOMPARE(probe.charFormat().fontWeight(), int(QFont::Normal));
+    actions.undo->trigger();
+    QCOMPARE(b.document()->firstBlock().blockFormat().alignment(), Qt::AlignLeft);
+    QCOMPARE(actions.bold->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
 }
 
 QTEST_MAIN(TestPartEditor)
