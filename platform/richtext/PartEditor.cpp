@@ -92,6 +92,23 @@ void adoptHtmlPictures(QTextDocument* doc) {
     }
 }
 
+// Calls `work` with a cursor over each text run of `block` inside [start, end); pictures and
+// other objects are left out.
+template <typename Work>
+void forEachTextRun(QTextDocument* doc, const QTextBlock& block, int start, int end, Work work) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment frag = it.fragment();
+        const int from = std::max(start, frag.position());
+        const int to = std::min(end, frag.position() + frag.length());
+        if (from >= to || isObject(frag.charFormat()))
+            continue;
+        QTextCursor run(doc);
+        run.setPosition(from);
+        run.setPosition(to, QTextCursor::KeepAnchor);
+        work(run, frag.charFormat());
+    }
+}
+
 } // namespace
 
 PartEditor::PartEditor(QWidget* parent)
@@ -259,21 +276,13 @@ void PartEditor::changeFontSize(int direction) {
     const int start = cursor.selectionStart();
     const int end = cursor.selectionEnd();
     cursor.beginEditBlock();
-    for (const QTextBlock& b : selectedBlocks(cursor)) {
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment frag = it.fragment();
-            const int from = std::max(start, frag.position());
-            const int to = std::min(end, frag.position() + frag.length());
-            if (from >= to || isObject(frag.charFormat()))
-                continue;
-            QTextCursor run(document());
-            run.setPosition(from);
-            run.setPosition(to, QTextCursor::KeepAnchor);
-            QTextCharFormat f;
-            f.setFontPointSize(nextFontSize(sizeOf(frag.charFormat()), direction));
-            run.mergeCharFormat(f);
-        }
-    }
+    for (const QTextBlock& b : selectedBlocks(cursor))
+        forEachTextRun(document(), b, start, end,
+                       [&](QTextCursor& run, const QTextCharFormat& current) {
+                           QTextCharFormat f;
+                           f.setFontPointSize(nextFontSize(sizeOf(current), direction));
+                           run.mergeCharFormat(f);
+                       });
     cursor.endEditBlock();
 }
 
@@ -289,28 +298,24 @@ void PartEditor::setParagraphAlignment(Qt::Alignment alignment) {
     setAlignment(alignment);
 }
 
-void PartEditor::indentMore() {
+void PartEditor::changeIndent(int delta) {
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
     for (const QTextBlock& b : selectedBlocks(cursor)) {
         QTextCursor at(b);
         QTextBlockFormat f = b.blockFormat();
-        f.setIndent(f.indent() + 1);
+        f.setIndent(std::max(0, f.indent() + delta));
         at.setBlockFormat(f);
     }
     cursor.endEditBlock();
 }
 
+void PartEditor::indentMore() {
+    changeIndent(+1);
+}
+
 void PartEditor::indentLess() {
-    QTextCursor cursor = textCursor();
-    cursor.beginEditBlock();
-    for (const QTextBlock& b : selectedBlocks(cursor)) {
-        QTextCursor at(b);
-        QTextBlockFormat f = b.blockFormat();
-        f.setIndent(std::max(0, f.indent() - 1));
-        at.setBlockFormat(f);
-    }
-    cursor.endEditBlock();
+    changeIndent(-1);
 }
 
 void PartEditor::toggleList(int style) {
@@ -362,17 +367,8 @@ void PartEditor::clearFormat() {
                           b.blockFormat().property(QTextFormat::BlockTrailingHorizontalRulerWidth));
         QTextCursor at(b);
         at.setBlockFormat(f);
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment frag = it.fragment();
-            const int from = std::max(start, frag.position());
-            const int to = std::min(end, frag.position() + frag.length());
-            if (from >= to || isObject(frag.charFormat()))
-                continue;
-            QTextCursor run(document());
-            run.setPosition(from);
-            run.setPosition(to, QTextCursor::KeepAnchor);
-            run.setCharFormat(plain);
-        }
+        forEachTextRun(document(), b, start, end,
+                       [&](QTextCursor& run, const QTextCharFormat&) { run.setCharFormat(plain); });
     }
     cursor.endEditBlock();
 }

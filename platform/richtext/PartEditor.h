@@ -95,6 +95,7 @@ protected:
 private:
     void mergeFormat(const QTextCharFormat& format);
     void changeFontSize(int direction);
+    void changeIndent(int delta);
     void toggleList(int style);
     void pasteHtml(const QString& html);
     bool selectPictureAt(const QPoint& viewportPos);
