@@ -49,7 +49,7 @@ QImage offsetChannels(const QImage& picture, int offset) {
     QImage result = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32
                                                                       : QImage::Format_RGB32);
     offset = qBound(-255, offset, 255);
-    if (offset == 0)
+    if (offset == 0 || result.isNull())
         return result;
     std::array<uchar, 256> lut;
     for (int v = 0; v < 256; ++v)

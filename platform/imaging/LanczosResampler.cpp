@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -343,9 +344,12 @@ QImage resampleLanczos3(const QImage& picture, const QSize& size) {
         resampleColumns<uchar>(constPlaneOf(source), target, down, channels);
     } else {
         const qsizetype stride = qsizetype(size.width()) * channels;
-        // Left uninitialised: the first pass writes every value, on all threads at once.
+        // Left uninitialised: the first pass writes every value, on all threads at once. Out of
+        // memory gives a null picture, as QImage itself does.
         const std::unique_ptr<std::int16_t[]> across(
-            new std::int16_t[std::size_t(stride) * source.height()]);
+            new (std::nothrow) std::int16_t[std::size_t(stride) * source.height()]);
+        if (!across)
+            return {};
         const Plane<std::int16_t> middle{across.get(), stride, size.width(), source.height()};
         const AxisWeights axis(source.width(), size.width());
         if (channels == 1)

@@ -27,6 +27,8 @@ QImage greyFromTable(const QImage& indexed) {
     for (int i = 0; i < table.size() && i < 256; ++i)
         lut[i] = uchar(greyValue(table[i]));
     QImage grey(indexed.size(), QImage::Format_Grayscale8);
+    if (indexed.isNull() || grey.isNull())
+        return {};
     for (int y = 0; y < indexed.height(); ++y) {
         const uchar* in = indexed.constScanLine(y);
         uchar* out = grey.scanLine(y);
@@ -38,6 +40,8 @@ QImage greyFromTable(const QImage& indexed) {
 
 QImage greyFromRgb(const QImage& rgb) {
     QImage grey(rgb.size(), QImage::Format_Grayscale8);
+    if (rgb.isNull() || grey.isNull())
+        return {};
     const WritableRows rows(grey);
     forEachRowBand(rgb.height(), rgb.width(), [&](int first, int end) {
         // A local: stores through `out` could otherwise change a captured bound.
@@ -160,9 +164,11 @@ QImage whiten(const QImage& picture, const WhiteningSettings& settings) {
         return {};
     const QImage grey = toGrey(picture);
     const int half = qMax(2, settings.windowSize) / 2;
+    QImage out(grey.size(), QImage::Format_Mono);
+    if (grey.isNull() || out.isNull()) // out of memory
+        return {};
     // Beyond +-256 every offset gives the same answer (all white or all black).
     const int offset = qBound(-256, settings.offset, 256);
-    QImage out(grey.size(), QImage::Format_Mono);
     out.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     // The usual windows (up to about 2000 pixels a side) fit all of the arithmetic in 32 bits.
     const qint64 window = largestWindow(grey.width(), grey.height(), half);
@@ -201,6 +207,8 @@ QImage thresholdManual(const QImage& picture, int gray) {
         return {};
     const QImage grey = toGrey(picture);
     QImage out(grey.size(), QImage::Format_RGB888);
+    if (grey.isNull() || out.isNull())
+        return {};
     const WritableRows rows(out);
     forEachRowBand(grey.height(), grey.width(), [&](int first, int end) {
         const int width = grey.width();

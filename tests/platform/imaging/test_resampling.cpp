@@ -281,6 +281,8 @@ private slots:
         picture.fill(Qt::red);
         QVERIFY(resampleLanczos3(picture, QSize(0, 5)).isNull());
         QVERIFY(resampleLanczos3(picture, QSize(5, -1)).isNull());
+        // Rows longer than QImage can hold: a null picture, not a crash.
+        QVERIFY(resampleLanczos3(picture, QSize(600000000, 1)).isNull());
     }
 
     void boldFontKeepsTheSize() {
