@@ -1,5 +1,6 @@
 // Saving and loading a question item whose five parts hold ten 12 MP JPEG photos, against the
-// floor of writing and reading the same five part documents with one bare statement each.
+// floor of writing, rewriting and reading the same five part documents with one bare statement
+// each.
 
 #include "DataModuleFixture.h"
 
@@ -133,6 +134,22 @@ int main(int argc, char** argv) {
                  {NewId(), blobs[0], blobs[1], blobs[2], blobs[3], blobs[4]});
         tx.commit();
     });
+    const auto bareUpdate = [&] {
+        Transaction tx(con);
+        con.exec("update tb_Question set question = ?, answer = ?, annex = ?, similarQuestion = ?,"
+                 " improveQuestion = ? where Id = ?",
+                 {blobs[0], blobs[1], blobs[2], blobs[3], blobs[4], id});
+        tx.commit();
+    };
+    const double floorUpdateMs = medianMs(runs, bareUpdate);
+    // What the store's page settings cost a rewrite of the row: SQLCipher is built with
+    // secure_delete on, so the old pages are zeroed and journalled before they are reused.
+    Statement secureDelete(con, "pragma secure_delete");
+    secureDelete.step();
+    const QString secure = secureDelete.column(0).toString();
+    con.exec("pragma secure_delete = 0");
+    const double updateInsecureMs = medianMs(runs, bareUpdate);
+    con.exec("pragma secure_delete = " + secure);
     const double floorReadMs = medianMs(runs, [&] {
         Statement s(con, "select question, answer, annex, similarQuestion, improveQuestion"
                          " from tb_Question where Id = ?");
@@ -146,9 +163,11 @@ int main(int argc, char** argv) {
     std::printf("save, new row:      %7.1f ms   floor %7.1f ms   ratio %.2f\n", insertMs,
                 floorWriteMs, insertMs / floorWriteMs);
     std::printf("save, existing row: %7.1f ms   floor %7.1f ms   ratio %.2f\n", updateMs,
-                floorWriteMs, updateMs / floorWriteMs);
+                floorUpdateMs, updateMs / floorUpdateMs);
     std::printf("load:               %7.1f ms   floor %7.1f ms   ratio %.2f\n", loadMs, floorReadMs,
                 loadMs / floorReadMs);
+    std::printf("(the store's secure_delete is %s; the bare update with it off: %.1f ms)\n",
+                qPrintable(secure), updateInsecureMs);
     std::printf("aim: under 300 ms each\n");
     return insertMs < 300 && updateMs < 300 && loadMs < 300 ? 0 : 1;
 }

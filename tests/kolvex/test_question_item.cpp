@@ -3,6 +3,7 @@
 #include "PartDocumentWriter.h"
 #include "PickListCombo.h"
 #include "PickListModel.h"
+#include "SpellChecker.h"
 #include "uConst.h"
 #include "uSaveOptions.h"
 #include "uWinPublic.h"
@@ -10,11 +11,13 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
 
@@ -48,6 +51,44 @@ void storeRow(const QString& id, const QString& quesType, const QString& difficu
         " description, lvl, quesType, examPoint, src, difficulty, Reason, Remark)"
         " values (?, ?, ?, '2019-03-04', 5, '12', ?, ?, ?, '考点', '来源', ?, '粗心', '旧注')",
         {id, fixture::PackA, QStringLiteral("pos-") + id, description, lvl, quesType, difficulty});
+}
+
+
+// The shipped US English dictionary in the program folder's custom/, with a user word list.
+void writeDictionary(const QString& programFolder) {
+    const QDir folder(programFolder);
+    folder.mkpath("custom");
+    for (const QString name : {"en_US.dic", "en_US.aff"})
+        QVERIFY(QFile::copy(QStringLiteral(KX_APP_DIR "/custom/") + name,
+                            folder.filePath("custom/" + name)));
+    QFile user(folder.filePath("custom/User.dic"));
+    QVERIFY(user.open(QIODevice::WriteOnly));
+    user.write("kolvex\n");
+}
+
+// The words of the editor's first paragraph that carry a spelling mark.
+QStringList markedWords(PartEditor* editor) {
+    QStringList words;
+    const QTextBlock block = editor->document()->firstBlock();
+    for (const QTextLayout::FormatRange& r : block.layout()->formats())
+        if (r.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline)
+            words << block.text().mid(r.start, r.length);
+    return words;
+}
+
+// A right click on the word at `position` of the editor's first paragraph; the menu shown.
+QStringList rightClick(PartEditor* editor, QMenu* menu, int position, bool* shown = nullptr) {
+    QTextCursor c(editor->document());
+    c.setPosition(position);
+    const QPoint at = editor->cursorRect(c).center();
+    emit editor->customContextMenuRequested(at);
+    QStringList entries;
+    for (QAction* a : menu->actions())
+        entries << a->text() + (a->isEnabled() ? "" : " (disabled)");
+    if (shown)
+        *shown = menu->isVisible();
+    menu->hide();
+    return entries;
 }
 
 } // namespace
@@ -110,6 +151,74 @@ private slots:
         emit item->cbbQuesType->activated(1);
         QCOMPARE(IniOptions->ConstCurTiXing, QString("证明"));
         QCOMPARE(f.newItem()->QuesType(), QString("证明"));
+    }
+
+    void spellingMarksOnlyWhenSwitchedOn_data() {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QStringList>("marked");
+        QTest::newRow("off") << false << QStringList();
+        QTest::newRow("on") << true << QStringList({"helo", "wrold"});
+    }
+    void spellingMarksOnlyWhenSwitchedOn() {
+        QFETCH(bool, on);
+        QFETCH(QStringList, marked);
+        QuestionItemFixture f;
+        writeDictionary(f.dir.path());
+        IniOptions->QuestionSpellCheck = on;
+        auto* item = f.newItem();
+        // The dictionary is loaded only for marking.
+        QCOMPARE(on ? item->rvSpellChkQuestion->waitUntilReady(10000)
+                    : item->rvSpellChkQuestion->isReady(),
+                 on);
+        // Typed into each part: English misspellings, known words, the user's word, Chinese.
+        for (PartEditor* part : item->Parts()) {
+            QTest::keyClicks(part, "helo world ");
+            part->insertPlainText(QStringLiteral("求最小值"));
+            QTest::keyClicks(part, " kolvex wrold answer");
+            QCOMPARE(markedWords(part), marked);
+        }
+    }
+
+    void spellingMenuOffersSuggestions() {
+        QuestionItemFixture f;
+        writeDictionary(f.dir.path());
+        IniOptions->QuestionSpellCheck = true;
+        auto* item = f.newItem();
+        QVERIFY(item->rvSpellChkQuestion->waitUntilReady(10000));
+        // Laid out on a screen, so a click finds its word.
+        item->resize(800, 500);
+        f.host.resize(800, 500);
+        f.host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.host));
+        item->pcQuestionItem->setCurrentWidget(item->tsAnswer);
+        PartEditor* part = item->rveAnswer;
+        QTest::keyClicks(part, "say helo zzzzqqqxj hello");
+        bool shown = false;
+        // On a marked word: the checker's suggestions; the chosen one replaces the word.
+        QStringList entries = rightClick(part, item->pmAnswer, 6, &shown);
+
+        QVERIFY(shown);
+        QCOMPARE(entries, item->rvSpellChkQuestion->suggestions("helo"));
+        QVERIFY2(entries.contains("hello"), qPrintable(entries.join(',')));
+        item->pmAnswer->actions().at(int(entries.indexOf("hello")))->trigger();
+        QCOMPARE(part->toPlainText(), QString("say hello zzzzqqqxj hello"));
+        // A marked word without suggestions: the single disabled entry.
+        entries = rightClick(part, item->pmAnswer, 13, &shown);
+        QVERIFY(shown);
+        QCOMPARE(entries, QStringList({"（不需要更正） (disabled)"}));
+        // A word that is not marked: no menu.
+        entries = rightClick(part, item->pmAnswer, 1, &shown);
+        QVERIFY(!shown);
+        QCOMPARE(entries, QStringList());
+        // 同类题 and 提高题 have no spelling menu.
+        for (auto [editor, menu] : {qMakePair(item->rveSimilar, item->pmSimilar),
+                                    qMakePair(item->rveImprove, item->pmImprove)}) {
+            item->pcQuestionItem->setCurrentWidget(editor->parentWidget());
+            QTest::keyClicks(editor, "helo");
+            QCOMPARE(markedWords(editor), QStringList({"helo"}));
+            QCOMPARE(rightClick(editor, menu, 2, &shown), QStringList());
+            QVERIFY(!shown);
+        }
     }
 
     void pageChangeRaisesSetRveAction() {
