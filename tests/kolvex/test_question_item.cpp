@@ -6,6 +6,7 @@
 #include "SpellChecker.h"
 #include "uConst.h"
 #include "uSaveOptions.h"
+#include "uSysParams.h"
 #include "uWinPublic.h"
 
 #include <QApplication>
@@ -14,8 +15,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextLayout>
 #include <QTimer>
@@ -52,7 +55,6 @@ void storeRow(const QString& id, const QString& quesType, const QString& difficu
         " values (?, ?, ?, '2019-03-04', 5, '12', ?, ?, ?, '考点', '来源', ?, '粗心', '旧注')",
         {id, fixture::PackA, QStringLiteral("pos-") + id, description, lvl, quesType, difficulty});
 }
-
 
 // The shipped US English dictionary in the program folder's custom/, with a user word list.
 void writeDictionary(const QString& programFolder) {
@@ -219,6 +221,28 @@ private slots:
             QCOMPARE(rightClick(editor, menu, 2, &shown), QStringList());
             QVERIFY(!shown);
         }
+    }
+
+    // "编辑" opens the parameters on the question types; closing it refills the type lists.
+    void editButtonEditsTheQuestionTypes() {
+        QuestionItemFixture f;
+        f.item->SetQuesType(QStringLiteral("选择"));
+        int shownTab = -1;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<TfrmSysParams*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shownTab = dialog->tabCtrlParams->currentIndex();
+            dialog->mmoParams->setPlainText(QStringLiteral("选择\n作图"));
+            dialog->btnCancel->click();
+        });
+        f.item->btnEditConst->click();
+        QCOMPARE(shownTab, 2);
+        QCOMPARE(IniOptions->ConstTiXing, QString("选择,作图"));
+        QCOMPARE(f.item->cbbQuesType->count(), 2);
+        QCOMPARE(f.item->cbbQuesType->itemText(1), QString("作图"));
+        QCOMPARE(f.item->QuesType(), QString("选择"));
+        QCOMPARE(f.messages.count(Kind::Error), 0);
     }
 
     void pageChangeRaisesSetRveAction() {
