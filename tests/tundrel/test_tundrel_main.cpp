@@ -87,6 +87,12 @@ private slots:
         QCOMPARE(child<QLineEdit>("txtEdtRestURL")->text(), QString());
         QVERIFY(!child<QLabel>("lblServerState")->isHidden());
         QVERIFY(child<QLabel>("lblServerState")->text().contains("70000"));
+        const QString shot = qEnvironmentVariable("KX_SCREENSHOT_DIR");
+        if (!shot.isEmpty()) {
+            window_->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+            window_->grab().save(shot + "/tundrel-port-error.png");
+        }
         window_.reset();
         delete dmUpload;
         dmUpload = nullptr;
