@@ -7,11 +7,13 @@
 #include <QImage>
 #include <QProcess>
 #include <QSet>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <xcb/xcb.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,6 +51,18 @@ bool sendDeleteWindow(quint32 window) {
     return true;
 }
 
+// The processes running the program file `path`.
+QList<qint64> processesOf(const QString& path) {
+    QList<qint64> found;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (number && QFileInfo("/proc/" + entry + "/exe").canonicalFilePath() == path)
+            found << pid;
+    }
+    return found;
+}
+
 QString run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
@@ -65,6 +79,9 @@ class TestKolvexX11 : public QObject {
     QTemporaryDir runtime_;
     QProcess kolvex_;
 
+    QString uploadServer() const {
+        return QFileInfo(appDir_.filePath("Tundrel")).canonicalFilePath();
+    }
     QString settings() const {
         QFile file(appDir_.filePath("conf_sv5.ini"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -75,12 +92,23 @@ private slots:
         QVERIFY(appDir_.isValid());
         QVERIFY(runtime_.isValid());
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
-        for (const char* file : {"Varnok_SV5.db", "fields.txt"})
+        for (const char* file : {"Varnok_SV5.db", "fields.txt", "Tundrel"})
             QVERIFY(QFile::copy(QStringLiteral(KX_APP_DIR "/") + file, appDir_.filePath(file)));
         QFile ini(appDir_.filePath("conf_sv5.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));
         // A window state that is none of the three and a last-backup date edited by hand.
         ini.write("[System]\r\nWindowState=13\r\n[Backup]\r\nLastDate=31.12.2024\r\n");
+        // The upload server it starts: in the tray, on a port of its own, uploads kept here.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QFile upload(appDir_.filePath("conf_upload.ini"));
+        QVERIFY(upload.open(QIODevice::WriteOnly));
+        upload.write(QString("[Sys]\r\nPort=%1\r\nUploadDir=%2\r\nStartMini=1\r\n")
+                         .arg(port)
+                         .arg(appDir_.filePath("upload"))
+                         .toUtf8());
     }
 
     void startsIntoTheTileScreenAndWritesTheSettingsAtClose() {
@@ -103,6 +131,8 @@ private slots:
         window = window.section('\n', 0, 0);
         QCOMPARE(run("xdotool", {"getwindowname", window}),
                  QString("Quorvan错题本  问题与建议请联系您的学校老师"));
+        // It started the upload server from its program folder.
+        QTRY_COMPARE_WITH_TIMEOUT(processesOf(uploadServer()).size(), 1, 10000);
         QTest::qWait(1500); // let it paint
 
         const QString out = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
@@ -126,13 +156,20 @@ private slots:
                  qPrintable(QString::number(background)));
         QVERIFY2(colours.size() > 50, qPrintable(QString::number(colours.size())));
 
-        QVERIFY(sendDeleteWindow(window.toUInt()));
-        QVERIFY(kolvex_.waitForFinished(20000));
+        // Without a window manager a close request now and then never reaches the program's
+        // close handling; like a user, ask again.
+        for (int attempt = 0; attempt < 10 && kolvex_.state() != QProcess::NotRunning; ++attempt) {
+            QVERIFY(sendDeleteWindow(window.toUInt()));
+            kolvex_.waitForFinished(2000);
+        }
+        QCOMPARE(kolvex_.state(), QProcess::NotRunning);
         QCOMPARE(kolvex_.exitStatus(), QProcess::NormalExit);
         QCOMPARE(kolvex_.exitCode(), 0);
         const QString written = settings();
         QVERIFY2(written.contains("WindowState=10"), qPrintable(written));
         QVERIFY(written.contains("LastDate=" + DateToText(QDate::currentDate())));
+        // And told the upload server to end.
+        QTRY_VERIFY_WITH_TIMEOUT(processesOf(uploadServer()).isEmpty(), 10000);
     }
 
     void cleanupTestCase() {
@@ -140,6 +177,8 @@ private slots:
             kolvex_.kill();
             kolvex_.waitForFinished();
         }
+        for (const qint64 pid : processesOf(uploadServer()))
+            ::kill(pid_t(pid), SIGKILL);
     }
 };
 
