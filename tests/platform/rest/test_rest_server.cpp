@@ -12,6 +12,9 @@
 
 namespace {
 
+std::atomic<int> slowRunning{0};
+std::atomic<int> slowMostAtOnce{0};
+
 // A server class with one method per verb, answering what it was called with.
 void addTestMethods(RestServer& server) {
     server.addMethod("TsmUpload", "EchoString",
@@ -24,8 +27,14 @@ void addTestMethods(RestServer& server) {
     server.addMethod("TsmUpload", "UpdateFail", [](const RestCall&) -> QString {
         throw RestError("Cannot convert JSON input into a stream");
     });
+    // Counts how many calls run at the same time.
     server.addMethod("TsmUpload", "Slow", [](const RestCall&) {
+        const int now = ++slowRunning;
+        int seen = slowMostAtOnce.load();
+        while (now > seen && !slowMostAtOnce.compare_exchange_weak(seen, now)) {
+        }
         QThread::msleep(400);
+        --slowRunning;
         return QString("done");
     });
 }
@@ -161,8 +170,7 @@ private slots:
         RestServer server;
         addTestMethods(server);
         QVERIFY(server.start("127.0.0.1", 0));
-        QElapsedTimer clock;
-        clock.start();
+        slowMostAtOnce = 0;
         std::vector<std::thread> clients;
         std::atomic<int> answered{0};
         for (int i = 0; i < 4; ++i) {
@@ -176,7 +184,7 @@ private slots:
         for (auto& t : clients)
             t.join();
         QCOMPARE(answered.load(), 4);
-        QVERIFY2(clock.elapsed() < 1200, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(slowMostAtOnce >= 2, qPrintable(QString::number(slowMostAtOnce)));
     }
 
     // Phones arriving together must not be turned away by a short listen queue.
