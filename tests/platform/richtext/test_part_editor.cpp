@@ -116,7 +116,8 @@ void TestPartEditor::rendersChineseTextAndPictures() {
     edit.show();
     QVERIFY(QTest::qWaitForWindowExposed(&edit));
     const QImage shot = edit.grab().toImage();
-    const QString dir = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
+    QTemporaryDir temp;
+    const QString dir = qEnvironmentVariable("KX_SCREENSHOT_DIR", temp.path());
     QVERIFY(shot.save(dir + "/part_editor_offscreen.png"));
     // The Chinese characters have glyphs in the fonts the editor falls back to.
     QFontMetrics metrics(edit.document()->defaultFont());

@@ -11,6 +11,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <QUrl>
+
+#include <memory>
 
 namespace {
 
@@ -53,6 +56,7 @@ private slots:
     void appendWithFirstParagraphStyle();
     void appendToEmptyDocument();
     void hostStyles();
+    void printCopiesFindThePictures();
 };
 
 void TestPartItems::insertPictureIntoEmptiedDocument() {
@@ -291,6 +295,20 @@ void TestPartItems::hostStyles() {
     QTextDocument doc;
     style.applyTo(&doc);
     QCOMPARE(doc.defaultFont().pointSize(), 14);
+}
+
+// Printing works on a copy of the document whose parent is the original; the copy finds the
+// pictures through it, also when the original was never shown.
+void TestPartItems::printCopiesFindThePictures() {
+    QTextDocument source;
+    InsertPicture(&source, filled(9, 4, Qt::red), QStringLiteral("PRN"));
+    QTextDocument doc;
+    QVERIFY(PartDocumentReader::load(PartDocumentWriter::save(source), &doc));
+    const QString key = PartItems::list(doc).first().format.toImageFormat().name();
+    std::unique_ptr<QTextDocument> copy(doc.clone(&doc));
+    const QVariant image = copy->resource(QTextDocument::ImageResource, QUrl(key));
+    QCOMPARE(image.typeId(), int(QMetaType::QImage));
+    QCOMPARE(image.value<QImage>().size(), QSize(9, 4));
 }
 
 int main(int argc, char** argv) {
