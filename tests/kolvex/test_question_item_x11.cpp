@@ -99,20 +99,25 @@ private slots:
                                item->rveQuestion->document()->defaultFont()),
                  QString());
 
+        // The captured picture is on screen: its green mark shows inside the part editor (the
+        // screen is grabbed again until the window has been painted).
         const QString shot = QDir::temp().filePath("kx_question_item_x11.png");
-        const QImage screen = f.host.screen()->grabWindow(0).toImage();
+        QImage screen;
+        const auto greenInEditor = [&] {
+            screen = f.host.screen()->grabWindow(0).toImage();
+            const QRect editor(item->rveQuestion->viewport()->mapToGlobal(QPoint(0, 0)),
+                               item->rveQuestion->viewport()->size());
+            int green = 0;
+            for (int y = editor.top(); y <= editor.bottom(); ++y)
+                for (int x = editor.left(); x <= editor.right(); ++x) {
+                    const QRgb c = screen.pixel(x, y);
+                    green += qGreen(c) > 140 && qRed(c) < 60 && qBlue(c) < 110;
+                }
+            return green;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(greenInEditor() > 50, 10000);
         QVERIFY(screen.save(shot));
         qInfo() << "screen" << shot;
-        // The captured picture is on screen: its green mark shows inside the part editor.
-        const QRect editor(item->rveQuestion->viewport()->mapToGlobal(QPoint(0, 0)),
-                           item->rveQuestion->viewport()->size());
-        int green = 0;
-        for (int y = editor.top(); y <= editor.bottom(); ++y)
-            for (int x = editor.left(); x <= editor.right(); ++x) {
-                const QRgb c = screen.pixel(x, y);
-                green += qGreen(c) > 140 && qRed(c) < 60 && qBlue(c) < 110;
-            }
-        QVERIFY2(green > 50, qPrintable(QString::number(green)));
     }
 };
 
