@@ -8,6 +8,7 @@
 #include "PartStyle.h"
 #include "PickListCombo.h"
 #include "PickListModel.h"
+#include "ShortDateFormat.h"
 #include "SpellChecker.h"
 #include "uConst.h"
 #include "uDmMain.h"
@@ -48,7 +49,7 @@ QDateTime storedDateTime(const QVariant& value) {
     if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate)
         return value.toDateTime();
     const QString text = value.toString().trimmed();
-    const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+    const QDate date = TextToDate(text.left(10));
     if (!date.isValid())
         return {};
     QTime time = QTime::fromString(text.mid(11).trimmed(), Qt::ISODateWithMs);
@@ -365,7 +366,7 @@ void TfraQuestionItem::insertRow(const QList<QByteArray>& parts) {
                        " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
             .arg(QLatin1String(QuestionTable), attributeColumns(), partColumns().join(", "));
     const QDate today = QDate::currentDate();
-    QVariantList values{FId, FPackId, FId, today, FExamTime};
+    QVariantList values{FId, FPackId, FId, DateToText(today), FExamTime};
     values << attributeValues();
     for (const QByteArray& part : parts)
         values << part;
