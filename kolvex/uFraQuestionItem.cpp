@@ -360,18 +360,16 @@ QVariantList TfraQuestionItem::attributeValues() const {
     return {OriginalCode(), Description(), Level(), QuesType(), Point(), Src(), Difficulty()};
 }
 
-void TfraQuestionItem::insertRow(const QList<QByteArray>& parts) {
+void TfraQuestionItem::insertRow(const QList<QByteArray>& parts, const QDate& today) {
     const QString sql =
         QStringLiteral("insert into %1 (Id, packId, posId, captureDate, ExamCount, %2, %3)"
                        " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
             .arg(QLatin1String(QuestionTable), attributeColumns(), partColumns().join(", "));
-    const QDate today = QDate::currentDate();
     QVariantList values{FId, FPackId, FId, DateToText(today), FExamTime};
     values << attributeValues();
     for (const QByteArray& part : parts)
         values << part;
     ExecSQL(sql, values);
-    FCaptureDate = QDateTime(today, QTime(0, 0));
 }
 
 void TfraQuestionItem::updateRow(const QList<QByteArray>& parts) {
@@ -403,12 +401,15 @@ bool TfraQuestionItem::Save(const QString& iPackId) {
         // Every part is made ready before anything is written, so a part that cannot be stored
         // leaves the row as it was.
         const QList<QByteArray> parts = partBlobs();
+        const QDate today = QDate::currentDate();
         Transaction transaction(*dmMain->conMain);
         if (stored)
             updateRow(parts);
         else
-            insertRow(parts);
+            insertRow(parts, today);
         transaction.commit();
+        if (!stored)
+            FCaptureDate = QDateTime(today, QTime(0, 0));
     } catch (const DatabaseError& error) {
         FPackId = packBefore;
         fail(error.message());
@@ -427,14 +428,16 @@ bool TfraQuestionItem::Save(const QString& iPackId) {
 
 bool TfraQuestionItem::SaveAs() {
     m_lastError.clear();
+    const QString idBefore = FId;
+    const QString packBefore = FPackId;
     FPackId = selectPackId ? selectPackId() : QString();
     if (FPackId.isEmpty())
         return false;
-    const QString idBefore = FId;
     FId = NewId();
     if (Save(FPackId))
         return true;
     FId = idBefore;
+    FPackId = packBefore;
     return false;
 }
 

@@ -158,7 +158,7 @@ private:
     void pmQuestionPopup(PartEditor* editor, QMenu* menu, const QPoint& pos);
     void loadPart(int index, const QVariant& stored);
     QList<QByteArray> partBlobs() const;
-    void insertRow(const QList<QByteArray>& parts);
+    void insertRow(const QList<QByteArray>& parts, const QDate& today);
     void updateRow(const QList<QByteArray>& parts);
     QVariantList attributeValues() const;
     // Runs `step` on each picture of the part: its image in, the new image out.

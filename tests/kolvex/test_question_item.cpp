@@ -473,6 +473,7 @@ private slots:
         f.pickerAnswer = fixture::PackB;
         QCOMPARE(f.item->SaveAs(), false);
         QCOMPARE(f.item->Id(), first);
+        QCOMPARE(f.item->PackId(), fixture::PackA);
         QCOMPARE(fixture::questionCount(), 1);
         QCOMPARE(f.messages.count(Kind::Error), 1);
     }
