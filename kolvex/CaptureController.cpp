@@ -95,6 +95,10 @@ CaptureController::CaptureController(QWidget* mainWindow, Qt::WindowStates* myWi
 
 CaptureController::~CaptureController() = default;
 
+TfrmCapture* CaptureController::captureWindow() const {
+    return m_captureWindow;
+}
+
 void CaptureController::bindActions(const QList<QAction*>& captureActions, QAction* restoreAction) {
     m_captureActions = captureActions;
     for (QAction* action : captureActions)

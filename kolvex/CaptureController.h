@@ -86,7 +86,7 @@ public:
 
     GlobalHotKeys* hotKeys() const { return m_hotKeys; }
     // The capture window while one is open (tests drive it).
-    TfrmCapture* captureWindow() const { return m_captureWindow; }
+    TfrmCapture* captureWindow() const;
 
 signals:
     // A capture window is open and waits for the user.

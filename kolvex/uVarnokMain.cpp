@@ -1,10 +1,12 @@
 #include "uVarnokMain.h"
 
+#include "CaptureController.h"
 #include "ProgramFolder.h"
 #include "Shell.h"
 #include "ShortDateFormat.h"
 #include "TileControl.h"
 #include "uCLS_Version.h"
+#include "uCustomHotKey.h"
 #include "uDmMain.h"
 #include "uIniOptions.h"
 #include "uMyInputBox.h"
@@ -127,6 +129,7 @@ void TfrmVarnokMain::FormCreate() {
     CreateTiles();
     InitMainLayout();
     CreateModules();
+    CreateCapture();
     // The upload server runs beside the notebook; a second copy hands over to the running one.
     // It is a program file, so it is started directly: a missing one is never handed to the
     // desktop as a document to open.
@@ -152,7 +155,7 @@ void TfrmVarnokMain::CreateActions() {
         action->setObjectName(QString::fromLatin1(capture.name));
         action->setData(capture.tag);
         action->setProperty("category", QStringLiteral("input"));
-        // Without the screen capture there is nothing for them to do yet.
+        // The capture actions work once there is an input module to take the pictures.
         action->setEnabled(false);
         *capture.action = action;
         actlstMain.append(action);
@@ -202,6 +205,9 @@ void TfrmVarnokMain::CreateTiles() {
     connect(tileItemVideo, &TileItem::clicked, this, &TfrmVarnokMain::tileItemVideoClick);
     connect(tileItemPhone, &TileItem::clicked, this, &TfrmVarnokMain::tileItemPhoneClick);
     connect(tileItemConst, &TileItem::clicked, this, &TfrmVarnokMain::tileItemConstClick);
+    connect(tileItemHotKey, &TileItem::clicked, this, &TfrmVarnokMain::tileItemHotKeyClick);
+    connect(tileItemCaptureQuestion, &TileItem::clicked, this,
+            &TfrmVarnokMain::tileItemCaptureQuestionClick);
 
     // Tiles whose work the notebook does not offer yet stay disabled until that work exists;
     // the two page tiles are enabled when their pages are attached.
@@ -209,7 +215,7 @@ void TfrmVarnokMain::CreateTiles() {
          {tileItemOpenPicture, tileItemImportWord, tileItemCaptureQuestion, tileItemNewQuestion,
           tileItemQuestionInput, tileItemQuestionBank, tileItemRadomTest, tileItemQuestionRemote,
           tileItemRemotePwd, tileItemBackup, tileItemRestore, tileItemImportData,
-          tileItemImportV4Data, tileItemHotKey})
+          tileItemImportV4Data})
         tile->setEnabled(false);
 }
 
@@ -241,6 +247,28 @@ void TfrmVarnokMain::CreateModules() {
     // The question-input and question-bank pages are attached here once they exist.
 }
 
+void TfrmVarnokMain::CreateCapture() {
+    m_capture = new CaptureController(this, &myWindowState, this);
+    m_capture->openInputPage = [this] { tileCtrlMain->openDetail(tileItemQuestionInput); };
+    m_capture->bindActions({actCapture_TiMu, actCapture_CTiMu, actCapture_DaAn, actCapture_Annex,
+                            actCapture_similar, actCapture_Improve},
+                           actCapture_Restore);
+    SetCaptureInput(nullptr);
+    // A key that cannot be had (another program holds it, or no X11 session) is named, so the
+    // user knows to use the tiles or to choose another key.
+    const QStringList problems = m_capture->MyHotKeysRegister();
+    if (!problems.isEmpty())
+        m_capture->showAlert(CaptureController::HotKeyProblemsText(problems), true);
+}
+
+void TfrmVarnokMain::SetCaptureInput(CaptureInputTarget* input) {
+    m_capture->setInputTarget(input);
+    for (QAction* action : {actCapture_TiMu, actCapture_CTiMu, actCapture_DaAn, actCapture_Annex,
+                            actCapture_similar, actCapture_Improve})
+        action->setEnabled(input != nullptr);
+    tileItemCaptureQuestion->setEnabled(input != nullptr);
+}
+
 int TfrmVarnokMain::OpenItemCount() const {
     return 0;
 }
@@ -268,6 +296,22 @@ void TfrmVarnokMain::tileItemConstClick() {
     TileControlHidden hidden(tileCtrlMain);
     TfrmSysParams dialog(this, 0);
     dialog.exec();
+}
+
+void TfrmVarnokMain::tileItemHotKeyClick() {
+    TileControlHidden hidden(tileCtrlMain);
+    // The keys stay off while they are being chosen; the keys of the settings as the dialog
+    // leaves them take effect at once, whatever its result.
+    m_capture->SwitchHotKeys(0);
+    {
+        TfrmCustomHotKey dialog(this);
+        dialog.exec();
+    }
+    m_capture->SwitchHotKeys(1);
+}
+
+void TfrmVarnokMain::tileItemCaptureQuestionClick() {
+    m_capture->captureMinimized(0);
 }
 
 bool TfrmVarnokMain::RemotePasswordAccepted() {
@@ -360,6 +404,7 @@ void TfrmVarnokMain::FormDestroy() {
     SendToCompanion(uploadServerCompanion(), QStringLiteral("close"), kExitWaits);
     IniOptions->SystemWindowState = WindowStateSetting(windowState());
     myWindowState = windowState();
+    m_capture->MyHotKeysUnregister();
     CheckAutoBackupAtExit();
 }
 

@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <functional>
 
+class CaptureController;
+class CaptureInputTarget;
 class QAction;
 class TileControl;
 class TileGroup;
@@ -101,6 +103,12 @@ public:
     // The state to return to after a capture minimized the window.
     Qt::WindowStates myWindowState;
 
+    // The screen capture behind the capture actions, the capture tile and the hot keys.
+    CaptureController* captureController() const { return m_capture; }
+    // Where captured pictures go (the question-input module); the capture tile and actions
+    // work only while there is one.
+    void SetCaptureInput(CaptureInputTarget* input);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -117,12 +125,16 @@ private:
     void centreOnScreen();
 
     void tileItemConstClick();
+    void tileItemHotKeyClick();
+    void tileItemCaptureQuestionClick();
+    void CreateCapture();
     void tileItemVideoClick();
     void tileItemPhoneClick();
 
     static bool askPasswordMasked(const QString& caption, const QString& hint, QString* answer);
 
     bool m_destroyed = false;
+    CaptureController* m_capture = nullptr;
 };
 
 extern TfrmVarnokMain* frmVarnokMain;

@@ -259,7 +259,8 @@ private slots:
         for (TileItem* tile : window.tileCtrlMain->tiles())
             if (tile->isEnabled())
                 enabled << tile->objectName();
-        QCOMPARE(enabled, (QStringList{"tileItemVideo", "tileItemPhone", "tileItemConst"}));
+        QCOMPARE(enabled, (QStringList{"tileItemVideo", "tileItemPhone", "tileItemHotKey",
+                                       "tileItemConst"}));
     }
 
     void titleWithTheDefaultSettings() {
