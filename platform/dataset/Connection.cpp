@@ -52,6 +52,10 @@ void Connection::applyKeyAndCipher() {
     QStringList pragmas = CipherOptions::pragmas();
     // Temporary tables (long id lists, sorting) stay in memory: never plain text on disk.
     pragmas << QStringLiteral("PRAGMA temp_store = MEMORY");
+    // Freed pages stay encrypted with the store's key, so zeroing them adds nothing but a second
+    // write of every page a rewritten question frees: re-saving a question full of photos would
+    // take several times as long.
+    pragmas << QStringLiteral("PRAGMA secure_delete = OFF");
     for (const QString& pragma : pragmas) {
         char* message = nullptr;
         if (sqlite3_exec(m_db, pragma.toUtf8().constData(), nullptr, nullptr, &message) !=
