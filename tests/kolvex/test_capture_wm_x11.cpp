@@ -1,0 +1,117 @@
+// Under a window manager that iconifies windows as real ones do, a capture that minimizes the
+// main window waits until the window is gone from the screen: the frozen picture shows what lay
+// beneath it. The restore key brings it back.
+#include "CaptureController.h"
+#include "uCapture.h"
+#include "uDmMain.h"
+#include "uIniOptions.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <QtTest>
+
+#ifndef KX_FAKE_WINDOW_MANAGER
+#error "KX_FAKE_WINDOW_MANAGER must name the test window manager"
+#endif
+
+namespace {
+
+struct NoInput : CaptureInputTarget {
+    int ItemCount() const override { return 0; }
+    void CaptureBMP(const QImage&, int) override {}
+};
+
+const QColor kMainColour(200, 30, 40);
+const QPoint kInsideMain(300, 250);
+
+} // namespace
+
+class TestCaptureWmX11 : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    TIniOptions options_;
+    QProcess windowManager_;
+    std::unique_ptr<QMainWindow> main_;
+    std::unique_ptr<CaptureController> controller_;
+    NoInput input_;
+    Qt::WindowStates myWindowState_;
+    QAction* capture_ = nullptr;
+    QAction* restore_ = nullptr;
+    QColor seen_;         // the frozen picture's colour where the main window stands
+    bool exposed_ = true; // whether the main window was on the screen when the picture was taken
+
+    void captureOnce() {
+        seen_ = QColor();
+        capture_->trigger();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(options_.LoadFromFile(dir_.filePath("conf_sv5.ini")));
+        IniOptions = &options_;
+        windowManager_.start(KX_FAKE_WINDOW_MANAGER, {});
+        QVERIFY(windowManager_.waitForReadyRead(10000));
+        QCOMPARE(windowManager_.readLine().trimmed(), QByteArray("ready"));
+
+        main_ = std::make_unique<QMainWindow>();
+        main_->setAutoFillBackground(true);
+        QPalette palette;
+        palette.setColor(QPalette::Window, kMainColour);
+        main_->setPalette(palette);
+        main_->setGeometry(100, 100, 400, 300);
+        main_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+        QTest::qWait(200);
+        myWindowState_ = main_->windowState();
+        controller_ = std::make_unique<CaptureController>(main_.get(), &myWindowState_);
+        controller_->setInputTarget(&input_);
+        controller_->showAlert = [](const QString& text, bool) { qWarning() << text; };
+        capture_ = new QAction(main_.get());
+        capture_->setData(0);
+        restore_ = new QAction(main_.get());
+        controller_->bindActions({capture_}, restore_);
+        connect(controller_.get(), &CaptureController::captureWindowShown, this,
+                [this](TfrmCapture* form) {
+                    seen_ = form->img1->picture().toImage().pixelColor(kInsideMain);
+                    exposed_ = main_->windowHandle()->isExposed();
+                    form->reject();
+                });
+    }
+
+    void cleanupTestCase() {
+        controller_.reset();
+        main_.reset();
+        windowManager_.kill();
+        windowManager_.waitForFinished(5000);
+    }
+
+    void withoutMinimizingTheMainWindowIsInThePicture() {
+        options_.CaptureMinimize = false;
+        captureOnce();
+        QCOMPARE(seen_, kMainColour);
+        QVERIFY(exposed_);
+    }
+
+    void aMinimizedMainWindowIsGoneBeforeThePictureIsTaken() {
+        options_.CaptureMinimize = true;
+        captureOnce();
+        QVERIFY(seen_.isValid());
+        QVERIFY(!exposed_);
+        QVERIFY(seen_ != kMainColour);
+        QVERIFY(main_->isMinimized());
+    }
+
+    void theRestoreKeyBringsItBack() {
+        QVERIFY(main_->isMinimized());
+        restore_->trigger();
+        QTRY_VERIFY(main_->windowHandle()->isExposed());
+        QVERIFY(!main_->isMinimized());
+    }
+};
+
+QTEST_MAIN(TestCaptureWmX11)
+#include "test_capture_wm_x11.moc"
