@@ -4,22 +4,27 @@
 
 #include <cstring>
 
-void ByteWriter::u16(std::uint16_t v) {
-    char b[2];
+namespace {
+
+template <typename T>
+void appendLittleEndian(QByteArray& out, T v) {
+    char b[sizeof(T)];
     qToLittleEndian(v, b);
-    out_.append(b, 2);
+    out.append(b, sizeof(T));
+}
+
+} // namespace
+
+void ByteWriter::u16(std::uint16_t v) {
+    appendLittleEndian(out_, v);
 }
 
 void ByteWriter::u32(std::uint32_t v) {
-    char b[4];
-    qToLittleEndian(v, b);
-    out_.append(b, 4);
+    appendLittleEndian(out_, v);
 }
 
 void ByteWriter::i64(std::int64_t v) {
-    char b[8];
-    qToLittleEndian(v, b);
-    out_.append(b, 8);
+    appendLittleEndian(out_, v);
 }
 
 void ByteWriter::f64(double v) {
@@ -51,28 +56,25 @@ std::uint8_t ByteReader::u8() {
     return std::uint8_t(data_[pos_++]);
 }
 
-std::uint16_t ByteReader::u16() {
-    if (!take(2))
+template <typename T>
+T ByteReader::littleEndian() {
+    if (!take(sizeof(T)))
         return 0;
-    auto v = qFromLittleEndian<std::uint16_t>(data_.constData() + pos_);
-    pos_ += 2;
+    const auto v = qFromLittleEndian<T>(data_.constData() + pos_);
+    pos_ += sizeof(T);
     return v;
+}
+
+std::uint16_t ByteReader::u16() {
+    return littleEndian<std::uint16_t>();
 }
 
 std::uint32_t ByteReader::u32() {
-    if (!take(4))
-        return 0;
-    auto v = qFromLittleEndian<std::uint32_t>(data_.constData() + pos_);
-    pos_ += 4;
-    return v;
+    return littleEndian<std::uint32_t>();
 }
 
 std::int64_t ByteReader::i64() {
-    if (!take(8))
-        return 0;
-    auto v = qFromLittleEndian<std::int64_t>(data_.constData() + pos_);
-    pos_ += 8;
-    return v;
+    return littleEndian<std::int64_t>();
 }
 
 double ByteReader::f64() {

@@ -50,6 +50,8 @@ public:
 
 private:
     bool take(qsizetype n);
+    template <typename T>
+    T littleEndian();
 
     const QByteArray& data_;
     qsizetype pos_ = 0;
