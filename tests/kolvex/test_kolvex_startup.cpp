@@ -1,6 +1,7 @@
 // The built notebook program started as a real process, against a program folder and a runtime
 // folder of the test's own.
 #include "../common/ProbeProcess.h"
+#include "../support/BuiltPrograms.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -73,16 +74,11 @@ class TestKolvexStartup : public QObject {
     // The notebooks running against this test's program folder.
     QList<pid_t> runningNotebooks() const {
         QList<pid_t> found;
-        const QString program = QFileInfo(KX_KOLVEX).canonicalFilePath();
         const QByteArray marker = "KX_APP_DIR=" + appDir_.path().toLocal8Bit();
-        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-            bool number = false;
-            const pid_t pid = entry.toInt(&number);
-            if (!number || QFileInfo("/proc/" + entry + "/exe").canonicalFilePath() != program)
-                continue;
-            QFile environ("/proc/" + entry + "/environ");
+        for (const qint64 pid : processesRunning(KX_KOLVEX)) {
+            QFile environ(QString("/proc/%1/environ").arg(pid));
             if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(marker))
-                found << pid;
+                found << pid_t(pid);
         }
         return found;
     }
@@ -95,8 +91,12 @@ private slots:
         QVERIFY(appDir_.isValid());
         QVERIFY(runtime_.isValid());
         // A complete program folder: the shipped store and field labels beside the settings.
-        for (const char* file : {"Varnok_SV5.db", "fields.txt"})
-            QVERIFY(QFile::copy(QStringLiteral(KX_APP_DIR "/") + file, appDir_.filePath(file)));
+        QVERIFY(copyFromBuiltProgramFolder({"Varnok_SV5.db", "fields.txt"}, QDir(appDir_.path())));
+    }
+    // A notebook a failed case left running is ended before the next case starts one.
+    void cleanup() {
+        for (const pid_t pid : runningNotebooks())
+            ::kill(pid, SIGKILL);
     }
 
     void secondStartEndsAtOnceAndLeavesTheSettingsAlone() {

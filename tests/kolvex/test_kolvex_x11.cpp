@@ -1,7 +1,9 @@
 // The built notebook on a real (virtual) X display: it starts into the tile screen, and closing
 // its window the way a window manager does runs the destroy steps before the settings are written.
+#include "../support/BuiltPrograms.h"
 #include "ShortDateFormat.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -51,18 +53,6 @@ bool sendDeleteWindow(quint32 window) {
     return true;
 }
 
-// The processes running the program file `path`.
-QList<qint64> processesOf(const QString& path) {
-    QList<qint64> found;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (number && QFileInfo("/proc/" + entry + "/exe").canonicalFilePath() == path)
-            found << pid;
-    }
-    return found;
-}
-
 QString run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
@@ -92,8 +82,8 @@ private slots:
         QVERIFY(appDir_.isValid());
         QVERIFY(runtime_.isValid());
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
-        for (const char* file : {"Varnok_SV5.db", "fields.txt", "Tundrel"})
-            QVERIFY(QFile::copy(QStringLiteral(KX_APP_DIR "/") + file, appDir_.filePath(file)));
+        QVERIFY(copyFromBuiltProgramFolder({"Varnok_SV5.db", "fields.txt", "Tundrel"},
+                                           QDir(appDir_.path())));
         QFile ini(appDir_.filePath("conf_sv5.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));
         // A window state that is none of the three and a last-backup date edited by hand.
@@ -132,26 +122,35 @@ private slots:
         QCOMPARE(run("xdotool", {"getwindowname", window}),
                  QString("Quorvan错题本  问题与建议请联系您的学校老师"));
         // It started the upload server from its program folder.
-        QTRY_COMPARE_WITH_TIMEOUT(processesOf(uploadServer()).size(), 1, 10000);
-        QTest::qWait(1500); // let it paint
+        QTRY_COMPARE_WITH_TIMEOUT(processesRunning(uploadServer()).size(), 1, 10000);
 
+        // The tile screen's dark background fills much of the window, and the tiles and their
+        // texts bring many more colours; the screen is taken again until it has been painted.
         const QString out = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
         QDir().mkpath(out);
         const QString shot = out + "/kolvex-x11.png";
-        QFile::remove(shot);
-        QCOMPARE(QProcess::execute("import", {"-window", "root", shot}), 0);
-        QImage image(shot);
-        QVERIFY(!image.isNull());
-        // The tile screen's dark background fills much of the window, and the tiles and their
-        // texts bring many more colours.
+        QImage image;
         QSet<QRgb> colours;
         int background = 0;
-        for (int y = 0; y < image.height(); y += 2)
-            for (int x = 0; x < image.width(); x += 2) {
-                const QRgb pixel = image.pixel(x, y);
-                colours.insert(pixel);
-                background += pixel == qRgb(0x1b, 0x2a, 0x3f);
-            }
+        auto painted = [&] {
+            return background > image.width() * image.height() / 4 / 5 && colours.size() > 50;
+        };
+        QDeadlineTimer paintBound(30000);
+        do {
+            QTest::qWait(200);
+            QFile::remove(shot);
+            QCOMPARE(QProcess::execute("import", {"-window", "root", shot}), 0);
+            image = QImage(shot);
+            QVERIFY(!image.isNull());
+            colours.clear();
+            background = 0;
+            for (int y = 0; y < image.height(); y += 2)
+                for (int x = 0; x < image.width(); x += 2) {
+                    const QRgb pixel = image.pixel(x, y);
+                    colours.insert(pixel);
+                    background += pixel == qRgb(0x1b, 0x2a, 0x3f);
+                }
+        } while (!painted() && !paintBound.hasExpired());
         QVERIFY2(background > image.width() * image.height() / 4 / 5,
                  qPrintable(QString::number(background)));
         QVERIFY2(colours.size() > 50, qPrintable(QString::number(colours.size())));
@@ -169,7 +168,7 @@ private slots:
         QVERIFY2(written.contains("WindowState=10"), qPrintable(written));
         QVERIFY(written.contains("LastDate=" + DateToText(QDate::currentDate())));
         // And told the upload server to end.
-        QTRY_VERIFY_WITH_TIMEOUT(processesOf(uploadServer()).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(processesRunning(uploadServer()).isEmpty(), 10000);
     }
 
     void cleanupTestCase() {
@@ -177,7 +176,7 @@ private slots:
             kolvex_.kill();
             kolvex_.waitForFinished();
         }
-        for (const qint64 pid : processesOf(uploadServer()))
+        for (const qint64 pid : processesRunning(uploadServer()))
             ::kill(pid_t(pid), SIGKILL);
     }
 };
