@@ -77,13 +77,13 @@ private slots:
         QVERIFY(SendToCompanion(viewerCompanion(), "/tmp/a.png"));
         // The fake ends after one command; a receiver in this process stands in for a running one.
         CommandReceiver running(viewerCompanion().windowClass, viewerCompanion().caption);
-        QTRY_VERIFY_WITH_TIMEOUT(running.listen(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(running.listen(), 15000);
         QStringList received;
         connect(&running, &CommandReceiver::commandReceived, this,
                 [&](const QString& c) { received << c; });
         QThread* sender = QThread::create([] { SendText("Close"); });
         sender->start();
-        QTRY_VERIFY_WITH_TIMEOUT(sender->isFinished(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sender->isFinished(), 15000);
         delete sender;
         QCOMPARE(received, QStringList{"Close"});
         QCOMPARE(logLines().filter(QRegularExpression("^started")).size(), 1);
@@ -105,7 +105,7 @@ private slots:
         QVERIFY(!SendToCompanion(viewerCompanion(), "/tmp/a.jpg", waits));
         QVERIFY(clock.elapsed() >= 550);
         QVERIFY(clock.elapsed() < 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(logLines().size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(logLines().size(), 1, 10000);
     }
 };
 

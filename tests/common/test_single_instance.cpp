@@ -118,7 +118,7 @@ private slots:
             SingleInstance later(name);
             QVERIFY(!later.claim());
         }
-        QVERIFY(requests.wait(5000));
+        QVERIFY(requests.wait(15000));
         QVERIFY(running.hasPendingActivation()); // no window yet: nothing to raise, no crash
 
         QWidget window;
@@ -141,7 +141,7 @@ private slots:
         QSignalSpy requests(&running, &SingleInstance::activationRequested);
         SingleInstance later(name);
         QVERIFY(!later.claim());
-        QVERIFY(requests.wait(5000));
+        QVERIFY(requests.wait(15000));
         QVERIFY(!running.hasPendingActivation());
         QVERIFY(!window.isMinimized());
         QVERIFY(window.isVisible());

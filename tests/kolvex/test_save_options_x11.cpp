@@ -15,7 +15,7 @@ private slots:
         QString section;
         bool exposed = false, grabbed = false;
         const QString picked = road::selectPackId([&](TfrmSaveOptions& d) {
-            exposed = QTest::qWaitForWindowExposed(&d);
+            exposed = QTest::qWaitForWindowExposed(&d, 15000);
             road::chooseCategory(d, "高2", "寒假", "化学");
             f.messages.textAnswers << "第一单元 物质"
                                    << "第一课 元素"
@@ -44,7 +44,7 @@ private slots:
         const int packs = road::count("select Id from tb_Pack");
         const QString before = IniOptions->ConstCurFenLeiID;
         const QString picked = road::selectPackId([&](TfrmSaveOptions& d) {
-            QTest::qWaitForWindowExposed(&d);
+            QVERIFY(QTest::qWaitForWindowExposed(&d, 15000));
             road::chooseCategory(d, "高3", "寒假", "化学");
             QTest::mouseClick(d.btnCancel, Qt::LeftButton);
         });

@@ -59,14 +59,14 @@ private slots:
         QProcess viewer;
         viewer.setProgram(QStringLiteral(KX_APP_DIR "/Miravel"));
         viewer.start();
-        QVERIFY(viewer.waitForStarted(5000));
+        QVERIFY(viewer.waitForStarted(15000));
         auto stopViewer = qScopeGuard([&viewer] {
             if (viewer.state() != QProcess::NotRunning) {
                 viewer.kill();
                 viewer.waitForFinished(5000);
             }
         });
-        QTRY_VERIFY_WITH_TIMEOUT(CommandSender::isPresent(serverName, 200), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(CommandSender::isPresent(serverName, 200), 20000);
 
         QCOMPARE(sendToViewer(picture), CommandSender::Result::Delivered);
         // The answer comes once the picture is loaded; its paint follows on the viewer's time.

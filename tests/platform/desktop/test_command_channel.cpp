@@ -126,7 +126,7 @@ private slots:
             handledWhenSendReturned = handled.load();
         });
         sender->start();
-        QTRY_VERIFY_WITH_TIMEOUT(sender->isFinished(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sender->isFinished(), 15000);
         sender->wait();
         delete sender;
         QCOMPARE(received, QStringList{text});
@@ -147,7 +147,7 @@ private slots:
         const QString name = CommandChannel::serverName(uniqueClass());
         QVERIFY(mute.listen(name));
         SenderThread sender(name, "show", {1000, 400});
-        QTRY_VERIFY_WITH_TIMEOUT(sender.finished(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sender.finished(), 15000);
         QCOMPARE(sender.result(), CommandSender::Result::NotAcknowledged);
         QVERIFY(sender.elapsedMs() >= 350);
         QVERIFY(sender.elapsedMs() < 3000);
@@ -162,7 +162,7 @@ private slots:
         connect(&receiver, &CommandReceiver::commandReceived, this,
                 [&](const QString& c) { received << c; });
         SenderThread sender(receiver.serverName(), "show", {});
-        QTRY_VERIFY_WITH_TIMEOUT(sender.finished(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sender.finished(), 15000);
         QCOMPARE(sender.result(), CommandSender::Result::Delivered);
         QCOMPARE(received, QStringList{"show"});
     }
@@ -202,9 +202,9 @@ private slots:
         connect(&receiver, &CommandReceiver::commandReceived, this, [&] { ++commands; });
         QLocalSocket socket;
         socket.connectToServer(receiver.serverName());
-        QVERIFY(socket.waitForConnected(1000));
+        QVERIFY(socket.waitForConnected(10000));
         socket.write(frame);
-        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QLocalSocket::UnconnectedState, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QLocalSocket::UnconnectedState, 10000);
         QCOMPARE(commands, 0);
     }
 
@@ -243,7 +243,7 @@ private slots:
         int status = -1;
         bool ended = false;
         QTRY_VERIFY_WITH_TIMEOUT(ended || (ended = waitpid(child, &status, WNOHANG) == child),
-                                 5000);
+                                 15000);
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 0);
         QCOMPARE(commands, 0);

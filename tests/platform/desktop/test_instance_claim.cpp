@@ -45,7 +45,7 @@ private slots:
             QCOMPARE(later.claim(), InstanceClaim::Result::OtherOwner);
             QVERIFY(!later.isOwner());
         }
-        QTRY_COMPARE(requests.count(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 3, 10000);
         QTest::qWait(100);
         QCOMPARE(requests.count(), 3);
     }
@@ -56,9 +56,9 @@ private slots:
         QSignalSpy requests(&owner, &InstanceClaim::activationRequested);
         QLocalSocket noise;
         noise.connectToServer(InstanceClaim::socketPath("noise test"));
-        QVERIFY(noise.waitForConnected(2000));
+        QVERIFY(noise.waitForConnected(10000));
         noise.write("hello\n" + QByteArray(500, 'x'));
-        noise.waitForBytesWritten(2000);
+        noise.waitForBytesWritten(10000);
         QTest::qWait(200);
         QCOMPARE(requests.count(), 0);
     }

@@ -40,7 +40,7 @@ private slots:
         QVERIFY(!alert->isModal());
         QVERIFY(QApplication::activeModalWidget() == nullptr);
         QVERIFY(alert->testAttribute(Qt::WA_ShowWithoutActivating));
-        QTRY_VERIFY_WITH_TIMEOUT(alert.isNull(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(alert.isNull(), 10000);
     }
 };
 

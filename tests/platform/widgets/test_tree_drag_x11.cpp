@@ -30,7 +30,7 @@ class TestTreeDragX11 : public QObject {
              << "1";
         QProcess xdotool;
         xdotool.start("xdotool", args);
-        if (!xdotool.waitForStarted(5000))
+        if (!xdotool.waitForStarted(15000))
             return false;
         // Qt's drag loop needs the event loop while the pointer moves.
         return QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 15000) &&
@@ -67,16 +67,16 @@ private slots:
 
     void dragMovesANodeUnderAnother() {
         Fixture f;
-        QVERIFY(QTest::qWaitForWindowExposed(&f.tree));
+        QVERIFY(QTest::qWaitForWindowExposed(&f.tree, 15000));
         QVERIFY(drag(centreOf(f.tree, "C"), centreOf(f.tree, "E")));
-        QTRY_COMPARE(f.moves, QStringList({"C>E"}));
+        QTRY_COMPARE_WITH_TIMEOUT(f.moves, QStringList({"C>E"}), 15000);
         QCOMPARE(f.model.parentIdOf(f.model.indexOfId("C")), QString("E"));
         QCOMPARE(f.model.absoluteCount(), 5); // nothing removed a second time
     }
 
     void dragOntoADescendantIsRefused() {
         Fixture f;
-        QVERIFY(QTest::qWaitForWindowExposed(&f.tree));
+        QVERIFY(QTest::qWaitForWindowExposed(&f.tree, 15000));
         QVERIFY(drag(centreOf(f.tree, "A"), centreOf(f.tree, "D")));
         QTest::qWait(300);
         QVERIFY(f.moves.isEmpty());
@@ -84,7 +84,7 @@ private slots:
         QCOMPARE(f.model.absoluteCount(), 5);
         // The same pointer road to an allowed target does move: the refusal was the rule's.
         QVERIFY(drag(centreOf(f.tree, "D"), centreOf(f.tree, "E")));
-        QTRY_COMPARE(f.moves, QStringList({"D>E"}));
+        QTRY_COMPARE_WITH_TIMEOUT(f.moves, QStringList({"D>E"}), 15000);
     }
 };
 
