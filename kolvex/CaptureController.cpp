@@ -1,5 +1,6 @@
 #include "CaptureController.h"
 
+#include "AlertWindow.h"
 #include "GlobalHotKeys.h"
 #include "ShortcutText.h"
 #include "uCapture.h"
@@ -75,6 +76,8 @@ void defaultAlert(const QString& text, bool warning) {
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (dmMain)
         dmMain->ShowAlert(shown, warning);
+    else if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        AlertWindow::popup(warning ? AlertWindow::Kind::Warning : AlertWindow::Kind::Notice, shown);
 }
 
 // CaptureState goes back to 0 however the capture ends.

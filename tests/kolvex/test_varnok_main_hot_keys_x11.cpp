@@ -1,0 +1,141 @@
+// The main window's hot keys on a real (virtual) X display: held from creation to destruction,
+// off while the hot-key dialog is open, and after it a key that another program took meanwhile
+// is named in the alert instead of "截取快捷键恢复！"; F2 and F4 reach the capture and the
+// restore action.
+#include "../support/FakeCompanionFolder.h"
+#include "../support/OtherXClient.h"
+#include "AlertWindow.h"
+#include "CaptureController.h"
+#include "ProgramFolder.h"
+#include "TileControl.h"
+#include "uCapture.h"
+#include "uCustomHotKey.h"
+#include "uIniOptions.h"
+#include "uVarnokMain.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+#include <X11/keysym.h>
+
+#ifndef KX_FAKE_COMPANION
+#error "KX_FAKE_COMPANION must name the fake companion program"
+#endif
+
+namespace {
+
+struct NoItems : CaptureInputTarget {
+    int ItemCount() const override { return 0; }
+    void CaptureBMP(const QImage&, int) override {}
+};
+
+QStringList alertTexts() {
+    QStringList texts;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* alert = qobject_cast<AlertWindow*>(widget); alert && alert->isVisible())
+            texts << alert->text();
+    return texts;
+}
+
+void closeAlerts() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<AlertWindow*>(widget))
+            widget->close();
+}
+
+} // namespace
+
+class TestVarnokMainHotKeysX11 : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FakeCompanionFolder> folder_;
+    std::unique_ptr<TIniOptions> options_;
+
+private slots:
+    void init() {
+        folder_ = std::make_unique<FakeCompanionFolder>(KX_FAKE_COMPANION);
+        QVERIFY(folder_->isValid());
+        options_ = std::make_unique<TIniOptions>();
+        QVERIFY(options_->LoadFromFile(ProgramFolder::file("conf_sv5.ini")));
+        IniOptions = options_.get();
+    }
+    void cleanup() {
+        closeAlerts();
+        IniOptions = nullptr;
+        options_.reset();
+        folder_.reset();
+    }
+
+    void theKeysAreHeldFromCreationToDestruction() {
+        {
+            TfrmVarnokMain window;
+            QVERIFY(alertTexts().isEmpty()); // every key was had
+            OtherClient other;
+            for (xcb_keysym_t key : {XK_F2, XK_F3, XK_F4, XK_F5, XK_F6, XK_F7})
+                QVERIFY(!other.grab(key));
+        }
+        OtherClient other;
+        QTRY_VERIFY(other.grab(XK_F2));
+        QVERIFY(other.grab(XK_F4));
+    }
+
+    void aKeyTakenWhileTheDialogWasOpenIsNamed() {
+        TfrmVarnokMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        OtherClient other;
+        bool sawDialog = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<TfrmCustomHotKey*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QTRY_VERIFY(QApplication::activeModalWidget());
+                dialog = qobject_cast<TfrmCustomHotKey*>(QApplication::activeModalWidget());
+            }
+            QVERIFY(dialog);
+            sawDialog = true;
+            QVERIFY(!window.tileCtrlMain->isVisible());
+            QVERIFY(alertTexts().contains("截取快捷键失效！"));
+            // The keys are off while the dialog is open: another program can take one.
+            QVERIFY(other.grab(XK_F6));
+            dialog->btnCancel->click();
+        });
+        window.tileItemHotKey->click();
+        QVERIFY(sawDialog);
+        QVERIFY(window.tileCtrlMain->isVisible());
+        const QStringList texts = alertTexts();
+        QVERIFY2(texts.contains("以下截取快捷键没有生效：\n截取到同类题 F6（已被其他程序占用）"),
+                 qPrintable(texts.join(" | ")));
+        QVERIFY(!texts.contains("截取快捷键恢复！"));
+    }
+
+    void f2CapturesAndF4Restores() {
+        TfrmVarnokMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        NoItems input;
+        window.SetCaptureInput(&input);
+        QVERIFY(window.tileItemCaptureQuestion->isEnabled());
+        int shown = 0;
+        connect(window.captureController(), &CaptureController::captureWindowShown, this,
+                [&shown](TfrmCapture* form) {
+                    ++shown;
+                    form->reject();
+                });
+        IniOptions->CaptureMinimize = false;
+        QCOMPARE(QProcess::execute("xdotool", {"key", "F2"}), 0);
+        QTRY_COMPARE(shown, 1);
+        window.showMinimized();
+        QCOMPARE(QProcess::execute("xdotool", {"key", "F4"}), 0);
+        QTRY_VERIFY(!window.isMinimized());
+        // Without an input module nothing can take a picture: the capture tile is off again.
+        window.SetCaptureInput(nullptr);
+        QVERIFY(!window.tileItemCaptureQuestion->isEnabled());
+        QCOMPARE(QProcess::execute("xdotool", {"key", "F2"}), 0);
+        QTest::qWait(300);
+        QCOMPARE(shown, 1);
+    }
+};
+
+QTEST_MAIN(TestVarnokMainHotKeysX11)
+#include "test_varnok_main_hot_keys_x11.moc"
