@@ -8,6 +8,8 @@
 #include "uCLS_Version.h"
 #include "uCustomHotKey.h"
 #include "uDmMain.h"
+#include "uFraModuleQuestionInput.h"
+#include "uFraQuestionItem.h"
 #include "uIniOptions.h"
 #include "uMyInputBox.h"
 #include "uPinYinOperate.h"
@@ -208,14 +210,17 @@ void TfrmVarnokMain::CreateTiles() {
     connect(tileItemHotKey, &TileItem::clicked, this, &TfrmVarnokMain::tileItemHotKeyClick);
     connect(tileItemCaptureQuestion, &TileItem::clicked, this,
             &TfrmVarnokMain::tileItemCaptureQuestionClick);
+    connect(tileItemNewQuestion, &TileItem::clicked, this,
+            &TfrmVarnokMain::tileItemNewQuestionClick);
+    connect(tileItemOpenPicture, &TileItem::clicked, this,
+            &TfrmVarnokMain::tileItemOpenPictureClick);
 
     // Tiles whose work the notebook does not offer yet stay disabled until that work exists;
     // the two page tiles are enabled when their pages are attached.
     for (TileItem* tile :
-         {tileItemOpenPicture, tileItemImportWord, tileItemCaptureQuestion, tileItemNewQuestion,
-          tileItemQuestionInput, tileItemQuestionBank, tileItemRadomTest, tileItemQuestionRemote,
-          tileItemRemotePwd, tileItemBackup, tileItemRestore, tileItemImportData,
-          tileItemImportV4Data})
+         {tileItemImportWord, tileItemCaptureQuestion, tileItemQuestionInput, tileItemQuestionBank,
+          tileItemRadomTest, tileItemQuestionRemote, tileItemRemotePwd, tileItemBackup,
+          tileItemRestore, tileItemImportData, tileItemImportV4Data})
         tile->setEnabled(false);
 }
 
@@ -244,7 +249,11 @@ void TfrmVarnokMain::centreOnScreen() {
 }
 
 void TfrmVarnokMain::CreateModules() {
-    // The question-input and question-bank pages are attached here once they exist.
+    fraModuleQuestionInput = new TfraModuleQuestionInput(this);
+    fraModuleQuestionInput->InitModuleLayout();
+    tileCtrlMain->setDetail(tileItemQuestionInput, fraModuleQuestionInput, QStringLiteral("录题"));
+    tileItemQuestionInput->setEnabled(true);
+    // The question-bank page is attached here once it exists.
 }
 
 void TfrmVarnokMain::CreateCapture() {
@@ -270,7 +279,14 @@ void TfrmVarnokMain::SetCaptureInput(CaptureInputTarget* input) {
 }
 
 int TfrmVarnokMain::OpenItemCount() const {
-    return 0;
+    return fraModuleQuestionInput ? fraModuleQuestionInput->ItemCount() : 0;
+}
+
+void TfrmVarnokMain::OpenQuestionsForEdit(const QStringList& ids) {
+    tileCtrlMain->openDetail(tileItemQuestionInput);
+    for (const QString& id : ids)
+        if (!fraModuleQuestionInput->FindItem(id))
+            fraModuleQuestionInput->CreateQuestion()->LoadData(id);
 }
 
 // --- Tiles -----------------------------------------------------------------------------------
@@ -286,6 +302,16 @@ void TfrmVarnokMain::tileItemVideoClick() {
         return;
     }
     ShellOpen(page.toString());
+}
+
+void TfrmVarnokMain::tileItemNewQuestionClick() {
+    tileCtrlMain->openDetail(tileItemQuestionInput);
+    fraModuleQuestionInput->actInput_New->trigger();
+}
+
+void TfrmVarnokMain::tileItemOpenPictureClick() {
+    TileControlHidden hidden(tileCtrlMain);
+    fraModuleQuestionInput->actC_Open->trigger();
 }
 
 void TfrmVarnokMain::tileItemPhoneClick() {

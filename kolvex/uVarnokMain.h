@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QMainWindow>
+#include <QStringList>
 #include <functional>
 
 class CaptureController;
@@ -54,6 +55,9 @@ public:
 
     // The number of question items open on the input page.
     virtual int OpenItemCount() const;
+    // Opens the given stored questions (plain ids) on the input page, each once: a question
+    // already open there is only brought to the front.
+    void OpenQuestionsForEdit(const QStringList& ids);
 
     // Asks for this machine's connection password, masked and taken exactly as typed (blanks
     // may belong to it); false on cancel. Tests replace it.
@@ -130,6 +134,8 @@ private:
     void CreateCapture();
     void tileItemVideoClick();
     void tileItemPhoneClick();
+    void tileItemNewQuestionClick();
+    void tileItemOpenPictureClick();
 
     static bool askPasswordMasked(const QString& caption, const QString& hint, QString* answer);
 

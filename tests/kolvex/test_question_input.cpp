@@ -5,9 +5,11 @@
 
 #include "PartEditor.h"
 #include "PartStyle.h"
+#include "TileControl.h"
 #include "uFraModuleQuestionInput.h"
 #include "uFraQuestionItem.h"
 #include "uRvePublic.h"
+#include "uVarnokMain.h"
 #include "uWinPublic.h"
 
 #include <QCheckBox>
@@ -557,6 +559,67 @@ private slots:
         QCOMPARE(CompletedWord("Apply", "a"), QString("Apply"));
         QCOMPARE(MatchingWords({"apple", "Apply", "banana"}, "AP"),
                  QStringList({"apple", "Apply"}));
+    }
+
+    // --- Hosted by the main window -----------------------------------------------------------
+
+    void mainWindowHostsThePage() {
+        Page page; // the data module and its store
+        TfrmVarnokMain window;
+        QVERIFY(fraModuleQuestionInput);
+        QCOMPARE(window.tileItemQuestionInput->detailPage(), fraModuleQuestionInput);
+        QCOMPARE(window.tileItemQuestionInput->detailCaption(), QString("录题"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int packQuestions = 0;
+        fraModuleQuestionInput->selectPackId = [&packQuestions] {
+            ++packQuestions;
+            return QString();
+        };
+
+        window.tileItemNewQuestion->click();
+        QCOMPARE(window.tileCtrlMain->activeDetailTile(), window.tileItemQuestionInput);
+        QCOMPARE(window.OpenItemCount(), 1);
+
+        // Ctrl+S on the input page is "保存全部": here with the pack question cancelled.
+        QTest::keyClick(fraModuleQuestionInput->CurItem()->rveQuestion, Qt::Key_S,
+                        Qt::ControlModifier);
+        QCOMPARE(packQuestions, 1);
+        QCOMPARE(page.messages.lastText(Kind::Warning), NotSaved);
+
+        // Closing asks while questions are open; No keeps the window.
+        page.messages.yesNoAnswers << false;
+        QVERIFY(!window.close());
+        QCOMPARE(page.messages.lastText(Kind::Question),
+                 QString("仍存在尚未处理的题目，是否继续退出？"));
+        QVERIFY(window.isVisible());
+    }
+
+    void openQuestionsForEditOpensEachOnce() {
+        Page page;
+        const QString pack = Page::packs()[0];
+        QStringList ids;
+        {
+            TfraModuleQuestionInput other;
+            for (const char* text : {"一", "二", "三"}) {
+                TfraQuestionItem* item = other.CreateQuestion();
+                item->rveQuestion->setPlainText(QString::fromUtf8(text));
+                QVERIFY(item->Save(pack));
+                ids << item->Id();
+            }
+        }
+        TfrmVarnokMain window;
+        fraModuleQuestionInput->CreateQuestion()->LoadData(ids[1]);
+        window.OpenQuestionsForEdit(ids);
+        QCOMPARE(window.OpenItemCount(), 3);
+        QCOMPARE(window.tileCtrlMain->activeDetailTile(), window.tileItemQuestionInput);
+        QStringList open, texts;
+        for (int i = 0; i < 3; ++i) {
+            open << fraModuleQuestionInput->GetItem(i)->Id();
+            texts << fraModuleQuestionInput->GetItem(i)->rveQuestion->toPlainText();
+        }
+        QCOMPARE(open, (QStringList{ids[1], ids[0], ids[2]}));
+        QCOMPARE(texts, (QStringList{"二", "一", "三"}));
     }
 
     void screenshot() {

@@ -259,8 +259,10 @@ private slots:
         for (TileItem* tile : window.tileCtrlMain->tiles())
             if (tile->isEnabled())
                 enabled << tile->objectName();
-        QCOMPARE(enabled, (QStringList{"tileItemVideo", "tileItemPhone", "tileItemHotKey",
-                                       "tileItemConst"}));
+        QCOMPARE(enabled,
+                 (QStringList{"tileItemOpenPicture", "tileItemNewQuestion", "tileItemVideo",
+                              "tileItemQuestionInput", "tileItemPhone", "tileItemHotKey",
+                              "tileItemConst"}));
     }
 
     void titleWithTheDefaultSettings() {
@@ -379,7 +381,7 @@ private slots:
         TfrmVarnokMain window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.tileItemNewQuestion->setEnabled(true); // as once the input page exists
+        window.tileItemOpenPicture->setEnabled(false);
         QSignalSpy newQuestion(window.tileItemNewQuestion, &TileItem::clicked);
         QSignalSpy openPicture(window.tileItemOpenPicture, &TileItem::clicked);
         QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
