@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -15,7 +16,16 @@
 
 HotKeyEdit::HotKeyEdit(QWidget* parent) : QKeySequenceEdit(parent) {
     setClearButtonEnabled(true);
+    showInSettingsForm();
     connect(this, &QKeySequenceEdit::keySequenceChanged, this, &HotKeyEdit::keepOneHotKey);
+}
+
+void HotKeyEdit::showInSettingsForm() {
+    // The key as the settings write it ("Shift+Ctrl+Alt+Q", "PgDn"), not in Qt's own names.
+    if (auto* line = findChild<QLineEdit*>()) {
+        line->setText(ShortCutToText(shortcut()));
+        line->setPlaceholderText(QStringLiteral("按下快捷键"));
+    }
 }
 
 QKeyCombination HotKeyEdit::shortcut() const {
@@ -27,18 +37,22 @@ QKeyCombination HotKeyEdit::shortcut() const {
 
 void HotKeyEdit::setShortcut(QKeyCombination shortcut) {
     setKeySequence(shortcut.key() == 0 ? QKeySequence() : QKeySequence(shortcut));
+    showInSettingsForm();
 }
 
 void HotKeyEdit::keepOneHotKey() {
     const QKeySequence sequence = keySequence();
-    if (sequence.isEmpty())
+    if (sequence.isEmpty()) {
+        showInSettingsForm();
         return;
+    }
     const QKeyCombination first = sequence[0];
     const QKeyCombination kept = TextToShortCut(ShortCutToText(first));
     if (sequence.count() > 1 || kept != first) {
         const QSignalBlocker blocker(this);
         setShortcut(kept);
     }
+    showInSettingsForm();
     // One key is all a hot key has: the control stops listening after it.
     if (!keySequence().isEmpty())
         clearFocus();

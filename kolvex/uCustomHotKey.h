@@ -18,6 +18,7 @@ public:
 
 private:
     void keepOneHotKey();
+    void showInSettingsForm();
 };
 
 // "自定义快捷键": the seven capture hot keys. Only "确定" changes the settings.

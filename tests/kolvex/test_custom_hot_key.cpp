@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -66,6 +67,12 @@ private slots:
         QCOMPARE(dialog.btnOK->text(), QString("确定"));
         QCOMPARE(dialog.btnCancel->text(), QString("取消"));
 
+        // The controls show the keys as the settings write them.
+        auto* line = dialog.hotKeyTiMu->findChild<QLineEdit*>();
+        QVERIFY(line);
+        QCOMPARE(line->text(), QString("Shift+Ctrl+Alt+Q"));
+        QCOMPARE(dialog.hotKeyRestore->findChild<QLineEdit*>()->text(), QString("Alt+PgDn"));
+
         // Looked at: the Chinese captions must render.
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -98,6 +105,7 @@ private slots:
         dialog.hkAnnex->clear(); // no hot key for the annex
         dialog.hkImprove->setFocus();
         QTest::keyClick(dialog.hkImprove, Qt::Key_Comma); // no key a hot key can use
+        QCOMPARE(dialog.hkSimilar->findChild<QLineEdit*>()->text(), QString("Ctrl+Alt+F9"));
         QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(hotKeySettings(),
