@@ -245,7 +245,7 @@ bool TfrmCapture::eventFilter(QObject* watched, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Escape)
         reject();
-    else
+    else if (!key->isAutoRepeat()) // a hot key still held from starting this capture
         emit keyPressedAside(key->nativeScanCode(), key->nativeModifiers());
     return true;
 }

@@ -132,6 +132,10 @@ private slots:
         QTest::keyClick(form->img1, Qt::Key_F2);
         QTest::keyClick(form->img1, Qt::Key_Return);
         QCOMPARE(aside.count(), 2);
+        // A hot key still held from starting the capture repeats; the repeats are not presses.
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(form->img1, &repeat);
+        QCOMPARE(aside.count(), 2);
         QVERIFY(form->isVisible()); // Enter does not complete the capture
     }
 
