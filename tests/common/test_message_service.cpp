@@ -1,8 +1,8 @@
+#include "../support/ModalDialogStep.h"
 #include "MessageService.h"
 
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 
 using Kind = MessageService::Kind;
@@ -10,27 +10,18 @@ using Kind = MessageService::Kind;
 // Answers the next modal message box that opens with `button` and remembers what it showed.
 class BoxAnswerer : public QObject {
 public:
-    explicit BoxAnswerer(QMessageBox::StandardButton button) : button_(button) {
-        QTimer::singleShot(0, this, [this] { answer(); });
+    explicit BoxAnswerer(QMessageBox::StandardButton button) {
+        actOnModalDialog<QMessageBox>(this, [this, button](QMessageBox* box) {
+            caption = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->standardButtons();
+            box->button(button)->click();
+        });
     }
     QString caption, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
-
-private:
-    void answer() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            QTimer::singleShot(10, this, [this] { answer(); });
-            return;
-        }
-        caption = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        buttons = box->standardButtons();
-        box->button(button_)->click();
-    }
-    QMessageBox::StandardButton button_;
 };
 
 class TestMessageService : public QObject {

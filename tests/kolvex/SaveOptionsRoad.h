@@ -3,6 +3,7 @@
 // The save-location dialog driven the way a user goes through it, shared by the offscreen and
 // the X11 tests: SelectPackId runs modally while the steps act on the open dialog.
 
+#include "../support/ModalDialogStep.h"
 #include "IdTreeModel.h"
 #include "TreeList.h"
 #include "uConst.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
-#include <QTimer>
 #include <functional>
 
 namespace road {
@@ -22,14 +22,9 @@ using Steps = std::function<void(TfrmSaveOptions&)>;
 // SelectPackId with `steps` done on its dialog; a dialog the steps left open is cancelled, so
 // a failing step never leaves the test waiting.
 inline QString selectPackId(const Steps& steps) {
-    QTimer::singleShot(0, [steps] {
-        auto* dialog = qobject_cast<TfrmSaveOptions*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        steps(*dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
+    QObject watcher; // stops looking once the dialog has been answered
+    actOnModalDialog<TfrmSaveOptions>(&watcher,
+                                      [steps](TfrmSaveOptions* dialog) { steps(*dialog); });
     return SelectPackId();
 }
 

@@ -1,3 +1,4 @@
+#include "../support/ModalDialogStep.h"
 #include "MessageService.h"
 #include "uMyInputBox.h"
 
@@ -6,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -16,14 +16,16 @@ class TestMyInputBox : public QObject {
 
     // Runs `act` on the input dialog once it is up, while ShowMyInputBox waits for it.
     static QString answer(const QString& initial, std::function<void(TfrmMyInputBox*)> act) {
-        QTimer::singleShot(0, [act] {
-            auto* box = qobject_cast<TfrmMyInputBox*>(QApplication::activeModalWidget());
-            QVERIFY(box);
+        QObject watcher;
+        bool shown = false;
+        actOnModalDialog<TfrmMyInputBox>(&watcher, [&](TfrmMyInputBox* box) {
+            shown = true;
             act(box);
-            if (box->isVisible())
-                box->reject(); // a failed check inside act must not leave the dialog waiting
         });
-        return ShowMyInputBox("改名", "新的名字：", initial);
+        const QString result = ShowMyInputBox("改名", "新的名字：", initial);
+        if (!shown)
+            QTest::qFail("the input dialog never came up", __FILE__, __LINE__);
+        return result;
     }
 
     // Types ASCII key by key; Chinese arrives as an input method commits it.
@@ -121,9 +123,8 @@ private slots:
 
         WidgetMessageService widgets(ShowMyInputBox);
         MessageServiceInstallation installed(widgets);
-        QTimer::singleShot(0, [] {
-            auto* box = qobject_cast<TfrmMyInputBox*>(QApplication::activeModalWidget());
-            QVERIFY(box);
+        QObject watcher;
+        actOnModalDialog<TfrmMyInputBox>(&watcher, [](TfrmMyInputBox* box) {
             typeInto(box->txtEdtContent, " 题包");
             QTest::keyClick(box->txtEdtContent, Qt::Key_Return);
         });

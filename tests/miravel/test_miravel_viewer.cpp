@@ -1,3 +1,4 @@
+#include "../support/ModalDialogStep.h"
 #include "AutoHidePanel.h"
 #include "MessageService.h"
 #include "PictureFile.h"
@@ -47,19 +48,7 @@ class TestMiravelViewer : public QObject {
 
     // Runs `step` on the next modal dialog of type T once it is up.
     template <typename T> void whenModalOpens(std::function<void(T*)> step) {
-        auto* poll = new QTimer(watchers.get());
-        poll->setInterval(20);
-        QObject::connect(poll, &QTimer::timeout, [poll, step] {
-            if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-                poll->stop();
-                poll->deleteLater();
-                step(dialog);
-                // A failed check inside the step returns early: never leave the test blocked.
-                if (dialog->isVisible())
-                    dialog->reject();
-            }
-        });
-        poll->start();
+        actOnModalDialog<T>(watchers.get(), std::move(step));
     }
 
     QAction* action(const char* name) const {
