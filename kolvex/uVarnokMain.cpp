@@ -43,6 +43,17 @@ constexpr int kStateMaximized = 12;
 const CompanionWaits kExitWaits{/*startMs*/ 0, /*pollMs*/ 100, /*connectMs*/ 500,
                                 /*acknowledgeMs*/ 1500};
 
+// The question-input module as the target of the screen capture.
+class InputModuleCapture : public CaptureInputTarget {
+public:
+    explicit InputModuleCapture(TfraModuleQuestionInput* module) : m_module(module) {}
+    int ItemCount() const override { return m_module->ItemCount(); }
+    void CaptureBMP(const QImage& picture, int tag) override { m_module->CaptureBMP(picture, tag); }
+
+private:
+    TfraModuleQuestionInput* m_module;
+};
+
 } // namespace
 
 // --- Rules -----------------------------------------------------------------------------------
@@ -262,7 +273,11 @@ void TfrmVarnokMain::CreateCapture() {
     m_capture->bindActions({actCapture_TiMu, actCapture_CTiMu, actCapture_DaAn, actCapture_Annex,
                             actCapture_similar, actCapture_Improve},
                            actCapture_Restore);
-    SetCaptureInput(nullptr);
+    // The input module's capture buttons run the same capture as the hot keys.
+    m_captureInput = std::make_unique<InputModuleCapture>(fraModuleQuestionInput);
+    SetCaptureInput(m_captureInput.get());
+    for (QAction* action : fraModuleQuestionInput->captureActions())
+        m_capture->bindCaptureAction(action);
     // A key that cannot be had (another program holds it, or no X11 session) is named, so the
     // user knows to use the tiles or to choose another key.
     const QStringList problems = m_capture->MyHotKeysRegister();

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class CaptureController;
 class CaptureInputTarget;
@@ -141,6 +142,7 @@ private:
 
     bool m_destroyed = false;
     CaptureController* m_capture = nullptr;
+    std::unique_ptr<CaptureInputTarget> m_captureInput; // the input module, as the capture sees it
 };
 
 extern TfrmVarnokMain* frmVarnokMain;

@@ -260,9 +260,9 @@ private slots:
             if (tile->isEnabled())
                 enabled << tile->objectName();
         QCOMPARE(enabled,
-                 (QStringList{"tileItemOpenPicture", "tileItemNewQuestion", "tileItemVideo",
-                              "tileItemQuestionInput", "tileItemPhone", "tileItemHotKey",
-                              "tileItemConst"}));
+                 (QStringList{"tileItemOpenPicture", "tileItemCaptureQuestion",
+                              "tileItemNewQuestion", "tileItemVideo", "tileItemQuestionInput",
+                              "tileItemPhone", "tileItemHotKey", "tileItemConst"}));
     }
 
     void titleWithTheDefaultSettings() {

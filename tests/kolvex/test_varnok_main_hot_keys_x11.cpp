@@ -6,16 +6,23 @@
 #include "../support/OtherXClient.h"
 #include "AlertWindow.h"
 #include "CaptureController.h"
+#include "PartEditor.h"
+#include "PictureStore.h"
 #include "ProgramFolder.h"
 #include "TileControl.h"
 #include "uCapture.h"
 #include "uCustomHotKey.h"
+#include "uDmMain.h"
+#include "uFraModuleQuestionInput.h"
+#include "uFraQuestionItem.h"
 #include "uIniOptions.h"
 #include "uVarnokMain.h"
 
 #include <QApplication>
 #include <QProcess>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <X11/keysym.h>
@@ -30,6 +37,20 @@ struct NoItems : CaptureInputTarget {
     int ItemCount() const override { return 0; }
     void CaptureBMP(const QImage&, int) override {}
 };
+
+// The pictures of a part document, in document order.
+QList<QImage> picturesOf(QTextDocument* doc) {
+    QList<QImage> pictures;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (const QTextCharFormat format = it.fragment().charFormat(); format.isImageFormat())
+                pictures << PictureAt(doc, format.toImageFormat()).image();
+    return pictures;
+}
+
+bool xdotool(const QStringList& arguments) {
+    return QProcess::execute("xdotool", arguments) == 0;
+}
 
 QStringList alertTexts() {
     QStringList texts;
@@ -107,6 +128,61 @@ private slots:
         QVERIFY2(texts.contains("以下截取快捷键没有生效：\n截取到同类题 F6（已被其他程序占用）"),
                  qPrintable(texts.join(" | ")));
         QVERIFY(!texts.contains("截取快捷键恢复！"));
+    }
+
+    void f2AndADragPutExactlyThatRectangleIntoANewQuestion() {
+        TfrmVarnokMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        IniOptions->CaptureMinimize = false; // no window manager here to take the window away
+        const QColor colour(40, 90, 200);
+        QWidget coloured(nullptr, Qt::FramelessWindowHint);
+        coloured.setAutoFillBackground(true);
+        QPalette palette;
+        palette.setColor(QPalette::Window, colour);
+        coloured.setPalette(palette);
+        coloured.setGeometry(120, 160, 400, 300);
+        coloured.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&coloured));
+        coloured.raise();
+        QTest::qWait(300);
+
+        // F3 with no question open: the alert, and nothing changes.
+        QVERIFY(xdotool({"key", "F3"}));
+        QTRY_VERIFY(alertTexts().contains("请先创建或抓取题目！"));
+        QCOMPARE(fraModuleQuestionInput->ItemCount(), 0);
+        QVERIFY(!window.tileCtrlMain->activeDetailTile());
+        closeAlerts();
+        // The input module's capture buttons run the same capture with the same guards.
+        QVERIFY(fraModuleQuestionInput->actC_Annex->isEnabled());
+        fraModuleQuestionInput->actC_Annex->trigger();
+        QCOMPARE(alertTexts(), QStringList({"请先创建或抓取题目！"}));
+        QCOMPARE(fraModuleQuestionInput->ItemCount(), 0);
+        closeAlerts();
+
+        connect(window.captureController(), &CaptureController::captureWindowShown, this,
+                [](TfrmCapture* form) {
+                    QVERIFY(QTest::qWaitForWindowExposed(form));
+                    QVERIFY(xdotool({"mousemove", "200", "200", "mousedown", "1", "mousemove",
+                                     "300", "260", "mousemove", "329", "289", "mouseup", "1"}));
+                    QVERIFY(QTest::qWaitFor(
+                        [form] { return form->img1->selection().width() == 130; }, 5000));
+                    QTRY_VERIFY(form->pnlTool->isVisible());
+                    const QPoint ok = form->btnOK->mapToGlobal(form->btnOK->rect().center());
+                    QVERIFY(xdotool({"mousemove", QString::number(ok.x()), QString::number(ok.y()),
+                                     "click", "1"}));
+                });
+        QVERIFY(xdotool({"key", "F2"}));
+        QTRY_COMPARE_WITH_TIMEOUT(fraModuleQuestionInput->ItemCount(), 1, 15000);
+        QCOMPARE(window.tileCtrlMain->activeDetailTile(), window.tileItemQuestionInput);
+        const QList<QImage> pictures =
+            picturesOf(fraModuleQuestionInput->CurItem()->rveQuestion->document());
+        QCOMPARE(pictures.size(), 1);
+        QCOMPARE(pictures[0].size(), QSize(130, 90));
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 130; ++x)
+                QCOMPARE(pictures[0].pixelColor(x, y), colour);
+        QCOMPARE(CaptureState, 0);
     }
 
     void f2CapturesAndF4Restores() {
