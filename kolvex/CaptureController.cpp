@@ -248,7 +248,10 @@ void CaptureController::MyHotKeyOperate(int id) {
         action->trigger();
 }
 
-QString CaptureController::HotKeyProblemsText(const QStringList& problems) {
+QString CaptureController::HotKeyProblemsText(const QStringList& problems) const {
+    if (!GlobalHotKeys::isAvailable())
+        return QStringLiteral("当前桌面不支持全局快捷键（需要 X11 会话），截取快捷键没有生效；"
+                              "可以使用“截屏成题”和录题页的抓取按钮。");
     return QStringLiteral("以下截取快捷键没有生效：") + QLatin1Char('\r') +
            problems.join(QLatin1Char('\r'));
 }

@@ -75,8 +75,9 @@ public:
         Restore_Window
     };
 
-    // A one-text form of the registration problems for the alert window.
-    static QString HotKeyProblemsText(const QStringList& problems);
+    // A one-text form of the registration problems for the alert window; outside an X11
+    // session, where no key can work, one line says so instead of seven.
+    QString HotKeyProblemsText(const QStringList& problems) const;
 
     static constexpr int kMaxOpenItems = 30;
     // The shortest wait for the desktop to take the window away before the screen is taken,

@@ -282,7 +282,7 @@ void TfrmVarnokMain::CreateCapture() {
     // user knows to use the tiles or to choose another key.
     const QStringList problems = m_capture->MyHotKeysRegister();
     if (!problems.isEmpty())
-        m_capture->showAlert(CaptureController::HotKeyProblemsText(problems), true);
+        m_capture->showAlert(m_capture->HotKeyProblemsText(problems), true);
 }
 
 void TfrmVarnokMain::SetCaptureInput(CaptureInputTarget* input) {

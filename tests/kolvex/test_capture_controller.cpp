@@ -290,13 +290,15 @@ private slots:
         options_.HotKeyCapture_Similar = "test"; // no key
         controller_->SwitchHotKeys(1);
         QCOMPARE(alerts_.size(), 2);
-        const QString text = alerts_[1].text;
         QVERIFY(alerts_[1].warning);
-        QVERIFY2(text.startsWith("以下截取快捷键没有生效：\r"), qPrintable(text));
-        QVERIFY(text.contains("截取题目 F2（当前桌面不支持全局快捷键（需要 X11 会话））"));
-        QVERIFY(text.contains("截取到同类题 test（不是有效的快捷键）"));
-        QVERIFY(!text.contains("截取到错误"));
-        QCOMPARE(text.count('\r'), 6);
+        QVERIFY2(alerts_[1].text.startsWith("当前桌面不支持全局快捷键（需要 X11 会话）"),
+                 qPrintable(alerts_[1].text));
+        // Key by key: each that failed, with its reason.
+        const QStringList problems = controller_->MyHotKeysRegister();
+        QCOMPARE(problems.size(), 6);
+        QCOMPARE(problems[0], QString("截取题目 F2（当前桌面不支持全局快捷键（需要 X11 会话））"));
+        QVERIFY(problems.contains("截取到同类题 test（不是有效的快捷键）"));
+        QVERIFY(!problems.join(' ').contains("截取到错误"));
         controller_->SwitchHotKeys(2);
         QCOMPARE(alerts_.size(), 2);
         options_.HotKeyCapture_Annex = "F5";
