@@ -1,0 +1,332 @@
+// A new user's first question, on a real (virtual) X display: the built notebook is started from a
+// program folder of its own, "新建空题" is clicked, a question with a bold word and an answer are
+// typed, "保存全部" asks for a pack in the save-location dialog, and the question is saved. After a
+// restart the input page is empty, and the question is read back from the store.
+//
+// Where to click is taken from a twin of the notebook's windows laid out in this process at the
+// same sizes (never shown on the screen), so no position is guessed.
+#include "../support/BuiltPrograms.h"
+#include "../support/DataModuleFixture.h"
+#include "../support/WindowClose.h"
+
+#include "PartEditor.h"
+#include "TileControl.h"
+#include "TreeList.h"
+#include "WrappingToolBar.h"
+#include "uFraModuleQuestionInput.h"
+#include "uFraQuestionItem.h"
+#include "uSaveOptions.h"
+#include "uVarnokMain.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QSet>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QtTest>
+
+#ifndef KX_KOLVEX
+#error "KX_KOLVEX must name the notebook program"
+#endif
+
+namespace {
+
+QString run(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The first visible window of `pid` whose name is `name` (any name when empty).
+QString findWindow(qint64 pid, const QString& name = {}) {
+    QStringList arguments{"search", "--onlyvisible", "--pid", QString::number(pid)};
+    if (!name.isEmpty())
+        arguments << "--all"
+                  << "--name" << name;
+    return run(arguments).section('\n', 0, 0);
+}
+
+QRect geometry(const QString& window) {
+    QRect rect;
+    for (const QString& line : run({"getwindowgeometry", "--shell", window}).split('\n')) {
+        const QString value = line.section('=', 1);
+        if (line.startsWith("X="))
+            rect.moveLeft(value.toInt());
+        else if (line.startsWith("Y="))
+            rect.moveTop(value.toInt());
+        else if (line.startsWith("WIDTH="))
+            rect.setWidth(value.toInt());
+        else if (line.startsWith("HEIGHT="))
+            rect.setHeight(value.toInt());
+    }
+    return rect;
+}
+
+// A key to `window`: the pointer goes onto it first, as keys follow the pointer on a display
+// without a window manager.
+void keyTo(const QString& window, const QString& key) {
+    const QRect rect = geometry(window);
+    run({"mousemove", QString::number(rect.center().x()), QString::number(rect.center().y())});
+    run({"windowfocus", window});
+    QTest::qWait(150);
+    run({"key", key});
+    QTest::qWait(300);
+}
+
+void click(const QString& window, const QPoint& at) {
+    run({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())});
+    QTest::qWait(150);
+    run({"click", "1"});
+    QTest::qWait(300);
+}
+
+QPoint centreIn(const QWidget* widget, const QWidget* top) {
+    return widget->mapTo(top, widget->rect().center());
+}
+
+QToolButton* buttonOf(const QWidget* parent, const QAction* action) {
+    for (QToolButton* button : parent->findChildren<QToolButton*>())
+        if (button->defaultAction() == action)
+            return button;
+    return nullptr;
+}
+
+// Distinct colours in a rectangle of a screenshot: text brings many, an empty area few.
+int colours(const QImage& image, const QRect& rect) {
+    QSet<QRgb> seen;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (image.rect().contains(x, y))
+                seen.insert(image.pixel(x, y));
+    return seen.size();
+}
+
+} // namespace
+
+class TestQuestionInputX11 : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir appDir_;
+    QTemporaryDir runtime_;
+    QProcess kolvex_;
+    QString shots_ = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
+
+    // Where the user clicks, relative to the windows they belong to.
+    struct Places {
+        QPoint newQuestionTile, questionEditor, answerPage, answerEditor, saveAll;
+        QRect firstTab;
+        QPoint firstPack, okButton;
+        QString packTitle;
+    } at_;
+
+    void startNotebook() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KX_APP_DIR", appDir_.path());
+        env.insert("XDG_RUNTIME_DIR", runtime_.path());
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("KX_SHORT_DATE_FORMAT");
+        env.remove("KOLVEX_STORE_KEY");
+        kolvex_.setProcessEnvironment(env);
+        kolvex_.setProcessChannelMode(QProcess::ForwardedChannels);
+        kolvex_.start(KX_KOLVEX, {});
+        QVERIFY(kolvex_.waitForStarted(10000));
+    }
+    QString mainWindow() {
+        QString window;
+        QDeadlineTimer bound(30000);
+        while ((window = findWindow(kolvex_.processId())).isEmpty() && !bound.hasExpired())
+            QTest::qWait(200);
+        QTest::qWait(1500); // let it paint
+        return window;
+    }
+    QImage screenshot(const QString& name) {
+        QDir().mkpath(shots_);
+        const QString file = shots_ + "/" + name;
+        QFile::remove(file);
+        if (QProcess::execute("import", {"-window", "root", file}) != 0)
+            return {};
+        qInfo() << "screen" << file;
+        return QImage(file);
+    }
+    void closeNotebook(const QString& window) {
+        for (int attempt = 0; attempt < 10 && kolvex_.state() != QProcess::NotRunning; ++attempt) {
+            sendDeleteWindow(window.toUInt());
+            kolvex_.waitForFinished(2000);
+        }
+    }
+
+    // The twin: the same windows laid out here at the notebook's sizes, off the screen.
+    void measureTwin(const QSize& mainSize, const QSize& dialogSize) {
+        DataModuleFixture fixture;
+        fixture.dm->DataModuleCreate();
+        TfrmVarnokMain window;
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.resize(mainSize);
+        window.show();
+        QTest::qWait(200);
+        at_.newQuestionTile = centreIn(window.tileItemNewQuestion, &window);
+        window.tileItemNewQuestion->click();
+        QTest::qWait(400); // until the new question's page is laid out
+        TfraModuleQuestionInput* input = fraModuleQuestionInput;
+        TfraQuestionItem* item = input->CurItem();
+        QVERIFY(item);
+        at_.questionEditor = centreIn(item->rveQuestion->viewport(), &window);
+        QTabBar* parts = item->pcQuestionItem->tabBar();
+        at_.answerPage = parts->mapTo(&window, parts->tabRect(1).center());
+        item->pcQuestionItem->setCurrentIndex(1);
+        QTest::qWait(20);
+        at_.answerEditor = centreIn(item->rveAnswer->viewport(), &window);
+        at_.saveAll = centreIn(buttonOf(input->barModuleBase, input->actInput_SaveAll), &window);
+        QTabBar* tabs = input->pcItems->tabBar();
+        at_.firstTab =
+            QRect(tabs->mapTo(&window, tabs->tabRect(0).topLeft()), tabs->tabRect(0).size());
+
+        TfrmSaveOptions dialog;
+        dialog.setAttribute(Qt::WA_DontShowOnScreen);
+        dialog.resize(dialogSize);
+        dialog.show();
+        QTest::qWait(50);
+        const QModelIndex pack = dialog.treeLstPack->model()->index(0, 0);
+        QVERIFY(pack.isValid());
+        at_.packTitle = pack.data().toString();
+        at_.firstPack = dialog.treeLstPack->viewport()->mapTo(
+            &dialog, dialog.treeLstPack->visualRect(pack).center());
+        at_.okButton = centreIn(dialog.btnOK, &dialog);
+        dialog.reject();
+        window.FormDestroy();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(appDir_.isValid());
+        QVERIFY(runtime_.isValid());
+        QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
+        QVERIFY(copyFromBuiltProgramFolder({"Varnok_SV5.db", "fields.txt"}, QDir(appDir_.path())));
+        QFile ini(appDir_.filePath("conf_sv5.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[System]\r\nWindowState=10\r\n");
+    }
+
+    void firstQuestionIsSavedIntoAPack() {
+        startNotebook();
+        QString window = mainWindow();
+        QVERIFY(!window.isEmpty());
+        const QRect main = geometry(window);
+        QVERIFY2(main.width() > 600, qPrintable(run({"getwindowgeometry", window})));
+
+        // The dialog's size is its own; measure it from a twin of the same class first.
+        measureTwin(main.size(), QSize(460, 560));
+
+        click(window, at_.newQuestionTile);
+        click(window, at_.questionEditor);
+        run({"type", "--delay", "60", "求函数 f(x)=x+1 的"});
+        run({"key", "ctrl+b"});
+        run({"type", "--delay", "60", "最小值"});
+        run({"key", "ctrl+b"});
+        run({"type", "--delay", "60", "。"});
+        screenshot("question-input-x11-question.png");
+        click(window, at_.answerPage);
+        click(window, at_.answerEditor);
+        run({"type", "--delay", "60", "答案：1"});
+        screenshot("question-input-x11-typed.png");
+
+        click(window, at_.saveAll);
+        QString dialog;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(dialog = findWindow(kolvex_.processId(), "指定题目存放位置")).isEmpty(), 15000);
+        QTest::qWait(800);
+        const QRect dialogRect = geometry(dialog);
+        if (dialogRect.size() != QSize(460, 560))
+            measureTwin(main.size(), dialogRect.size());
+        click(dialog, at_.firstPack);
+        screenshot("question-input-x11-pack.png");
+        click(dialog, at_.okButton);
+
+        QString notice;
+        QTRY_VERIFY_WITH_TIMEOUT(!(notice = findWindow(kolvex_.processId(), "^提示$")).isEmpty(),
+                                 15000);
+        QTest::qWait(500);
+        const QImage saved = screenshot("question-input-x11-saved.png");
+        QVERIFY(!saved.isNull());
+        // The tab "题目1" carries its caption while the question is open.
+        const int withTab = colours(saved, at_.firstTab.translated(main.topLeft()));
+        keyTo(notice, "Return");
+        QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvex_.processId(), "^提示$").isEmpty(), 10000);
+
+        // Closing with an open question asks first; Yes ends the program.
+        QVERIFY(sendDeleteWindow(window.toUInt()));
+        QString ask;
+        QTRY_VERIFY_WITH_TIMEOUT(!(ask = findWindow(kolvex_.processId(), "^提示$")).isEmpty(),
+                                 15000);
+        QTest::qWait(300);
+        screenshot("question-input-x11-close.png");
+        keyTo(ask, "Return"); // the default answer is Yes
+        // The event loop of the waits above may have seen the end already.
+        QVERIFY(kolvex_.waitForFinished(20000) || kolvex_.state() == QProcess::NotRunning);
+        QCOMPARE(kolvex_.exitCode(), 0);
+
+        // Restart: "查看录题结果" shows an empty input page.
+        startNotebook();
+        window = mainWindow();
+        QVERIFY(!window.isEmpty());
+        QRect tile;
+        {
+            DataModuleFixture fixture;
+            fixture.dm->DataModuleCreate();
+            TfrmVarnokMain twin;
+            twin.setAttribute(Qt::WA_DontShowOnScreen);
+            twin.resize(main.size());
+            twin.show();
+            QTest::qWait(50);
+            tile = QRect(twin.tileItemQuestionInput->mapTo(&twin, QPoint()),
+                         twin.tileItemQuestionInput->size());
+            twin.FormDestroy();
+        }
+        click(window, tile.center());
+        QTest::qWait(800);
+        const QImage empty = screenshot("question-input-x11-restarted.png");
+        QVERIFY(!empty.isNull());
+        const int withoutTab = colours(empty, at_.firstTab.translated(main.topLeft()));
+        QVERIFY2(withTab > 4 * qMax(1, withoutTab),
+                 qPrintable(QString("%1 %2").arg(withTab).arg(withoutTab)));
+        closeNotebook(window); // no open question: no question asked
+        QCOMPARE(kolvex_.state(), QProcess::NotRunning);
+        QCOMPARE(kolvex_.exitCode(), 0);
+
+        // The question is in the store, in the chosen pack, with its bold word and its answer.
+        DataModuleFixture reader(false);
+        qunsetenv("KOLVEX_STORE_KEY"); // the notebook's own key, as the notebook ran with it
+        reader.storePath = appDir_.filePath("Varnok_SV5.db");
+        reader.connectOnly();
+        QVERIFY2(reader.dm->conMain->isOpen(), qPrintable(reader.dm->lastConnectError()));
+        const auto row = OpenSQL("select q.question, q.answer, p.Title from tb_Question q"
+                                 " join tb_Pack p on p.Id = q.packId");
+        QCOMPARE(row->recordCount(), 1);
+        QCOMPARE(row->value(0, 2).toString(), at_.packTitle);
+        PartEditor question, answer;
+        QVERIFY(question.loadPart(row->value(0, 0).toByteArray()));
+        QVERIFY(answer.loadPart(row->value(0, 1).toByteArray()));
+        QCOMPARE(question.toPlainText(), QString("求函数 f(x)=x+1 的最小值。"));
+        QCOMPARE(answer.toPlainText(), QString("答案：1"));
+        QString bold;
+        for (QTextBlock block = question.document()->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().fontWeight() >= QFont::Bold)
+                    bold += it.fragment().text();
+        QCOMPARE(bold, QString("最小值"));
+    }
+
+    void cleanupTestCase() {
+        if (kolvex_.state() != QProcess::NotRunning) {
+            kolvex_.kill();
+            kolvex_.waitForFinished();
+        }
+    }
+};
+
+QTEST_MAIN(TestQuestionInputX11)
+#include "test_question_input_x11.moc"
