@@ -1,6 +1,7 @@
 // The built notebook on a real (virtual) X display: it starts into the tile screen, and closing
 // its window the way a window manager does runs the destroy steps before the settings are written.
 #include "../support/BuiltPrograms.h"
+#include "../support/NotebookUnderX.h"
 #include "ShortDateFormat.h"
 
 #include <QDeadlineTimer>
@@ -13,45 +14,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <xcb/xcb.h>
-
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 
 #ifndef KX_KOLVEX
 #error "KX_KOLVEX must name the notebook program"
 #endif
 
 namespace {
-
-// What a window manager sends when the user closes a window.
-bool sendDeleteWindow(quint32 window) {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        return false;
-    }
-    auto atom = [connection](const char* name) {
-        const auto cookie = xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name);
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return result;
-    };
-    xcb_client_message_event_t event = {};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = atom("WM_PROTOCOLS");
-    event.data.data32[0] = atom("WM_DELETE_WINDOW");
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(connection);
-    xcb_disconnect(connection);
-    return true;
-}
 
 QString run(const QString& program, const QStringList& arguments) {
     QProcess process;
@@ -102,16 +72,7 @@ private slots:
     }
 
     void startsIntoTheTileScreenAndWritesTheSettingsAtClose() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("KX_APP_DIR", appDir_.path());
-        env.insert("XDG_RUNTIME_DIR", runtime_.path());
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.remove("KX_SHORT_DATE_FORMAT");
-        env.remove("KOLVEX_STORE_KEY");
-        kolvex_.setProcessEnvironment(env);
-        kolvex_.setProcessChannelMode(QProcess::ForwardedChannels);
-        kolvex_.start(KX_KOLVEX, {});
-        QVERIFY(kolvex_.waitForStarted(10000));
+        QVERIFY(startNotebook(kolvex_, KX_KOLVEX, appDir_.path(), runtime_.path()));
 
         QString window;
         QTRY_VERIFY_WITH_TIMEOUT(!(window = run("xdotool", {"search", "--onlyvisible", "--pid",

@@ -7,7 +7,7 @@
 // same sizes (never shown on the screen), so no position is guessed.
 #include "../support/BuiltPrograms.h"
 #include "../support/DataModuleFixture.h"
-#include "../support/WindowClose.h"
+#include "../support/NotebookUnderX.h"
 
 #include "PartEditor.h"
 #include "TileControl.h"
@@ -124,16 +124,7 @@ class TestQuestionInputX11 : public QObject {
     } at_;
 
     void startNotebook() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("KX_APP_DIR", appDir_.path());
-        env.insert("XDG_RUNTIME_DIR", runtime_.path());
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.remove("KX_SHORT_DATE_FORMAT");
-        env.remove("KOLVEX_STORE_KEY");
-        kolvex_.setProcessEnvironment(env);
-        kolvex_.setProcessChannelMode(QProcess::ForwardedChannels);
-        kolvex_.start(KX_KOLVEX, {});
-        QVERIFY(kolvex_.waitForStarted(10000));
+        QVERIFY(::startNotebook(kolvex_, KX_KOLVEX, appDir_.path(), runtime_.path()));
     }
     QString mainWindow() {
         QString window;

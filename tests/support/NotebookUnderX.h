@@ -1,5 +1,29 @@
 #pragma once
 
+// The built notebook as a process on the test's X display, and closing its window as a user
+// does.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+// Starts `program` on the X display with `programFolder` as its program folder and its own
+// runtime folder, with the store key and date format it would have on a user's desktop; true
+// once it runs.
+inline bool startNotebook(QProcess& process, const QString& program, const QString& programFolder,
+                          const QString& runtimeFolder) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KX_APP_DIR", programFolder);
+    env.insert("XDG_RUNTIME_DIR", runtimeFolder);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("KX_SHORT_DATE_FORMAT");
+    env.remove("KOLVEX_STORE_KEY");
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, {});
+    return process.waitForStarted(10000);
+}
+
 // What a window manager sends when the user closes a window: WM_DELETE_WINDOW through
 // WM_PROTOCOLS, so the program runs its own close handling (xdotool's windowclose destroys the
 // window instead).
