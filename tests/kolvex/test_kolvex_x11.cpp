@@ -42,6 +42,16 @@ class TestKolvexX11 : public QObject {
     QString uploadServer() const {
         return QFileInfo(appDir_.filePath("Tundrel")).canonicalFilePath();
     }
+    // How many upload servers run from the test's folder, once that is `wanted` or after a
+    // while. The list of processes is read once a look: the server's short-lived children make
+    // two looks in a row disagree now and then.
+    qsizetype waitForUploadServers(qsizetype wanted) const {
+        qsizetype seen = -1;
+        if (QTest::qWaitFor(
+                [&] { return (seen = processesRunning(uploadServer()).size()) == wanted; }, 15000))
+            return wanted;
+        return seen;
+    }
     QString settings() const {
         QFile file(appDir_.filePath("conf_sv5.ini"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -74,16 +84,20 @@ private slots:
     void startsIntoTheTileScreenAndWritesTheSettingsAtClose() {
         QVERIFY(startNotebook(kolvex_, KX_KOLVEX, appDir_.path(), runtime_.path()));
 
+        // Each look runs xdotool once and keeps what it found (a second run may not agree).
         QString window;
-        QTRY_VERIFY_WITH_TIMEOUT(!(window = run("xdotool", {"search", "--onlyvisible", "--pid",
-                                                            QString::number(kolvex_.processId())}))
-                                      .isEmpty(),
-                                 20000);
-        window = window.section('\n', 0, 0);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                window = run("xdotool", {"search", "--onlyvisible", "--pid",
+                                         QString::number(kolvex_.processId())})
+                             .section('\n', 0, 0);
+                return !window.isEmpty();
+            },
+            20000));
         QCOMPARE(run("xdotool", {"getwindowname", window}),
                  QString("Quorvan错题本  问题与建议请联系您的学校老师"));
         // It started the upload server from its program folder.
-        QTRY_COMPARE_WITH_TIMEOUT(processesRunning(uploadServer()).size(), 1, 10000);
+        QCOMPARE(waitForUploadServers(1), 1);
 
         // The tile screen's dark background fills much of the window, and the tiles and their
         // texts bring many more colours; the screen is taken again until it has been painted.
@@ -129,7 +143,7 @@ private slots:
         QVERIFY2(written.contains("WindowState=10"), qPrintable(written));
         QVERIFY(written.contains("LastDate=" + DateToText(QDate::currentDate())));
         // And told the upload server to end.
-        QTRY_VERIFY_WITH_TIMEOUT(processesRunning(uploadServer()).isEmpty(), 10000);
+        QCOMPARE(waitForUploadServers(0), 0);
     }
 
     void cleanupTestCase() {

@@ -23,17 +23,34 @@ inline bool copyFromBuiltProgramFolder(const QStringList& files, const QDir& fol
     return true;
 }
 
+// The id of the process that started `pid` (0 when it cannot be read).
+inline qint64 parentProcessOf(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // "pid (name) state ppid ...": the name may itself hold blanks and brackets.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() : 0;
+}
+
 // The ids of the processes running the program file `program` (compared as canonical paths).
+// A child that one of them has forked and that has not yet become another program still shows
+// the same program file for a moment; it is not counted.
 inline QList<qint64> processesRunning(const QString& program) {
     const QString wanted = QFileInfo(program).canonicalFilePath();
-    QList<qint64> found;
+    QList<qint64> running;
     if (wanted.isEmpty())
-        return found;
+        return running;
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
         bool number = false;
         const qint64 pid = entry.toLongLong(&number);
         if (number && QFileInfo("/proc/" + entry + "/exe").canonicalFilePath() == wanted)
-            found << pid;
+            running << pid;
     }
+    QList<qint64> found;
+    for (const qint64 pid : running)
+        if (!running.contains(parentProcessOf(pid)))
+            found << pid;
     return found;
 }
