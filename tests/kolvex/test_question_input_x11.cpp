@@ -9,6 +9,7 @@
 #include "../support/DataModuleFixture.h"
 #include "../support/NotebookUnderX.h"
 
+#include "ChineseTexts.h"
 #include "PartEditor.h"
 #include "TileControl.h"
 #include "TreeList.h"
@@ -107,6 +108,13 @@ int colours(const QImage& image, const QRect& rect) {
 
 } // namespace
 
+// What the user types, in three pieces around the bold word, and the answer.
+const char* const QuestionStart = "求函数 f(x)=x+1 的";
+const char* const BoldWord = "最小值";
+const char* const QuestionEnd = "。";
+const char* const Question = "求函数 f(x)=x+1 的最小值。";
+const char* const Answer = "答案：1";
+
 class TestQuestionInputX11 : public QObject {
     Q_OBJECT
 
@@ -117,7 +125,7 @@ class TestQuestionInputX11 : public QObject {
 
     // Where the user clicks, relative to the windows they belong to.
     struct Places {
-        QPoint newQuestionTile, questionEditor, answerPage, answerEditor, saveAll;
+        QPoint newQuestionTile, questionEditor, boldButton, answerPage, answerEditor, saveAll;
         QRect firstTab;
         QPoint firstPack, okButton;
         QString packTitle;
@@ -166,6 +174,7 @@ class TestQuestionInputX11 : public QObject {
         TfraQuestionItem* item = input->CurItem();
         QVERIFY(item);
         at_.questionEditor = centreIn(item->rveQuestion->viewport(), &window);
+        at_.boldButton = centreIn(buttonOf(input->loCtrlTool, input->rvActFontBold1), &window);
         QTabBar* parts = item->pcQuestionItem->tabBar();
         at_.answerPage = parts->mapTo(&window, parts->tabRect(1).center());
         item->pcQuestionItem->setCurrentIndex(1);
@@ -193,6 +202,8 @@ class TestQuestionInputX11 : public QObject {
 
 private slots:
     void initTestCase() {
+        // The twin lays out in the program's own font.
+        InstallChineseTexts(*qApp);
         QVERIFY(appDir_.isValid());
         QVERIFY(runtime_.isValid());
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
@@ -200,6 +211,7 @@ private slots:
         QFile ini(appDir_.filePath("conf_sv5.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write("[System]\r\nWindowState=10\r\n");
+        QVERIFY(mapCharactersForTyping(QString(Question) + Answer));
     }
 
     void firstQuestionIsSavedIntoAPack() {
@@ -214,15 +226,15 @@ private slots:
 
         click(window, at_.newQuestionTile);
         click(window, at_.questionEditor);
-        run({"type", "--delay", "60", "求函数 f(x)=x+1 的"});
-        run({"key", "ctrl+b"});
-        run({"type", "--delay", "60", "最小值"});
-        run({"key", "ctrl+b"});
-        run({"type", "--delay", "60", "。"});
+        run({"type", "--delay", "60", QuestionStart});
+        click(window, at_.boldButton);
+        run({"type", "--delay", "60", BoldWord});
+        click(window, at_.boldButton);
+        run({"type", "--delay", "60", QuestionEnd});
         screenshot("question-input-x11-question.png");
         click(window, at_.answerPage);
         click(window, at_.answerEditor);
-        run({"type", "--delay", "60", "答案：1"});
+        run({"type", "--delay", "60", Answer});
         screenshot("question-input-x11-typed.png");
 
         click(window, at_.saveAll);
@@ -301,14 +313,14 @@ private slots:
         PartEditor question, answer;
         QVERIFY(question.loadPart(row->value(0, 0).toByteArray()));
         QVERIFY(answer.loadPart(row->value(0, 1).toByteArray()));
-        QCOMPARE(question.toPlainText(), QString("求函数 f(x)=x+1 的最小值。"));
-        QCOMPARE(answer.toPlainText(), QString("答案：1"));
+        QCOMPARE(question.toPlainText(), QString(Question));
+        QCOMPARE(answer.toPlainText(), QString(Answer));
         QString bold;
         for (QTextBlock block = question.document()->begin(); block.isValid(); block = block.next())
             for (auto it = block.begin(); !it.atEnd(); ++it)
                 if (it.fragment().charFormat().fontWeight() >= QFont::Bold)
                     bold += it.fragment().text();
-        QCOMPARE(bold, QString("最小值"));
+        QCOMPARE(bold, QString(BoldWord));
     }
 
     void cleanupTestCase() {

@@ -3,9 +3,16 @@
 // The built notebook as a process on the test's X display, and closing its window as a user
 // does.
 
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QtGlobal>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 
 // Starts `program` on the X display with `programFolder` as its program folder and its own
 // runtime folder, with the store key and date format it would have on a user's desktop; true
@@ -24,16 +31,56 @@ inline bool startNotebook(QProcess& process, const QString& program, const QStri
     return process.waitForStarted(10000);
 }
 
+// Gives each character of `text` outside the display's keymap a keycode of its own, for good.
+// xdotool types such characters by remapping a spare keycode for a moment; a program that reads
+// the keymap late (a loaded machine) then sees the old map and loses the character. With the
+// characters mapped beforehand, xdotool finds them and never remaps. False when the display has
+// too few free keycodes.
+inline bool mapCharactersForTyping(const QString& text) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const int first = setup->min_keycode;
+    const int count = setup->max_keycode - first + 1;
+    auto* reply = xcb_get_keyboard_mapping_reply(
+        connection, xcb_get_keyboard_mapping(connection, xcb_keycode_t(first), uint8_t(count)),
+        nullptr);
+    if (!reply) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const int perCode = reply->keysyms_per_keycode;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+    QList<xcb_keycode_t> free;
+    for (int i = 0; i < count; ++i) {
+        bool empty = true;
+        for (int j = 0; j < perCode; ++j)
+            empty = empty && syms[i * perCode + j] == 0;
+        if (empty && first + i > 8)
+            free << xcb_keycode_t(first + i);
+    }
+    std::free(reply);
+    QList<char32_t> wanted;
+    for (char32_t c : text.toUcs4())
+        if (c > 0x7e && !wanted.contains(c))
+            wanted << c;
+    bool ok = wanted.size() <= free.size();
+    for (int i = 0; ok && i < wanted.size(); ++i) {
+        const xcb_keysym_t sym = 0x01000000 + wanted[i];
+        const xcb_keysym_t pair[2] = {sym, sym};
+        xcb_change_keyboard_mapping(connection, 1, free[i], 2, pair);
+    }
+    xcb_flush(connection);
+    xcb_disconnect(connection);
+    return ok;
+}
+
 // What a window manager sends when the user closes a window: WM_DELETE_WINDOW through
 // WM_PROTOCOLS, so the program runs its own close handling (xdotool's windowclose destroys the
 // window instead).
-
-#include <xcb/xcb.h>
-
-#include <QtGlobal>
-
-#include <cstdlib>
-#include <cstring>
 
 inline bool sendDeleteWindow(quint32 window) {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
