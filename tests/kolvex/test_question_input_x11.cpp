@@ -260,11 +260,19 @@ private slots:
         keyTo(notice, "Return");
         QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvex_.processId(), "^提示$").isEmpty(), 10000);
 
-        // Closing with an open question asks first; Yes ends the program.
-        QVERIFY(sendDeleteWindow(window.toUInt()));
+        // Closing with an open question asks first; Yes ends the program. Without a window
+        // manager a close request now and then never reaches the program; like a user, ask
+        // again (while the question is up the window is blocked and ignores further requests).
         QString ask;
-        QTRY_VERIFY_WITH_TIMEOUT(!(ask = findWindow(kolvex_.processId(), "^提示$")).isEmpty(),
-                                 15000);
+        for (int attempt = 0; attempt < 5 && ask.isEmpty(); ++attempt) {
+            QVERIFY(sendDeleteWindow(window.toUInt()));
+            QDeadlineTimer bound(6000);
+            while (ask.isEmpty() && !bound.hasExpired()) {
+                QTest::qWait(200);
+                ask = findWindow(kolvex_.processId(), "^提示$");
+            }
+        }
+        QVERIFY(!ask.isEmpty());
         QTest::qWait(300);
         screenshot("question-input-x11-close.png");
         keyTo(ask, "Return"); // the default answer is Yes
