@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the programs and the tests need, when it is missing.
-# The package lists are scripts/deps.d/*.txt, one name a line, "#" starts a comment.
+# Installs the Debian packages that are missing, one name a line in the lists below ("#" starts a
+# comment):
+#   scripts/deps.d/*.txt       what the build and the three programs need (the run command);
+#   scripts/deps-test.d/*.txt  what only the tests and benchmarks need (with --tests).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(cat "$here"/deps.d/*.txt | sed 's/#.*//' | awk 'NF {print $1}' | sort -u)
+lists=("$here"/deps.d/*.txt)
+if [ "${1:-}" = "--tests" ]; then
+  lists+=("$here"/deps-test.d/*.txt)
+fi
+mapfile -t wanted < <(cat "${lists[@]}" | sed 's/#.*//' | awk 'NF {print $1}' | sort -u)
 missing=()
 for p in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
