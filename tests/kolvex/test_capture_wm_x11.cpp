@@ -1,6 +1,7 @@
-// Under a window manager that iconifies windows as real ones do, a capture that minimizes the
+// Under a real window manager, a capture that minimizes the
 // main window waits until the window is gone from the screen: the frozen picture shows what lay
 // beneath it. The restore key brings it back.
+#include "../support/WindowManagerUnderX.h"
 #include "CaptureController.h"
 #include "uCapture.h"
 #include "uDmMain.h"
@@ -12,10 +13,6 @@
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
-
-#ifndef KX_FAKE_WINDOW_MANAGER
-#error "KX_FAKE_WINDOW_MANAGER must name the test window manager"
-#endif
 
 namespace {
 
@@ -34,7 +31,7 @@ class TestCaptureWmX11 : public QObject {
 
     QTemporaryDir dir_;
     TIniOptions options_;
-    QProcess windowManager_;
+    WindowManagerUnderX windowManager_;
     std::unique_ptr<QMainWindow> main_;
     std::unique_ptr<CaptureController> controller_;
     NoInput input_;
@@ -53,9 +50,7 @@ private slots:
     void initTestCase() {
         QVERIFY(options_.LoadFromFile(dir_.filePath("conf_sv5.ini")));
         IniOptions = &options_;
-        windowManager_.start(KX_FAKE_WINDOW_MANAGER, {});
-        QVERIFY(windowManager_.waitForReadyRead(10000));
-        QCOMPARE(windowManager_.readLine().trimmed(), QByteArray("ready"));
+        QVERIFY(windowManager_.start());
 
         main_ = std::make_unique<QMainWindow>();
         main_->setAutoFillBackground(true);
@@ -85,8 +80,7 @@ private slots:
     void cleanupTestCase() {
         controller_.reset();
         main_.reset();
-        windowManager_.kill();
-        windowManager_.waitForFinished(5000);
+        windowManager_.stop();
     }
 
     void withoutMinimizingTheMainWindowIsInThePicture() {

@@ -130,13 +130,9 @@ private slots:
                  qPrintable(QString::number(background)));
         QVERIFY2(colours.size() > 50, qPrintable(QString::number(colours.size())));
 
-        // Without a window manager a close request now and then never reaches the program's
-        // close handling; like a user, ask again.
-        for (int attempt = 0; attempt < 10 && kolvex_.state() != QProcess::NotRunning; ++attempt) {
-            QVERIFY(sendDeleteWindow(window.toUInt()));
-            kolvex_.waitForFinished(2000);
-        }
-        QCOMPARE(kolvex_.state(), QProcess::NotRunning);
+        // One close request closes it.
+        QVERIFY(sendDeleteWindow(window.toUInt()));
+        QVERIFY(kolvex_.waitForFinished(30000) || kolvex_.state() == QProcess::NotRunning);
         QCOMPARE(kolvex_.exitStatus(), QProcess::NormalExit);
         QCOMPARE(kolvex_.exitCode(), 0);
         const QString written = settings();

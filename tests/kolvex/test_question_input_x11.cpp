@@ -151,11 +151,10 @@ class TestQuestionInputX11 : public QObject {
         qInfo() << "screen" << file;
         return QImage(file);
     }
-    void closeNotebook(const QString& window) {
-        for (int attempt = 0; attempt < 10 && kolvex_.state() != QProcess::NotRunning; ++attempt) {
-            sendDeleteWindow(window.toUInt());
-            kolvex_.waitForFinished(2000);
-        }
+    // True once the one close request has ended the notebook.
+    bool closeNotebook(const QString& window) {
+        return sendDeleteWindow(window.toUInt())
+               && (kolvex_.waitForFinished(30000) || kolvex_.state() == QProcess::NotRunning);
     }
 
     // The twin: the same windows laid out here at the notebook's sizes, off the screen.
@@ -260,17 +259,13 @@ private slots:
         keyTo(notice, "Return");
         QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvex_.processId(), "^提示$").isEmpty(), 10000);
 
-        // Closing with an open question asks first; Yes ends the program. Without a window
-        // manager a close request now and then never reaches the program; like a user, ask
-        // again (while the question is up the window is blocked and ignores further requests).
+        // Closing with an open question asks first; Yes ends the program.
         QString ask;
-        for (int attempt = 0; attempt < 5 && ask.isEmpty(); ++attempt) {
-            QVERIFY(sendDeleteWindow(window.toUInt()));
-            QDeadlineTimer bound(6000);
-            while (ask.isEmpty() && !bound.hasExpired()) {
-                QTest::qWait(200);
-                ask = findWindow(kolvex_.processId(), "^提示$");
-            }
+        QVERIFY(sendDeleteWindow(window.toUInt()));
+        QDeadlineTimer bound(30000);
+        while (ask.isEmpty() && !bound.hasExpired()) {
+            QTest::qWait(200);
+            ask = findWindow(kolvex_.processId(), "^提示$");
         }
         QVERIFY(!ask.isEmpty());
         QTest::qWait(300);
@@ -304,7 +299,7 @@ private slots:
         const int withoutTab = colours(empty, at_.firstTab.translated(main.topLeft()));
         QVERIFY2(withTab > 4 * qMax(1, withoutTab),
                  qPrintable(QString("%1 %2").arg(withTab).arg(withoutTab)));
-        closeNotebook(window); // no open question: no question asked
+        QVERIFY(closeNotebook(window)); // no open question: no question asked
         QCOMPARE(kolvex_.state(), QProcess::NotRunning);
         QCOMPARE(kolvex_.exitCode(), 0);
 

@@ -1,3 +1,4 @@
+#include "../support/WindowManagerUnderX.h"
 #include "PictureFixture.h"
 #include "ProgramFolder.h"
 #include "SendCommand.h"
@@ -42,6 +43,22 @@ class TestMiravelProgram : public QObject {
     static QImage grabScreen() {
         return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
             QImage::Format_RGB32);
+    }
+
+    // The viewer's top-level window, as xdotool finds it by the process id; empty until mapped.
+    static QString viewerWindow(qint64 pid) {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"),
+                      {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                       QStringLiteral("--pid"), QString::number(pid),
+                       QStringLiteral("--name"), QStringLiteral(".")});
+        if (!xdotool.waitForFinished(20000))
+            return {};
+        return QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n').value(0).trimmed();
+    }
+
+    static bool runXdotool(const QStringList& arguments) {
+        return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
     }
 
 private slots:
@@ -110,6 +127,53 @@ private slots:
         ProgramFolder::overridePath({});
         QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
         QCOMPARE(viewer.exitCode(), 0);
+    }
+
+    // Under a real window manager a command maximizes the viewer, also when the user had
+    // minimized it or made it smaller.
+    void commandMaximizesUnderAWindowManager() {
+        WindowManagerUnderX windowManager;
+        QVERIFY(windowManager.start());
+        PictureFixture fixture;
+        const QString picture = fixture.write("a.png", PictureFixture::quadrants(400, 300));
+
+        QProcess viewer;
+        viewer.setProgram(QStringLiteral(KX_APP_DIR "/Miravel"));
+        viewer.start();
+        QVERIFY(viewer.waitForStarted(15000));
+        auto stopViewer = qScopeGuard([&viewer] {
+            if (viewer.state() != QProcess::NotRunning) {
+                viewer.kill();
+                viewer.waitForFinished(5000);
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(CommandSender::isPresent(serverName, 200), 20000);
+        QCOMPARE(sendToViewer(picture), CommandSender::Result::Delivered);
+        QString window;
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = viewerWindow(viewer.processId())).isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(WindowManagerUnderX::isMaximized(window), 20000);
+
+        // Minimized by the user: the next command brings it back maximized.
+        QVERIFY(runXdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), window}));
+        QTRY_VERIFY_WITH_TIMEOUT(WindowManagerUnderX::isHidden(window), 20000);
+        QCOMPARE(sendToViewer(picture), CommandSender::Result::Delivered);
+        QTRY_VERIFY_WITH_TIMEOUT(!WindowManagerUnderX::isHidden(window), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(WindowManagerUnderX::isMaximized(window), 20000);
+
+        // Restored to a smaller size by the user (the window manager's own toggle).
+        QVERIFY(QProcess::execute(QStringLiteral("wmctrl"),
+                                  {QStringLiteral("-i"), QStringLiteral("-r"), window,
+                                   QStringLiteral("-b"),
+                                   QStringLiteral("remove,maximized_vert,maximized_horz")}) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!WindowManagerUnderX::isMaximized(window), 20000);
+        QCOMPARE(sendToViewer(picture), CommandSender::Result::Delivered);
+        QTRY_VERIFY_WITH_TIMEOUT(WindowManagerUnderX::isMaximized(window), 20000);
+
+        // Closing through the window manager ends the viewer as a close of its window does.
+        QVERIFY(QProcess::execute(QStringLiteral("wmctrl"),
+                                  {QStringLiteral("-i"), QStringLiteral("-c"), window}) == 0);
+        QVERIFY(viewer.waitForFinished(20000) || viewer.state() == QProcess::NotRunning);
+        QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
     }
 };
 

@@ -31,6 +31,15 @@ inline bool startNotebook(QProcess& process, const QString& program, const QStri
     return process.waitForStarted(10000);
 }
 
+// Waits until the server has processed the request and tells whether it succeeded. A client
+// that disconnects right after writing a request may see it dropped; every helper here waits.
+inline bool requestDone(xcb_connection_t* connection, xcb_void_cookie_t cookie) {
+    xcb_generic_error_t* error = xcb_request_check(connection, cookie);
+    const bool ok = !error;
+    std::free(error);
+    return ok;
+}
+
 // Gives each character of `text` outside the display's keymap a keycode of its own, for good.
 // xdotool types such characters by remapping a spare keycode for a moment; a program that reads
 // the keymap late (a loaded machine) then sees the old map and loses the character. With the
@@ -71,9 +80,9 @@ inline bool mapCharactersForTyping(const QString& text) {
     for (int i = 0; ok && i < wanted.size(); ++i) {
         const xcb_keysym_t sym = 0x01000000 + wanted[i];
         const xcb_keysym_t pair[2] = {sym, sym};
-        xcb_change_keyboard_mapping(connection, 1, free[i], 2, pair);
+        ok = requestDone(connection,
+                         xcb_change_keyboard_mapping_checked(connection, 1, free[i], 2, pair));
     }
-    xcb_flush(connection);
     xcb_disconnect(connection);
     return ok;
 }
@@ -102,9 +111,9 @@ inline bool sendDeleteWindow(quint32 window) {
     event.type = atom("WM_PROTOCOLS");
     event.data.data32[0] = atom("WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(connection);
+    const bool ok = requestDone(
+        connection, xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                           reinterpret_cast<const char*>(&event)));
     xcb_disconnect(connection);
-    return true;
+    return ok;
 }
