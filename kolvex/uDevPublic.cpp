@@ -91,6 +91,13 @@ void FindTreeNodeText(TreeList* tree, int column, const QString& text, int start
     }
 }
 
+int FocusedOrFirstRecord(const GridView* view) {
+    const int record = view->focusedRecord();
+    if (record >= 0)
+        return record;
+    return view->recordCount() > 0 ? 0 : -1;
+}
+
 void ToggleCheckColumn(GridView* view, int tickColumn) {
     if (hasRows(view) && tickColumn == view->tickColumn())
         view->toggleTickColumn();

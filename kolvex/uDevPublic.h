@@ -21,6 +21,9 @@ class TreeList;
 constexpr int FindFromFirstNode = -1;
 void FindTreeNodeText(TreeList* tree, int column, const QString& text, int startIndex);
 
+// The focused record; the first one while none is focused; -1 without records.
+int FocusedOrFirstRecord(const GridView* view);
+
 // The tick column's header click: ticks every row shown, or unticks them, by the header state.
 void ToggleCheckColumn(GridView* view, int tickColumn);
 // Without keys: every row shown gets `value`. With keys: every record whose key column text is

@@ -45,6 +45,12 @@ GridView::GridView(QWidget* parent)
     });
     connect(m_unbound, &QAbstractItemModel::headerDataChanged, this, &GridView::refreshHeaderTick);
     connect(m_unbound, &QAbstractItemModel::modelReset, this, &GridView::refreshHeaderTick);
+    connect(m_unbound, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex&, const QList<int>& roles) {
+                if (!m_bulkTicking && from.column() == tickColumn() &&
+                    roles.contains(Qt::CheckStateRole))
+                    emit ticksChanged();
+            });
 }
 
 void GridView::setDataModel(QAbstractItemModel* model) {
@@ -175,9 +181,12 @@ void GridView::setTickHeaderState(int state) {
 
 void GridView::setShownTicks(bool ticked) {
     setUpdatesEnabled(false);
+    m_bulkTicking = true;
     for (int record : shownRecords())
         setTicked(record, ticked);
+    m_bulkTicking = false;
     setUpdatesEnabled(true);
+    emit ticksChanged();
 }
 
 void GridView::toggleTickColumn() {
@@ -199,7 +208,7 @@ void GridView::onHeaderClicked(int column) {
         toggleTickColumn();
         return;
     }
-    if (column == operationsColumn())
+    if (column == operationsColumn() || !m_headerSorting)
         return;
     const Qt::SortOrder order = m_header->sortIndicatorSection() == column &&
                                         m_header->sortIndicatorOrder() == Qt::AscendingOrder

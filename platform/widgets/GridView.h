@@ -69,6 +69,8 @@ public:
 
     // Looks.
     void setMultiSelect(bool on);
+    // Header clicks sort by the clicked column unless turned off (the tick header still toggles).
+    void setHeaderSorting(bool on) { m_headerSorting = on; }
     QList<int> selectedRecords() const;
     void setFixedRowHeight(int pixels);
     void setHeaderHeight(int pixels);
@@ -80,6 +82,8 @@ public:
 signals:
     void rowButtonClicked(int record, int button);
     void tickHeaderClicked();
+    // Once per change of ticks by the user or by a whole-column toggle (not per row of it).
+    void ticksChanged();
 
 private:
     QString columnKey(int column) const;
@@ -92,4 +96,6 @@ private:
     GridHeaderView* m_header;
     RowButtonsDelegate* m_buttons = nullptr;
     QHash<int, int> m_shownWidths; // the last width of each column while it was shown
+    bool m_headerSorting = true;
+    bool m_bulkTicking = false;
 };

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "CenteredToolDialog.h"
+
+class GridView;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class Query;
+class QueryModel;
+
+// "选择学生": finds students by a part of the name or of the pinyin initials as the user types.
+// Confirming makes the focused student the program's current student.
+class TfrmSelStudent : public CenteredToolDialog {
+    Q_OBJECT
+public:
+    explicit TfrmSelStudent(QWidget* AOwner = nullptr);
+
+    // The focused student's Id; empty while the list is empty.
+    QString CurUserId() const;
+    void GetStudent();
+
+    QLabel* lblHint;
+    QLineEdit* txtEdtSearchStr;
+    Query* qrySel;
+    QueryModel* dsSel;
+    GridView* tbViewSel;
+    QPushButton* btnOK;
+    QPushButton* btnCancel;
+
+private:
+    void showOnlyListColumns();
+    void btnOKClick();
+};
