@@ -560,6 +560,12 @@ bool TfraModuleQuestionInput::pcItemsCanClose(int index) {
     return true;
 }
 
+void TfraModuleQuestionInput::RemoveItem(TfraQuestionItem* item) {
+    const int index = pcItems->indexOf(item);
+    if (index >= 0)
+        removeTab(index);
+}
+
 void TfraModuleQuestionInput::removeTab(int index) {
     QWidget* page = pcItems->widget(index);
     pcItems->removeTab(index);
@@ -658,8 +664,13 @@ void TfraModuleQuestionInput::actInput_ClearFormatExecute() {
         return;
     if (AskYesNo(QStringLiteral("确认要清除段落格式吗？")) != IDYES || !m_editor)
         return;
-    // Only the formats go: the text and every picture of the part stay where they are.
+    // The text runs on as one paragraph in text style 0; every picture of the part stays where
+    // it is. One "撤消" brings it all back.
+    QTextCursor step(m_editor->document());
+    step.beginEditBlock();
+    m_editor->joinLines();
     m_editor->clearFormat();
+    step.endEditBlock();
 }
 
 // --- Pictures and the Word import -------------------------------------------------------------

@@ -74,6 +74,8 @@ public:
 
     // A new empty question on a new tab ("题目%d"), made current.
     TfraQuestionItem* CreateQuestion();
+    // Closes the tab of `item` without asking (a question that could not be opened).
+    void RemoveItem(TfraQuestionItem* item);
     // Activates the tab showing the question `iid`; false when none does.
     bool FindItem(const QString& iid);
     // The item of tab `index`; nullptr outside the tabs.

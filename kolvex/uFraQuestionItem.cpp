@@ -516,17 +516,7 @@ bool TfraQuestionItem::ResizeAllImg(int Zoom) {
 // ---- handlers ----------------------------------------------------------------------------------
 
 void TfraQuestionItem::btnEditConstClick() {
-    {
-        TfrmSysParams dialog(this, 2);
-        dialog.exec();
-    }
-    if (!dmMain)
-        return;
-    try {
-        dmMain->InitConst();
-    } catch (const DatabaseError& error) {
-        ShowError(error.message());
-    }
+    EditSystemParams(this, 2);
 }
 
 void TfraQuestionItem::cbbQuesTypePropertiesChange() {

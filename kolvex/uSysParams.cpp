@@ -1,8 +1,11 @@
 #include "uSysParams.h"
 
 #include "CommaText.h"
+#include "DatabaseError.h"
 #include "SideTabBar.h"
+#include "uDmMain.h"
 #include "uIniOptions.h"
+#include "uWinPublic.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -111,4 +114,18 @@ void TfrmSysParams::loadTab(int index) {
                                 ? IniOptions->GetTextSetting(propertyNames().value(index))
                                 : QString();
     mmoParams->setPlainText(settingToLines(setting));
+}
+
+void EditSystemParams(QWidget* owner, int aIndex) {
+    {
+        TfrmSysParams dialog(owner, aIndex);
+        dialog.exec();
+    }
+    if (!dmMain)
+        return;
+    try {
+        dmMain->InitConst();
+    } catch (const DatabaseError& error) {
+        ShowError(error.message());
+    }
 }

@@ -1,6 +1,7 @@
 #include "uVarnokMain.h"
 
 #include "CaptureController.h"
+#include "DatabaseError.h"
 #include "ProgramFolder.h"
 #include "Shell.h"
 #include "ShortDateFormat.h"
@@ -299,9 +300,23 @@ int TfrmVarnokMain::OpenItemCount() const {
 
 void TfrmVarnokMain::OpenQuestionsForEdit(const QStringList& ids) {
     tileCtrlMain->openDetail(tileItemQuestionInput);
-    for (const QString& id : ids)
-        if (!fraModuleQuestionInput->FindItem(id))
-            fraModuleQuestionInput->CreateQuestion()->LoadData(id);
+    // A question the store cannot give is named and left out; the others still open.
+    QStringList failures;
+    for (const QString& id : ids) {
+        if (fraModuleQuestionInput->FindItem(id))
+            continue;
+        TfraQuestionItem* item = fraModuleQuestionInput->CreateQuestion();
+        try {
+            item->LoadData(id);
+        } catch (const DatabaseError& error) {
+            fraModuleQuestionInput->RemoveItem(item);
+            failures << error.message();
+        }
+    }
+    if (!failures.isEmpty())
+        ShowError(QStringLiteral("有 %1 道题目无法打开：\n%2")
+                      .arg(failures.size())
+                      .arg(failures.join(QLatin1Char('\n'))));
 }
 
 // --- Tiles -----------------------------------------------------------------------------------
@@ -335,8 +350,9 @@ void TfrmVarnokMain::tileItemPhoneClick() {
 
 void TfrmVarnokMain::tileItemConstClick() {
     TileControlHidden hidden(tileCtrlMain);
-    TfrmSysParams dialog(this, 0);
-    dialog.exec();
+    // The lists of the questions follow the edit at once, as they do after the question's own
+    // button: otherwise the new items would seem lost until a restart.
+    EditSystemParams(this, 0);
 }
 
 void TfrmVarnokMain::tileItemHotKeyClick() {
@@ -386,40 +402,47 @@ bool TfrmVarnokMain::askPasswordMasked(const QString& caption, const QString& hi
 // --- Keys and closing -----------------------------------------------------------------------
 
 bool TfrmVarnokMain::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    const bool press = event->type() == QEvent::KeyPress;
+    const bool override = event->type() == QEvent::ShortcutOverride;
+    if (!(press || override) || !watched->isWidgetType())
         return QMainWindow::eventFilter(watched, event);
     // Only keys of this window: a dialog keeps its own keys.
     if (static_cast<QWidget*>(watched)->window() != this)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
+    if (override) {
+        // A control's shortcut (Ctrl+I making a part's text italic) fires before any key press
+        // is delivered; claiming the window's own keys here lets the press below decide first.
+        if (!ShortcutReceiver(key->key(), key->modifiers()))
+            return false;
+        event->accept();
+        return true;
+    }
     return FormShortCut(watched, key->key(), key->modifiers());
 }
 
-bool TfrmVarnokMain::FormShortCut(QObject*, int key, Qt::KeyboardModifiers modifiers) {
+QObject* TfrmVarnokMain::ShortcutReceiver(int key, Qt::KeyboardModifiers modifiers) const {
     TileItem* page = tileCtrlMain->activeDetailTile();
-    if (!page) {
-        TileItem* tile =
-            tileCtrlMain->tile(ShortcutTarget(TShortcutContext::TileScreen, key, modifiers));
-        if (!tile)
-            return false;
-        tile->click();
-        return true;
-    }
-    if (key == Qt::Key_Escape) {
+    if (!page)
+        return tileCtrlMain->tile(ShortcutTarget(TShortcutContext::TileScreen, key, modifiers));
+    const auto context =
+        page == tileItemQuestionBank ? TShortcutContext::BankPage : TShortcutContext::InputPage;
+    const QString name = ShortcutTarget(context, key, modifiers);
+    return name.isEmpty() ? nullptr : page->detailPage()->findChild<QAction*>(name);
+}
+
+bool TfrmVarnokMain::FormShortCut(QObject*, int key, Qt::KeyboardModifiers modifiers) {
+    if (key == Qt::Key_Escape && tileCtrlMain->activeDetailTile()) {
         // Back to the tile screen; the focused control still gets its Esc.
         tileCtrlMain->closeDetail();
         return false;
     }
-    const auto context =
-        page == tileItemQuestionBank ? TShortcutContext::BankPage : TShortcutContext::InputPage;
-    const QString name = ShortcutTarget(context, key, modifiers);
-    if (name.isEmpty())
-        return false;
-    if (auto* action = page->detailPage()->findChild<QAction*>(name)) {
+    QObject* receiver = ShortcutReceiver(key, modifiers);
+    if (auto* tile = qobject_cast<TileItem*>(receiver))
+        tile->click();
+    else if (auto* action = qobject_cast<QAction*>(receiver))
         action->trigger();
-        return true;
-    }
-    return false;
+    return receiver != nullptr;
 }
 
 bool TfrmVarnokMain::FormCloseQuery() {

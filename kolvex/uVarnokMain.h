@@ -126,6 +126,9 @@ private:
     void CreateModules();
     bool FormCloseQuery();
     bool FormShortCut(QObject* receiver, int key, Qt::KeyboardModifiers modifiers);
+    // The tile or page action a key of this window goes to, or null when the key is not the
+    // window's (a disabled one still is: its key does nothing else).
+    QObject* ShortcutReceiver(int key, Qt::KeyboardModifiers modifiers) const;
     void CheckAutoBackupAtExit();
     void centreOnScreen();
 

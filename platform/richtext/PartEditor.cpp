@@ -109,6 +109,17 @@ void forEachTextRun(QTextDocument* doc, const QTextBlock& block, int start, int 
     }
 }
 
+// Whether the paragraph break at `at` joins two paragraphs of one frame outside any table, so
+// that removing it keeps tables and frames as they are.
+bool joinsPlainBlocks(QTextDocument* doc, int at) {
+    QTextCursor before(doc), after(doc);
+    before.setPosition(at);
+    after.setPosition(at + 1);
+    return !before.currentTable() && !after.currentTable() &&
+           before.currentFrame() == after.currentFrame() &&
+           doc->findBlock(at) != doc->findBlock(at + 1);
+}
+
 } // namespace
 
 PartEditor::PartEditor(QWidget* parent)
@@ -371,6 +382,28 @@ void PartEditor::clearFormat() {
                        [&](QTextCursor& run, const QTextCharFormat&) { run.setCharFormat(plain); });
     }
     cursor.endEditBlock();
+}
+
+void PartEditor::joinLines() {
+    const QTextCursor selection = textCursor();
+    const int start = selection.hasSelection() ? selection.selectionStart() : 0;
+    const int end =
+        selection.hasSelection() ? selection.selectionEnd() : document()->characterCount() - 1;
+    QTextDocument* doc = document();
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    // Backwards, so that the positions still to be looked at do not move.
+    for (int at = end - 1; at >= start; --at) {
+        const QChar c = doc->characterAt(at);
+        const bool lineBreak = c == QChar::LineSeparator;
+        const bool paragraphBreak = c == QChar::ParagraphSeparator && joinsPlainBlocks(doc, at);
+        if (!lineBreak && !paragraphBreak)
+            continue;
+        edit.setPosition(at);
+        edit.setPosition(at + 1, QTextCursor::KeepAnchor);
+        edit.insertText(QStringLiteral(" "));
+    }
+    edit.endEditBlock();
 }
 
 void PartEditor::insertSymbol(const QString& symbol, const QString& fontFamily) {

@@ -67,6 +67,9 @@ public:
     // Character formats of the selection (or the whole part) go back to text style 0 and its
     // paragraphs to paragraph style 0 outside any list; pictures, tables and other objects stay.
     void clearFormat();
+    // Every line break of the selection (or the whole part) becomes one space, so that its text
+    // runs on as one paragraph; pictures and other objects stay, table cells stay apart.
+    void joinLines();
     void insertSymbol(const QString& symbol, const QString& fontFamily = QString());
     // The modeless dialogs, in Chinese.
     void showFind();

@@ -361,11 +361,32 @@ private slots:
         page.messages.yesNoAnswers << true;
         page.module->actInput_ClearFormat->trigger();
         QVERIFY(HasPicture(editor));
-        QCOMPARE(editor->toPlainText(), text);
+        QVERIFY(text.contains('\n'));
+        QCOMPARE(editor->toPlainText(), QString(text).replace('\n', ' '));
+        QCOMPARE(editor->document()->blockCount(), 1);
         probe = QTextCursor(editor->document());
         probe.setPosition(1);
         QVERIFY(probe.charFormat().fontWeight() < QFont::Bold);
         QVERIFY(probe.charFormat().foreground().color() != QColor(Qt::red));
+
+        // One undo step brings the lines and formats back.
+        page.module->rvActUndo1->trigger();
+        QCOMPARE(editor->toPlainText(), text);
+        probe = QTextCursor(editor->document());
+        probe.setPosition(1);
+        QVERIFY(probe.charFormat().fontWeight() >= QFont::Bold);
+
+        // With a selection only its line breaks go.
+        end.movePosition(QTextCursor::End);
+        end.insertText("\n第三行");
+        QTextCursor selection(editor->document());
+        selection.setPosition(editor->toPlainText().indexOf("第二行"));
+        selection.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        editor->setTextCursor(selection);
+        page.messages.yesNoAnswers << true;
+        page.module->actInput_ClearFormat->trigger();
+        QCOMPARE(editor->toPlainText(), text + " 第三行");
+        QVERIFY(HasPicture(editor));
     }
 
     void openPictureHandsThePathToTheViewer() {
@@ -595,6 +616,57 @@ private slots:
         QVERIFY(window.isVisible());
     }
 
+    // The window sees every key before the part editor: Ctrl+I is the Word import (disabled
+    // until the import exists) and never italic; Ctrl+Z undoes through the page; Ctrl+B, not a
+    // key of the window, stays the editor's.
+    void windowKeysComeBeforeTheEditorShortcuts() {
+        Page page;
+        TfrmVarnokMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        window.tileItemNewQuestion->click();
+        PartEditor* editor = fraModuleQuestionInput->CurItem()->rveQuestion;
+        editor->setFocus();
+        QTest::keyClicks(editor, "abc");
+        editor->selectAll();
+        const auto italic = [editor] {
+            QTextCursor probe(editor->document());
+            probe.setPosition(2);
+            return probe.charFormat().fontItalic();
+        };
+
+        QVERIFY(!fraModuleQuestionInput->actImport_Word->isEnabled());
+        QTest::keyClick(editor, Qt::Key_I, Qt::ControlModifier);
+        QVERIFY(!italic());
+
+        int imports = 0;
+        fraModuleQuestionInput->runWordImport = [&imports] { ++imports; };
+        window.tileItemNewQuestion->click(); // the commands are set up again with a new tab
+        QVERIFY(fraModuleQuestionInput->actImport_Word->isEnabled());
+        fraModuleQuestionInput->pcItems->setCurrentIndex(0);
+        editor->setFocus();
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(imports, 1);
+        QVERIFY(!italic());
+
+        QSignalSpy undo(fraModuleQuestionInput->rvActUndo1, &QAction::triggered);
+        editor->setPlainText("abc"); // no undo steps before the one typed below
+        QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClicks(editor, "d");
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(undo.count(), 1);
+        QCOMPARE(editor->toPlainText(), QString("abc"));
+
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_B, Qt::ControlModifier);
+        QTextCursor probe(editor->document());
+        probe.setPosition(2);
+        QVERIFY(probe.charFormat().fontWeight() >= QFont::Bold);
+        QCOMPARE(imports, 1);
+    }
+
     void openQuestionsForEditOpensEachOnce() {
         Page page;
         const QString pack = Page::packs()[0];
@@ -620,6 +692,40 @@ private slots:
         }
         QCOMPARE(open, (QStringList{ids[1], ids[0], ids[2]}));
         QCOMPARE(texts, (QStringList{"二", "一", "三"}));
+    }
+
+    // A question the store cannot give is reported and leaves no tab; the one already open is
+    // not reloaded (its edit stays) and the others still open.
+    void openQuestionsForEditReportsOneThatCannotBeLoaded() {
+        Page page;
+        const QString pack = Page::packs()[0];
+        QStringList ids;
+        for (const char* text : {"一", "二", "三"})
+            ids << page.storedQuestion(pack, QString::fromUtf8(text))->Id();
+        // The questions are read through a column computed for each row read: it fails for a
+        // level that abs() cannot take, so only that question cannot be loaded.
+        ExecSQL(QStringLiteral("alter table tb_Question rename to tb_QuestionRows"));
+        ExecSQL(QStringLiteral("create view tb_Question as "
+                               "select *, abs(lvl) as lvlCheck from tb_QuestionRows"));
+        ExecSQL(QStringLiteral(
+                    "update tb_QuestionRows set lvl = -9223372036854775807 - 1 where Id = ?"),
+                {ids[0]});
+        TfrmVarnokMain window;
+        TfraQuestionItem* open = fraModuleQuestionInput->CreateQuestion();
+        open->LoadData(ids[1]);
+        open->rveQuestion->setPlainText(QStringLiteral("二，改过"));
+        page.messages.clear();
+
+        window.OpenQuestionsForEdit(ids);
+        QCOMPARE(window.OpenItemCount(), 2);
+        QCOMPARE(fraModuleQuestionInput->GetItem(0)->rveQuestion->toPlainText(),
+                 QString("二，改过"));
+        QCOMPARE(fraModuleQuestionInput->GetItem(1)->Id(), ids[2]);
+        QCOMPARE(fraModuleQuestionInput->GetItem(1)->rveQuestion->toPlainText(), QString("三"));
+        QCOMPARE(page.messages.records.size(), 1);
+        const QString shown = page.messages.lastText(Kind::Error);
+        QVERIFY2(shown.startsWith(QStringLiteral("有 1 道题目无法打开：")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("integer overflow")), qPrintable(shown));
     }
 
     void screenshot() {

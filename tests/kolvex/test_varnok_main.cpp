@@ -2,6 +2,7 @@
 #include "../support/FakeCompanionFolder.h"
 #include "CommandChannel.h"
 #include "MessageService.h"
+#include "PickListModel.h"
 #include "ProgramFolder.h"
 #include "ShortDateFormat.h"
 #include "TileControl.h"
@@ -18,6 +19,8 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLocalServer>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -194,6 +197,26 @@ private slots:
         window.tileItemConst->click();
         QVERIFY(seen);
         QVERIFY(window.tileCtrlMain->isVisible());
+    }
+
+    // Items added from the tile reach the question lists at once.
+    void constTileRefreshesTheQuestionLists() {
+        DataModuleFixture f;
+        f.dm->DataModuleCreate();
+        TfrmVarnokMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!dmMain->cbbItemNianJi->items().contains("研一"));
+        QTimer::singleShot(0, &window, [&] {
+            auto* dialog = qobject_cast<TfrmSysParams*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->tabCtrlParams->tabText(0), QString("年级"));
+            dialog->mmoParams->appendPlainText("研一");
+            dialog->btnCancel->click();
+        });
+        window.tileItemConst->click();
+        QVERIFY(dmMain->cbbItemNianJi->items().contains("研一"));
+        QCOMPARE(f.messages.records.size(), 0);
     }
 
     void remotePassword_data() {

@@ -78,6 +78,9 @@ private slots:
     void fontGrowAndShrink();
     void listsAndIndent();
     void clearFormatKeepsPicturesAndTables();
+    void joinLines_data();
+    void joinLines();
+    void joinLinesKeepsPicturesAndTableCells();
     void undoRedo();
     void findAndReplace();
     void replaceAllIsOneUndoStep();
@@ -437,6 +440,61 @@ void TestPartEditor::clearFormatKeepsPicturesAndTables() {
     QCOMPARE(edit.document()->firstBlock().next().blockFormat().alignment(),
              style_.blockFormat(0).alignment());
     QCOMPARE(edit.toPlainText().left(6), QStringLiteral("粗 bold"));
+}
+
+void TestPartEditor::joinLines_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("selectFrom"); // -1: no selection
+    QTest::addColumn<int>("selectTo");
+    QTest::addColumn<QString>("joined");
+    const QString soft(QChar::LineSeparator);
+    QTest::newRow("LF") << "ab\ncd" << -1 << 0 << "ab cd";
+    QTest::newRow("CR LF") << "ab\r\ncd" << -1 << 0 << "ab cd";
+    QTest::newRow("CR") << "ab\rcd" << -1 << 0 << "ab cd";
+    QTest::newRow("soft break") << "ab" + soft + "cd" << -1 << 0 << "ab cd";
+    QTest::newRow("empty lines each give a space") << "a\n\nb" << -1 << 0 << "a  b";
+    QTest::newRow("selection only") << "a\nb\nc" << 0 << 3 << "a b\nc";
+    QTest::newRow("selection ending on a break") << "a\nb\nc" << 2 << 4 << "a\nb c";
+    QTest::newRow("nothing to join") << "abc" << -1 << 0 << "abc";
+}
+
+void TestPartEditor::joinLines() {
+    QFETCH(QString, text);
+    QFETCH(int, selectFrom);
+    QFETCH(int, selectTo);
+    PartEditor edit;
+    edit.setPlainText(text); // no undo step
+    const QString before = edit.toPlainText();
+    if (selectFrom >= 0) {
+        QTextCursor c = edit.textCursor();
+        c.setPosition(selectFrom);
+        c.setPosition(selectTo, QTextCursor::KeepAnchor);
+        edit.setTextCursor(c);
+    }
+    edit.joinLines();
+    QTEST(edit.toPlainText(), "joined");
+    edit.undo(); // one step
+    QCOMPARE(edit.toPlainText(), before);
+}
+
+void TestPartEditor::joinLinesKeepsPicturesAndTableCells() {
+    PartEditor edit;
+    QTextCursor c = edit.textCursor();
+    c.insertText(QStringLiteral("图"));
+    edit.setTextCursor(c);
+    edit.insertPictureAtCursor(filled(5, 5, Qt::black));
+    c = edit.textCursor();
+    c.insertText(QStringLiteral("\n下一行"));
+    QTextTable* table = c.insertTable(1, 2);
+    table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("x\ny"));
+    table->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("z"));
+    edit.joinLines();
+    QVERIFY(HasPicture(edit.document()));
+    QVERIFY(edit.toPlainText().startsWith(QStringLiteral("图") + QChar::ObjectReplacementCharacter +
+                                          QStringLiteral(" 下一行")));
+    QCOMPARE(edit.document()->rootFrame()->childFrames().size(), 1);
+    QCOMPARE(table->cellAt(0, 1).firstCursorPosition().block().text(), QString("z"));
+    QCOMPARE(table->cellAt(0, 0).firstCursorPosition().block().text(), QString("x"));
 }
 
 void TestPartEditor::undoRedo() {
