@@ -5,8 +5,11 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <QRegion>
+
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace imaging {
 
@@ -43,17 +46,16 @@ QImage cropImage(const QImage& picture, const QRect& area) {
     return picture.copy(clipped);
 }
 
-QImage offsetChannels(const QImage& picture, int offset) {
+namespace {
+
+// Every channel of every pixel through one table; the same table on red, green and blue.
+QImage mapChannels(const QImage& picture, const std::array<uchar, 256>& lut, bool identity) {
     if (picture.isNull())
         return {};
     QImage result = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32
                                                                       : QImage::Format_RGB32);
-    offset = qBound(-255, offset, 255);
-    if (offset == 0 || result.isNull())
+    if (identity || result.isNull())
         return result;
-    std::array<uchar, 256> lut;
-    for (int v = 0; v < 256; ++v)
-        lut[v] = uchar(qBound(0, v + offset, 255));
     const WritableRows rows(result);
     forEachRowBand(result.height(), result.width(), [&](int first, int end) {
         const int width = result.width();
@@ -64,6 +66,81 @@ QImage offsetChannels(const QImage& picture, int offset) {
         }
     });
     return result;
+}
+
+} // namespace
+
+QImage offsetChannels(const QImage& picture, int offset) {
+    offset = qBound(-255, offset, 255);
+    std::array<uchar, 256> lut;
+    for (int v = 0; v < 256; ++v)
+        lut[v] = uchar(qBound(0, v + offset, 255));
+    return mapChannels(picture, lut, offset == 0);
+}
+
+QImage adjustContrast(const QImage& picture, int value) {
+    value = qBound(0, value, 100);
+    std::array<uchar, 256> lut;
+    for (int v = 0; v < 256; ++v)
+        lut[v] = uchar(qBound(0, int(std::lround(128 + (v - 128) * (100 + value) / 100.0)), 255));
+    return mapChannels(picture, lut, value == 0);
+}
+
+QImage fillWhite(const QImage& picture, const QPainterPath& area) {
+    QImage result = picture.convertToFormat(QImage::Format_RGB32);
+    if (result.isNull() || area.isEmpty())
+        return result;
+    QPainter painter(&result);
+    painter.fillPath(area, Qt::white);
+    return result;
+}
+
+QPainterPath magicWandArea(const QImage& picture, const QPoint& seed, int tolerance) {
+    if (!picture.rect().contains(seed))
+        return {};
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const int w = image.width(), h = image.height();
+    const QRgb origin = image.pixel(seed);
+    auto near = [&](QRgb c) {
+        return std::abs(qRed(c) - qRed(origin)) <= tolerance &&
+               std::abs(qGreen(c) - qGreen(origin)) <= tolerance &&
+               std::abs(qBlue(c) - qBlue(origin)) <= tolerance;
+    };
+    std::vector<uchar> inside(size_t(w) * h, 0);
+    std::vector<QPoint> stack{seed};
+    inside[size_t(seed.y()) * w + seed.x()] = 1;
+    while (!stack.empty()) {
+        const QPoint p = stack.back();
+        stack.pop_back();
+        for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+            const QPoint q = p + d;
+            if (q.x() < 0 || q.y() < 0 || q.x() >= w || q.y() >= h)
+                continue;
+            uchar& seen = inside[size_t(q.y()) * w + q.x()];
+            if (seen || !near(reinterpret_cast<const QRgb*>(image.constScanLine(q.y()))[q.x()]))
+                continue;
+            seen = 1;
+            stack.push_back(q);
+        }
+    }
+    // Runs of each row, in row and then column order, are the banded rectangles a region takes.
+    std::vector<QRect> runs;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w;) {
+            if (!inside[size_t(y) * w + x]) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < w && inside[size_t(y) * w + x])
+                ++x;
+            runs.emplace_back(start, y, x - start, 1);
+        }
+    QRegion region;
+    region.setRects(runs.data(), int(runs.size()));
+    QPainterPath path;
+    path.addRegion(region);
+    return path;
 }
 
 } // namespace imaging

@@ -1,6 +1,7 @@
 #include "ImageLayers.h"
 #include "ImageTransforms.h"
 
+#include <QPainterPath>
 #include <QtTest>
 
 #include <cmath>
@@ -225,6 +226,58 @@ private slots:
         picture.fill(qRgb(10, 200, 255));
         const QImage result = offsetChannels(picture, offset);
         QCOMPARE(result.pixel(2, 1), expected);
+    }
+
+    void contrastStretchesFromMidGrey_data() {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("in");
+        QTest::addColumn<int>("out");
+        QTest::newRow("none") << 0 << 30 << 30;
+        QTest::newRow("half, dark, clamped") << 50 << 28 << 0; // 128 - 100 * 1.5 < 0
+        QTest::newRow("half, light") << 50 << 168 << 188; // 128 + 40 * 1.5
+        QTest::newRow("full doubles") << 100 << 150 << 172;
+        QTest::newRow("mid-grey stays") << 100 << 128 << 128;
+        QTest::newRow("clamped high") << 100 << 250 << 255;
+        QTest::newRow("out of range counts as 100") << 400 << 150 << 172;
+    }
+    void contrastStretchesFromMidGrey() {
+        QFETCH(int, value);
+        QFETCH(int, in);
+        QFETCH(int, out);
+        QImage picture(2, 1, QImage::Format_RGB32);
+        picture.fill(qRgb(in, in, in));
+        const QRgb p = adjustContrast(picture, value).pixel(1, 0);
+        QCOMPARE(qRed(p), out);
+        QCOMPARE(qBlue(p), out);
+    }
+
+    void whiteFillCoversOnlyTheArea() {
+        QImage picture(10, 10, QImage::Format_RGB32);
+        picture.fill(Qt::black);
+        QPainterPath area;
+        area.addRect(QRect(2, 3, 4, 2));
+        const QImage filled = fillWhite(picture, area);
+        int white = 0;
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                if (filled.pixel(x, y) == qRgb(255, 255, 255)) {
+                    ++white;
+                    QVERIFY(QRect(2, 3, 4, 2).contains(x, y));
+                }
+        QCOMPARE(white, 8);
+    }
+
+    void magicWandTakesTheConnectedAreaOfOneColour() {
+        QImage picture(12, 6, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        for (int y = 0; y < 6; ++y)
+            picture.setPixel(5, y, qRgb(0, 0, 0)); // a wall
+        picture.setPixel(2, 2, qRgb(250, 250, 250)); // within tolerance
+        const QPainterPath area = magicWandArea(picture, QPoint(1, 1), 10);
+        QCOMPARE(area.boundingRect().toRect(), QRect(0, 0, 5, 6));
+        QVERIFY(area.contains(QPointF(2.5, 2.5)));
+        QVERIFY(magicWandArea(picture, QPoint(2, 2), 0).boundingRect().toRect() == QRect(2, 2, 1, 1));
+        QVERIFY(magicWandArea(picture, QPoint(40, 1), 10).isEmpty());
     }
 };
 
