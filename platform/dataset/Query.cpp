@@ -52,11 +52,24 @@ void Query::load() {
             row << statement.column(c);
         rows << row;
     }
+    QStringList names;
+    for (int c = 0; c < columns; ++c)
+        names << statement.columnName(c);
+    installRows(names, std::move(rows));
+}
+
+void Query::openRows(const QStringList& columns, QList<QVariantList> rows) {
+    m_sql.clear();
+    m_params.clear();
+    installRows(columns, std::move(rows));
+}
+
+void Query::installRows(const QStringList& columns, QList<QVariantList> rows) {
     emit aboutToReset();
     m_columns.clear();
     m_index.clear();
-    for (int c = 0; c < columns; ++c) {
-        const QString name = statement.columnName(c);
+    for (int c = 0; c < columns.size(); ++c) {
+        const QString& name = columns.at(c);
         m_columns << name;
         m_index.insert(name.toLower(), m_index.value(name.toLower(), c));
     }

@@ -31,6 +31,9 @@ public:
     void open(const QString& sql, const QVariantList& values = {});
     // "%s" in the text (or the end of it) takes the condition.
     void openWhere(const QString& sqlWithPlaceholder, const SqlCondition& condition);
+    // Opens on rows that come from elsewhere (the data service's answers) instead of a
+    // statement: every row has one value per column. Without an update table nothing is written.
+    void openRows(const QStringList& columns, QList<QVariantList> rows);
     void close();
     bool isOpen() const { return m_open; }
     // Runs the statement again, keeping the current row where its key still exists.
@@ -93,6 +96,7 @@ signals:
 
 private:
     void load();
+    void installRows(const QStringList& columns, QList<QVariantList> rows);
     Connection& requireConnection() const;
     void requireEditable() const;
     void requireCurrent() const;
