@@ -1,15 +1,15 @@
 #include "CommandChannel.h"
 
+#include "LocalPeer.h"
+#include "RuntimeFolder.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
 #include <QtEndian>
 
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -19,27 +19,14 @@ constexpr int ResultSize = 4;
 // A client that connects and never completes its command is dropped after this.
 constexpr int IdleConnectionMs = 5000;
 
-QString socketFolder() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        return runtime;
-    return QDir::tempPath();
-}
-
-bool peerIsOwnUser(const QLocalSocket* socket) {
-    ucred credentials{};
-    socklen_t length = sizeof credentials;
-    const int fd = int(socket->socketDescriptor());
-    if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
-        return false;
-    return credentials.uid == geteuid();
-}
-
 } // namespace
 
 namespace CommandChannel {
 
 QString serverName(const QString& windowClass, const QString& caption) {
+    const QString folder = RuntimeFolder::path();
+    if (folder.isEmpty())
+        return {};
     QString base = "kx-" + windowClass;
     if (!caption.isEmpty()) {
         const QByteArray digest =
@@ -47,7 +34,7 @@ QString serverName(const QString& windowClass, const QString& caption) {
         base += '-' + QString::fromLatin1(digest.left(8));
     }
     base += '-' + QString::number(geteuid());
-    return socketFolder() + '/' + base;
+    return folder + '/' + base;
 }
 
 quint32 payloadSize(const QString& text) {
@@ -91,6 +78,8 @@ CommandReceiver::~CommandReceiver() {
 bool CommandReceiver::listen() {
     if (isListening())
         return true;
+    if (name_.isEmpty())
+        return false; // no private folder to listen in
     // A live receiver keeps its name; only a socket nobody answers on is stale.
     if (CommandSender::isPresent(name_, 200))
         return false;
@@ -108,7 +97,7 @@ bool CommandReceiver::isListening() const {
 
 void CommandReceiver::acceptConnections() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        if (!peerIsOwnUser(socket)) {
+        if (!LocalPeer::isOwnUser(*socket)) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -154,8 +143,7 @@ void CommandReceiver::readFrames(QLocalSocket* socket) {
 CommandSender::Result CommandSender::send(const QString& serverName, const QString& text,
                                           Timeouts timeouts) {
     QLocalSocket socket;
-    socket.connectToServer(serverName);
-    if (!socket.waitForConnected(timeouts.connectMs))
+    if (!LocalPeer::connectToOwn(socket, serverName, timeouts.connectMs))
         return Result::NoReceiver;
     const QDeadlineTimer deadline(timeouts.acknowledgeMs);
     socket.write(CommandChannel::encodeFrame(text));
@@ -173,8 +161,7 @@ CommandSender::Result CommandSender::send(const QString& serverName, const QStri
 
 bool CommandSender::isPresent(const QString& serverName, int connectMs) {
     QLocalSocket socket;
-    socket.connectToServer(serverName);
-    const bool present = socket.waitForConnected(connectMs);
+    const bool present = LocalPeer::connectToOwn(socket, serverName, connectMs);
     socket.abort();
     return present;
 }

@@ -15,8 +15,8 @@ class QLocalSocket;
 // blocking meaning of a sent window message.
 namespace CommandChannel {
 
-// The local socket name for a window class (and caption). Sockets live in the user's runtime
-// folder when there is one, otherwise in the temporary folder with the user id in the name.
+// The local socket name for a window class (and caption), in the user's runtime folder
+// (RuntimeFolder), with the user id in the name; empty when there is no private folder.
 QString serverName(const QString& windowClass, const QString& caption = {});
 
 // cbData of a command: 2 × (UTF-16 code units + 1).
@@ -59,7 +59,8 @@ private:
 };
 
 // The sending end. Every wait is bounded; a receiver that is missing, hung or slow makes the
-// sender give up silently.
+// sender give up silently. A socket under the name that belongs to another user counts as
+// missing: nothing is sent to it.
 class CommandSender {
 public:
     enum class Result { NoReceiver, Delivered, NotAcknowledged };

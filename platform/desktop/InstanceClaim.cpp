@@ -1,7 +1,9 @@
 #include "InstanceClaim.h"
 
+#include "LocalPeer.h"
+#include "RuntimeFolder.h"
+
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -14,13 +16,6 @@ namespace {
 const QByteArray activationRequest = "activate\n";
 constexpr int connectTimeoutMs = 1000;
 constexpr int lockTimeoutMs = 5000;
-
-QString runtimeFolder() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(runtime).exists())
-        return QDir(runtime).absolutePath();
-    return QDir::tempPath();
-}
 
 } // namespace
 
@@ -35,18 +30,23 @@ InstanceClaim::~InstanceClaim() {
 }
 
 QString InstanceClaim::socketPath(const QString& name) {
+    const QString folder = RuntimeFolder::path();
+    if (folder.isEmpty())
+        return {};
     // Readable and safe as a file name; the hash keeps names apart that differ only in the
     // characters replaced.
     QString readable = name;
     readable.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
     const QString hash = QString::fromLatin1(
         QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
-    return runtimeFolder() + QStringLiteral("/kx-%1-%2-%3.sock").arg(readable, hash).arg(getuid());
+    return folder + QStringLiteral("/kx-%1-%2-%3.sock").arg(readable, hash).arg(geteuid());
 }
 
 InstanceClaim::Result InstanceClaim::claim() {
     if (server_.isListening())
         return Result::Owner;
+    if (path_.isEmpty())
+        return Result::Failed;
     QLockFile lock(path_ + QStringLiteral(".lock"));
     if (!lock.tryLock(lockTimeoutMs))
         return Result::Failed;
@@ -56,7 +56,8 @@ InstanceClaim::Result InstanceClaim::claim() {
         return Result::Owner;
     if (tellOwner())
         return Result::OtherOwner;
-    // Nobody accepts on the socket: its owner died without removing it.
+    // Nobody of this user accepts on the socket: its owner died without removing it, or it is a
+    // stranger's, which is never told anything and never makes this start give way.
     QLocalServer::removeServer(path_);
     return listen() ? Result::Owner : Result::Failed;
 }
@@ -67,8 +68,7 @@ bool InstanceClaim::listen() {
 
 bool InstanceClaim::tellOwner() {
     QLocalSocket socket;
-    socket.connectToServer(path_);
-    if (!socket.waitForConnected(connectTimeoutMs))
+    if (!LocalPeer::connectToOwn(socket, path_, connectTimeoutMs))
         return false;
     socket.write(activationRequest);
     socket.waitForBytesWritten(connectTimeoutMs);
@@ -83,6 +83,11 @@ void InstanceClaim::release() {
 
 void InstanceClaim::acceptRequests() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        if (!LocalPeer::isOwnUser(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             // One request a line; anything else on the socket is ignored.

@@ -10,7 +10,8 @@
 // The claim is a listening local socket in the user's runtime folder. Creating it is atomic, and
 // the whole check (listen, reach the owner, clear a dead owner's socket) runs under a lock file, so
 // two processes started at the same instant never both become the owner. A socket left behind by
-// a killed owner is found dead (nobody accepts on it) and claimed afresh.
+// a killed owner is found dead (nobody accepts on it) and claimed afresh; so is a socket of another
+// user, which is never taken for the owner.
 class InstanceClaim : public QObject {
     Q_OBJECT
 public:
@@ -28,8 +29,8 @@ public:
     void release();
     bool isOwner() const { return server_.isListening(); }
 
-    // The socket's full path: the runtime folder ($XDG_RUNTIME_DIR, else the temporary folder with
-    // the user id in the name) plus a file name made from the instance name.
+    // The socket's full path: the user's runtime folder (RuntimeFolder) plus a file name made from
+    // the instance name and the user id; empty when there is no private folder.
     static QString socketPath(const QString& name);
 
 signals:

@@ -7,12 +7,16 @@
 #include <signal.h>
 
 // One running single_instance_probe, in a runtime folder of the test's own (so that its claims
-// never meet those of other tests or of a real notebook).
+// never meet those of other tests or of a real notebook); with none given it runs without
+// $XDG_RUNTIME_DIR, in the test's temporary folder ($TMPDIR).
 class ProbeProcess {
 public:
     explicit ProbeProcess(const QString& runtimeFolder) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", runtimeFolder);
+        if (runtimeFolder.isEmpty())
+            env.remove("XDG_RUNTIME_DIR");
+        else
+            env.insert("XDG_RUNTIME_DIR", runtimeFolder);
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     }

@@ -1,3 +1,4 @@
+#include "../support/StrangerListener.h"
 #include "ProbeProcess.h"
 #include "uSingleInstance.h"
 
@@ -7,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
+
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -145,6 +148,47 @@ private slots:
         QVERIFY(!running.hasPendingActivation());
         QVERIFY(!window.isMinimized());
         QVERIFY(window.isVisible());
+    }
+
+    // Another local user listens first where the claim could be looked for. The start never takes
+    // that stranger for its own first instance (it would end at once with exit code 0), and the
+    // stranger hears nothing from it.
+    void aStrangersSocketNeverEndsAStart_data() {
+        QTest::addColumn<bool>("sharedRuntimeFolder");
+        QTest::addColumn<QString>("where"); // the stranger's paths, "<base>" for the socket name
+        QTest::newRow("old name in the temporary folder") << false << "<shared>/<base>";
+        QTest::newRow("the user's folder made first")
+            << false << QString("<shared>/kx-%1/ <shared>/kx-%1/<base>").arg(geteuid());
+        QTest::newRow("a runtime folder open to all") << true << "<shared>/<base>";
+    }
+    void aStrangersSocketNeverEndsAStart() {
+        QFETCH(bool, sharedRuntimeFolder);
+        QFETCH(QString, where);
+        if (!StrangerListener::canRun())
+            QSKIP("needs root to act as another user");
+        QTemporaryDir shared;
+        QVERIFY(StrangerListener::makeShared(shared.path()));
+        const QString name = uniqueName();
+        qputenv("XDG_RUNTIME_DIR", shared.path().toLocal8Bit());
+        const QString base = QFileInfo(InstanceClaim::socketPath(name)).fileName();
+        auto restore = qScopeGuard([this] {
+            qunsetenv("TMPDIR");
+            qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+        });
+        if (!sharedRuntimeFolder) {
+            qunsetenv("XDG_RUNTIME_DIR");
+            qputenv("TMPDIR", shared.path().toLocal8Bit());
+        }
+        where.replace("<shared>", shared.path()).replace("<base>", base);
+        StrangerListener stranger(KX_SOCKET_SQUATTER);
+        QVERIFY(stranger.start(where.split(' ')));
+
+        ProbeProcess start(sharedRuntimeFolder ? shared.path() : QString());
+        start.start(name);
+        QCOMPARE(start.nextLine(), QByteArray("first"));
+        QCOMPARE(start.process().state(), QProcess::Running);
+        QCOMPARE(start.stop(), 0);
+        QCOMPARE(stranger.stop(), 0);
     }
 
     void releasedClaimCanBeTakenByANewCopy() {

@@ -1,3 +1,4 @@
+#include "../../support/StrangerListener.h"
 #include "CommandChannel.h"
 
 #include <QElapsedTimer>
@@ -206,6 +207,30 @@ private slots:
         socket.write(frame);
         QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QLocalSocket::UnconnectedState, 10000);
         QCOMPARE(commands, 0);
+    }
+
+    // Where the runtime folder lets another user in, that user's socket under a receiver's name is
+    // no receiver: the sender sends it nothing (not a path, not "Close").
+    void aStrangersSocketIsNoReceiver_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("picture path") << QStringLiteral("/home/学生/2026_12_26/a.jpg");
+        QTest::newRow("Close") << "Close";
+    }
+    void aStrangersSocketIsNoReceiver() {
+        QFETCH(QString, text);
+        if (!StrangerListener::canRun())
+            QSKIP("needs root to act as another user");
+        QTemporaryDir shared;
+        QVERIFY(StrangerListener::makeShared(shared.path()));
+        qputenv("XDG_RUNTIME_DIR", shared.path().toLocal8Bit());
+        auto restore = qScopeGuard(
+            [this] { qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit()); });
+        const QString name = CommandChannel::serverName(uniqueClass());
+        StrangerListener stranger(KX_SOCKET_SQUATTER);
+        QVERIFY(stranger.start({name}));
+        QCOMPARE(CommandSender::send(name, text), CommandSender::Result::NoReceiver);
+        QVERIFY(!CommandSender::isPresent(name));
+        QCOMPARE(stranger.stop(), 0);
     }
 
     // A peer of another uid is dropped unanswered even where the socket file lets it through
