@@ -1,55 +1,15 @@
 #include "IniFile.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
-
-#include <iconv.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
-
-// Decodes GBK (code page 936) through glibc, since Qt's own converters cannot. A byte that
-// is no part of a valid sequence becomes U+FFFD, so a damaged file still loads.
-QString fromGbk(const QByteArray& bytes) {
-    iconv_t cd = iconv_open("UTF-8", "GBK");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return QString::fromLatin1(bytes);
-    static const char kReplacement[] = "\xEF\xBF\xBD";
-    QByteArray out(bytes.size() * 4 + 16, Qt::Uninitialized);
-    char* in = const_cast<char*>(bytes.constData());
-    size_t inLeft = size_t(bytes.size());
-    char* dst = out.data();
-    size_t outLeft = size_t(out.size());
-    while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &dst, &outLeft) != size_t(-1))
-            break;
-        if (errno != EILSEQ && errno != EINVAL)
-            break;
-        // One bad byte out, one replacement character in (3 bytes out for 1 in: the buffer
-        // was sized for it).
-        ++in;
-        --inLeft;
-        for (int i = 0; i < 3; ++i, --outLeft)
-            *dst++ = kReplacement[i];
-    }
-    iconv_close(cd);
-    out.truncate(dst - out.data());
-    return QString::fromUtf8(out);
-}
-
-bool startsWith(const QByteArray& bytes, const char* mark, int n) {
-    return bytes.size() >= n && memcmp(bytes.constData(), mark, size_t(n)) == 0;
-}
-
-std::optional<QString> strictUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
 
 QString sanitizedValue(const QString& value) {
     QString clean = value;
@@ -65,25 +25,30 @@ QString sanitizedValue(const QString& value) {
 IniFile::IniFile(const QString& fileName) : fileName_(fileName) {}
 
 QString IniFile::decode(const QByteArray& bytes, Encoding* used) {
-    Encoding encoding = Encoding::Utf8;
-    QString text;
-    if (startsWith(bytes, "\xFF\xFE", 2)) {
-        encoding = Encoding::Utf16;
-        text = QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
-    } else if (startsWith(bytes, "\xFE\xFF", 2)) {
-        encoding = Encoding::Utf16;
-        text = QStringDecoder(QStringDecoder::Utf16BE).decode(bytes.mid(2));
-    } else if (startsWith(bytes, "\xEF\xBB\xBF", 3)) {
-        text = QString::fromUtf8(bytes.mid(3));
-    } else if (std::optional<QString> utf8 = strictUtf8(bytes)) {
-        text = *utf8;
-    } else {
-        encoding = Encoding::Gbk;
-        text = fromGbk(bytes);
-    }
-    if (used)
-        *used = encoding;
-    return text;
+    return LegacyTextCodec::decode(bytes, used);
+}
+
+QString IniFile::setAsideUnreadable(const QString& fileName, const QString& reason) {
+    const QString unreadable = QStringLiteral("设置文件“%1”无法读取：%2。").arg(fileName, reason);
+    const QFileInfo info(fileName);
+    if (!info.exists() && !info.isSymLink())
+        return unreadable + QStringLiteral("本次运行使用默认设置。");
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString aside = fileName + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = fileName + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(n);
+    // A rename keeps every byte, and works where the file itself cannot be read.
+    if (::rename(QFile::encodeName(fileName).constData(), QFile::encodeName(aside).constData()) == 0)
+        return unreadable + QStringLiteral("\n原文件已原样移到“%1”。本次运行使用默认设置。").arg(aside);
+    return unreadable +
+           QStringLiteral("\n它也无法移到一旁（%1），退出时不会覆盖它。本次运行使用默认设置。")
+               .arg(QString::fromLocal8Bit(strerror(errno)));
+}
+
+QString IniFile::notOverwritten(const QString& fileName, const QString& reason) {
+    return QStringLiteral("设置文件“%1”无法读取：%2。为保护其中的内容，没有覆盖它；"
+                          "本次运行更改的设置没有保存。")
+        .arg(fileName, reason);
 }
 
 bool IniFile::load() {
@@ -102,6 +67,10 @@ bool IniFile::load() {
         return false;
     }
     const QByteArray bytes = file.read(kMaxFileSize + 1);
+    if (file.error() != QFileDevice::NoError) {
+        error_ = file.errorString();
+        return false;
+    }
     if (bytes.size() > kMaxFileSize) {
         error_ = QStringLiteral("文件过大（超过 %1 字节）").arg(kMaxFileSize);
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LegacyTextCodec.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,12 +13,12 @@
 // in ":", values are taken literally (enclosing quotes are part of the value) and lines the
 // program does not know (comments, other sections) are written back unchanged.
 //
-// Reading accepts a UTF-16 file with its byte-order mark, UTF-8, and falls back to GBK for files
-// copied from a Chinese Windows installation. Writing always produces UTF-8 and goes through a
+// Reading accepts a UTF-16 file with its byte-order mark, UTF-8, and GBK for files copied from a
+// Chinese Windows installation (LegacyTextCodec decides). Writing always produces UTF-8 and goes through a
 // temporary file that replaces the old one only when everything was written.
 class IniFile {
 public:
-    enum class Encoding { Utf8, Utf16, Gbk };
+    using Encoding = LegacyTextCodec::Encoding;
 
     explicit IniFile(const QString& fileName);
 
@@ -38,6 +40,13 @@ public:
 
     QStringList sectionNames() const;
     QStringList keyNames(const QString& section) const;
+
+    // After a failed load of `fileName` with `reason`: moves the file, when it exists, aside
+    // unchanged under a name that says it could not be read, so that nothing written later
+    // replaces it. The Chinese message for the user, naming both files.
+    static QString setAsideUnreadable(const QString& fileName, const QString& reason);
+    // The Chinese message for a save that left an unreadable file as it was.
+    static QString notOverwritten(const QString& fileName, const QString& reason);
 
     // The text of a settings file's bytes, with the encoding that was recognised.
     static QString decode(const QByteArray& bytes, Encoding* used = nullptr);

@@ -61,34 +61,49 @@ QString readList(const IniFile& ini, const char* section, const char* key, const
     return readText(ini, section, key, def);
 }
 
-void writeText(IniFile& ini, const char* section, const char* key, const QString& value) {
+// What went wrong while the settings were put into the file; empty when nothing did.
+using SaveProblems = QStringList;
+
+void writeText(IniFile& ini, const char* section, const char* key, const QString& value,
+               SaveProblems&) {
     ini.writeString(QLatin1String(section), QString::fromUtf8(key), value);
 }
 
-void writeList(IniFile& ini, const char* section, const char* key, const QString& value) {
-    writeText(ini, section, key, value);
+void writeList(IniFile& ini, const char* section, const char* key, const QString& value,
+               SaveProblems& problems) {
+    writeText(ini, section, key, value, problems);
 }
 
-void writeInt(IniFile& ini, const char* section, const char* key, int value) {
-    writeText(ini, section, key, QString::number(value));
+void writeInt(IniFile& ini, const char* section, const char* key, int value,
+              SaveProblems& problems) {
+    writeText(ini, section, key, QString::number(value), problems);
 }
 
-void writeBool(IniFile& ini, const char* section, const char* key, bool value) {
-    writeText(ini, section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+void writeBool(IniFile& ini, const char* section, const char* key, bool value,
+               SaveProblems& problems) {
+    writeText(ini, section, key, value ? QStringLiteral("1") : QStringLiteral("0"), problems);
 }
 
-// A set password never reaches the file in readable form. Should no key be available (the
-// config folder cannot be written), the password is written as unset rather than in the clear.
-void writePassword(IniFile& ini, const char* section, const char* key, const QString& value) {
+// A set password never reaches the file in readable form. Should no key be available, the
+// value the file holds stays as it is (it may open again once the key is back) and the save
+// reports it.
+void writePassword(IniFile& ini, const char* section, const char* key, const QString& value,
+                   SaveProblems& problems) {
     if (value == TIniOptions::unsetMarker()) {
-        writeText(ini, section, key, value);
+        writeText(ini, section, key, value, problems);
         return;
     }
-    const std::optional<QString> sealed = SecretProtector::protect(value);
-    if (!sealed)
-        qWarning().noquote() << "无法保护连接密码（密钥文件" << SecretProtector::keyFile()
-                             << "不可用），该密码按未设置保存";
-    writeText(ini, section, key, sealed.value_or(TIniOptions::unsetMarker()));
+    QString reason;
+    if (const std::optional<QString> sealed = SecretProtector::protect(value, &reason)) {
+        writeText(ini, section, key, *sealed, problems);
+        return;
+    }
+    if (!ini.value(QLatin1String(section), QString::fromUtf8(key)))
+        writeText(ini, section, key, TIniOptions::unsetMarker(), problems);
+    problems << QStringLiteral("连接密码（[%1] %2）没有保存：无法使用密钥文件“%3”（%4）。"
+                               "密码不会以明文写入文件。")
+                    .arg(QLatin1String(section), QString::fromUtf8(key),
+                         SecretProtector::keyFile(), reason);
 }
 
 QString* asText(QString& member) {
@@ -112,37 +127,41 @@ void TIniOptions::LoadSettings(const IniFile* ini) {
 #undef KX_INI_LOAD
 }
 
-void TIniOptions::SaveSettings(IniFile* ini) const {
+QStringList TIniOptions::SaveSettings(IniFile* ini) const {
+    SaveProblems problems;
     if (!ini)
-        return;
+        return problems;
     QReadLocker locker(&lock_);
-#define KX_INI_SAVE(section, key, name, kind, def) write##kind(*ini, #section, key, name);
+#define KX_INI_SAVE(section, key, name, kind, def) write##kind(*ini, #section, key, name, problems);
     KX_INI_SETTINGS(KX_INI_SAVE)
 #undef KX_INI_SAVE
+    return problems;
 }
 
 bool TIniOptions::LoadFromFile(const QString& fileName) {
     IniFile ini(fileName);
     const bool read = ini.load();
-    lastError_ = read ? QString()
-                      : QStringLiteral("无法读取设置文件“%1”：%2。本次运行使用默认设置。")
-                            .arg(fileName, ini.errorString());
+    lastError_ = read ? QString() : IniFile::setAsideUnreadable(fileName, ini.errorString());
     LoadSettings(&ini);
     return read;
 }
 
 bool TIniOptions::SaveToFile(const QString& fileName) {
     IniFile ini(fileName);
-    // Lines of the file that are not settings of ours (comments, other sections) stay.
-    ini.load();
-    SaveSettings(&ini);
-    if (ini.save()) {
-        lastError_.clear();
-        return true;
+    // Lines of the file that are not settings of ours (comments, other sections) stay; a file
+    // that cannot be read is never replaced by one that lost them.
+    if (!ini.load()) {
+        lastError_ = IniFile::notOverwritten(fileName, ini.errorString());
+        return false;
     }
-    lastError_ = QStringLiteral("无法写入设置文件“%1”：%2。本次运行更改的设置没有保存。")
-                     .arg(fileName, ini.errorString());
-    return false;
+    const QStringList problems = SaveSettings(&ini);
+    if (!ini.save()) {
+        lastError_ = QStringLiteral("无法写入设置文件“%1”：%2。本次运行更改的设置没有保存。")
+                         .arg(fileName, ini.errorString());
+        return false;
+    }
+    lastError_ = problems.join(u'\n');
+    return problems.isEmpty();
 }
 
 QString* TIniOptions::textMember(const QString& name) {

@@ -2,6 +2,7 @@
 
 #include <QReadWriteLock>
 #include <QString>
+#include <QStringList>
 
 class IniFile;
 
@@ -136,13 +137,17 @@ public:
     // Every key in table order, each with its default when missing or invalid; nothing
     // happens without an ini object.
     void LoadSettings(const IniFile* ini);
-    // Every key in table order, also those never changed.
-    void SaveSettings(IniFile* ini) const;
+    // Every key in table order, also those never changed; what could not be written as asked
+    // (a password without a key), one Chinese sentence each.
+    QStringList SaveSettings(IniFile* ini) const;
 
-    // A missing file gives every default (true); an unreadable one gives the defaults and false.
+    // A missing file gives every default (true). An unreadable one gives the defaults and
+    // false; the file itself is moved aside unchanged (lastError() names both files).
     bool LoadFromFile(const QString& fileName);
     // Updates the file in place (other lines stay); false when it could not be written, with
-    // the reason in lastError(). The old file then stays as it was.
+    // the reason in lastError(). The old file then stays as it was. A file that exists but
+    // cannot be read is never overwritten. False too when a password could not be sealed: the
+    // rest was written, the password was not.
     bool SaveToFile(const QString& fileName);
     // A Chinese message about the last failed load or save, naming the file.
     QString lastError() const {

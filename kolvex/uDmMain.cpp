@@ -1,5 +1,7 @@
 #include "uDmMain.h"
 
+#include "LegacyTextCodec.h"
+
 #include "AlertWindow.h"
 #include "CommaText.h"
 #include "GridFilterModel.h"
@@ -24,9 +26,7 @@
 #include <QNetworkInterface>
 #include <QSet>
 #include <QStandardItemModel>
-#include <QStringDecoder>
 #include <QTableView>
-#include <iconv.h>
 
 static_assert(QueryModel::FieldNameRole == GridRoles::FieldNameRole,
               "grids find the store's columns by this role");
@@ -53,42 +53,9 @@ const QStringList kStoreTables = {"tb_XueSheng",  "tb_Ban",      "tb_Category",
                                   "tb_Pack",      "tb_Question", "tb_plan",
                                   "tb_ExamPaper", "tb_Score",    "TB_Word"};
 
-// Text written on Windows in the Chinese ANSI code page (GBK).
-QString fromGbk(const QByteArray& bytes) {
-    iconv_t cd = iconv_open("UTF-8", "GBK");
-    if (cd == iconv_t(-1))
-        return QString::fromLocal8Bit(bytes);
-    QByteArray out(bytes.size() * 3 + 4, '\0');
-    char* in = const_cast<char*>(bytes.constData());
-    size_t inLeft = size_t(bytes.size());
-    char* dst = out.data();
-    size_t outLeft = size_t(out.size());
-    while (inLeft > 0 && iconv(cd, &in, &inLeft, &dst, &outLeft) == size_t(-1)) {
-        // An invalid byte is skipped rather than ending the whole file.
-        ++in;
-        --inLeft;
-    }
-    iconv_close(cd);
-    out.truncate(out.size() - qsizetype(outLeft));
-    return QString::fromUtf8(out);
-}
-
-// The lines of a labels file: a byte-order mark says UTF-8 or UTF-16; without one, valid
-// UTF-8 is read as such and anything else as GBK, the code page such files come in from
-// Windows.
+// The lines of a labels file, in whichever encoding it came (see LegacyTextCodec).
 QStringList decodeLines(const QByteArray& bytes) {
-    QString text;
-    if (auto encoding = QStringConverter::encodingForData(bytes)) {
-        QStringDecoder decoder(*encoding);
-        text = decoder.decode(bytes);
-    } else {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        text = utf8.decode(bytes);
-        if (utf8.hasError())
-            text = fromGbk(bytes);
-    }
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    const QString text = LegacyTextCodec::decode(bytes);
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
@@ -250,7 +217,7 @@ void TdmMain::DataModuleCreate() {
     // 1-3: program folder and settings.
     AppPath = ProgramFolder::path();
     if (!IniOptions->LoadFromFile(AppPath + kIniFile))
-        ShowAlert(IniOptions->lastError());
+        ShowWarning(IniOptions->lastError());
     InitIniDefaults();
     // 4: the skin is cosmetic; a problem with it never keeps the store closed.
     LoadSkin(IniOptions->SystemSkin);
@@ -410,7 +377,7 @@ void TdmMain::qryXueShengNewRecord(Query& row) {
 void TdmMain::qryXueShengBeforePost(Query& row) {
     const QString name = row.text(QStringLiteral("XingMing"));
     if (!name.isEmpty())
-        row.setValue(QStringLiteral("PinYin"), QString::fromLatin1(GetPinYinInitials(toGbk(name))));
+        row.setValue(QStringLiteral("PinYin"), QString::fromLatin1(GetPinYinInitials(LegacyTextCodec::toGbk(name))));
 }
 
 void TdmMain::qryPaperBeforePost(Query& row) {

@@ -1,6 +1,7 @@
 #include "uPinYinOperate.h"
 
-#include <iconv.h>
+#include "LegacyTextCodec.h"
+
 
 #include <algorithm>
 #include <array>
@@ -222,50 +223,7 @@ QByteArray GetPinYinInitials(const QByteArray& gbk) {
 }
 
 QString PinYinInitialsOf(const QString& text) {
-    QByteArray initials = GetPinYinInitials(toGbk(text));
+    QByteArray initials = GetPinYinInitials(LegacyTextCodec::toGbk(text));
     initials.removeIf([](char c) { return static_cast<uchar>(c) >= 0x80; });
     return QString::fromLatin1(initials);
-}
-
-// ---- GBK
-
-namespace {
-
-// The length of the UTF-8 sequence that starts with `lead` (1 for a stray byte).
-int utf8SequenceLength(uchar lead) {
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 4;
-    if (lead >= 0xE0)
-        return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC2)
-        return 2;
-    return 1;
-}
-
-} // namespace
-
-QByteArray toGbk(const QString& text) {
-    QByteArray utf8 = text.toUtf8();
-    iconv_t converter = iconv_open("GBK", "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1))
-        return utf8;
-    QByteArray gbk(utf8.size() * 2 + 4, '\0');
-    char* in = utf8.data();
-    size_t inLeft = static_cast<size_t>(utf8.size());
-    char* out = gbk.data();
-    size_t outLeft = static_cast<size_t>(gbk.size());
-    while (inLeft > 0) {
-        if (iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1))
-            break;
-        if (errno != EILSEQ && errno != EINVAL)
-            break; // no room left: cannot happen, every character takes at most two bytes
-        const auto skip = std::min<size_t>(utf8SequenceLength(static_cast<uchar>(*in)), inLeft);
-        in += skip;
-        inLeft -= skip;
-        *out++ = '?';
-        --outLeft;
-    }
-    iconv_close(converter);
-    gbk.truncate(static_cast<qsizetype>(gbk.size() - outLeft));
-    return gbk;
 }

@@ -23,7 +23,3 @@ QByteArray GetPinYinInitials(const QByteArray& gbk);
 
 // The initials of a name as the student table keeps them: ASCII only.
 QString PinYinInitialsOf(const QString& text);
-
-// The text in the Chinese double-byte code page (GBK, code page 936); a character GBK lacks
-// becomes "?".
-QByteArray toGbk(const QString& text);

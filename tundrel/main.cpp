@@ -3,6 +3,7 @@
 // Shut-down in the reverse order; the data module writes conf_upload.ini as it goes.
 
 #include "ProgramFolder.h"
+#include "TerminationSignal.h"
 #include "uDmUpload.h"
 #include "uIniOptions.h"
 #include "uSingleInstance.h"
@@ -15,6 +16,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tundrel"));
     // The window is hidden to the tray, not closed; only "退出程序" or "close" end the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A termination request ends the message loop, so the data module still writes the
+    // settings file on its way out.
+    TerminationSignal termination;
+    QObject::connect(&termination, &TerminationSignal::terminationRequested, &app,
+                     [] { QApplication::exit(0); });
     // KX_APP_DIR runs the programs against another program folder (tests, a second data set).
     if (const QString folder = qEnvironmentVariable("KX_APP_DIR"); !folder.isEmpty())
         ProgramFolder::overridePath(folder);

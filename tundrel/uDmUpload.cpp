@@ -3,6 +3,7 @@
 #include "ProgramFolder.h"
 #include "uIniOptions.h"
 #include "uSmUpload.h"
+#include "uWinPublic.h"
 
 #include <QJsonObject>
 
@@ -53,7 +54,8 @@ void TdmUpload::publishMethods() {
 
 void TdmUpload::DataModuleCreate() {
     AppPath = ProgramFolder::path();
-    IniOptions->LoadFromFile(settingsFile());
+    if (!IniOptions->LoadFromFile(settingsFile()))
+        ShowWarning(IniOptions->lastError());
     publishMethods();
     const int port = IniOptions->SysPort;
     // A port the server cannot take is shown to the user rather than served somewhere else.
@@ -69,5 +71,5 @@ void TdmUpload::DataModuleCreate() {
 void TdmUpload::DataModuleDestroy() {
     server_.stop();
     if (!IniOptions->SaveToFile(settingsFile()))
-        qWarning("conf_upload.ini could not be written");
+        ShowError(IniOptions->lastError());
 }

@@ -73,13 +73,24 @@ void TIniOptions::SaveSettings(IniFile* ini) const {
 bool TIniOptions::LoadFromFile(const QString& fileName) {
     IniFile ini(fileName);
     const bool read = ini.load();
+    lastError_ = read ? QString() : IniFile::setAsideUnreadable(fileName, ini.errorString());
     LoadSettings(&ini);
     return read;
 }
 
-bool TIniOptions::SaveToFile(const QString& fileName) const {
+bool TIniOptions::SaveToFile(const QString& fileName) {
     IniFile ini(fileName);
-    ini.load(); // keeps what others wrote into the file
+    // Keeps what others wrote into the file; a file that cannot be read is never replaced.
+    if (!ini.load()) {
+        lastError_ = IniFile::notOverwritten(fileName, ini.errorString());
+        return false;
+    }
     SaveSettings(&ini);
-    return ini.save();
+    if (!ini.save()) {
+        lastError_ = QStringLiteral("无法写入设置文件“%1”：%2。本次运行更改的设置没有保存。")
+                         .arg(fileName, ini.errorString());
+        return false;
+    }
+    lastError_.clear();
+    return true;
 }

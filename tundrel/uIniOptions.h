@@ -24,9 +24,13 @@ public:
     // Both do nothing when given no file.
     void LoadSettings(const IniFile* ini);
     void SaveSettings(IniFile* ini) const;
+    // An unreadable file gives the defaults and false; it is moved aside unchanged.
     bool LoadFromFile(const QString& fileName);
-    // False when the file could not be written.
-    bool SaveToFile(const QString& fileName) const;
+    // False when the file could not be written, or exists but cannot be read (it is then
+    // left as it was).
+    bool SaveToFile(const QString& fileName);
+    // A Chinese message about the last failed load or save, naming the file.
+    QString lastError() const { return lastError_; }
 
     static constexpr int DefaultPort = 8688;
     static QString defaultUploadDir();
@@ -34,6 +38,7 @@ public:
 private:
     mutable QMutex uploadDirLock_;
     QString uploadDir_;
+    QString lastError_;
 };
 
 // Created by main() before anything else and deleted last.

@@ -6,6 +6,9 @@
 
 #include <sodium.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,28 +86,42 @@ std::optional<QByteArray> SecretProtector::readKey() {
     return key;
 }
 
-std::optional<QByteArray> SecretProtector::readOrCreateKey() {
+std::optional<QByteArray> SecretProtector::readOrCreateKey(QString* error) {
+    const auto fail = [error](const QString& reason) -> std::optional<QByteArray> {
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    };
     if (std::optional<QByteArray> key = readKey())
         return key;
     const QString folder = keyFolder();
+    if (folder.isEmpty())
+        return fail(QStringLiteral("找不到用户的配置目录"));
     // A key file that exists but cannot be used is never replaced: that would make every
     // value sealed with it unreadable for good.
-    if (folder.isEmpty() || QFile::exists(keyFile()))
-        return std::nullopt;
+    if (QFile::exists(keyFile()))
+        return fail(QStringLiteral("密钥文件无法读取或已损坏"));
     if (!QDir(folder).exists()) {
         if (!QDir().mkpath(folder))
-            return std::nullopt;
+            return fail(QStringLiteral("无法创建目录“%1”").arg(folder));
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     // When another process created the file meanwhile, its key is the one to use.
-    createKeyFile(keyFile());
-    return readKey();
+    if (!createKeyFile(keyFile()) && !QFile::exists(keyFile()))
+        return fail(QStringLiteral("无法创建密钥文件：%1").arg(QString::fromLocal8Bit(strerror(errno))));
+    std::optional<QByteArray> key = readKey();
+    if (!key)
+        return fail(QStringLiteral("密钥文件无法读取或已损坏"));
+    return key;
 }
 
-std::optional<QString> SecretProtector::protect(const QString& secret) {
-    if (!sodiumReady())
+std::optional<QString> SecretProtector::protect(const QString& secret, QString* error) {
+    if (!sodiumReady()) {
+        if (error)
+            *error = QStringLiteral("加密库无法初始化");
         return std::nullopt;
-    std::optional<QByteArray> key = readOrCreateKey();
+    }
+    std::optional<QByteArray> key = readOrCreateKey(error);
     if (!key)
         return std::nullopt;
     WipedBytes wipeKey{std::move(*key)};

@@ -18,8 +18,9 @@ public:
 
     static bool isProtected(const QString& stored);
 
-    // The stored form of `secret`; nothing when no key can be read or created.
-    static std::optional<QString> protect(const QString& secret);
+    // The stored form of `secret`; nothing when no key can be read or created, with the reason
+    // (a Chinese sentence) in `error` when given.
+    static std::optional<QString> protect(const QString& secret, QString* error = nullptr);
     // The secret of a stored form; nothing when it is not a protected value, is damaged or was
     // sealed with another key (another user or machine).
     static std::optional<QString> unprotect(const QString& stored);
@@ -31,5 +32,5 @@ public:
 
 private:
     static std::optional<QByteArray> readKey();
-    static std::optional<QByteArray> readOrCreateKey();
+    static std::optional<QByteArray> readOrCreateKey(QString* error);
 };

@@ -132,11 +132,13 @@ private slots:
     }
 
     void damagedGbkStillLoads() {
-        // A lead byte at the very end and one followed by a byte no GBK character has.
-        writeBytes("bad.ini", "[S]\nA=\xD0\xA1\x81\x20x\nB=ok\xFF\n");
+        // 小物理 in GBK, then a lead byte followed by a byte no GBK character has, and a byte
+        // that starts nothing.
+        writeBytes("bad.ini", "[S]\nA=\xD0\xA1\xCE\xEF\xC0\xED\x81\x20x\nB=ok\xFF\n");
         IniFile ini(path("bad.ini"));
         QVERIFY(ini.load());
-        QCOMPARE(ini.value("S", "A").value_or(QString()).left(1), QString("小"));
+        QCOMPARE(int(ini.sourceEncoding()), int(IniFile::Encoding::Gbk));
+        QCOMPARE(ini.value("S", "A").value_or(QString()).left(3), QString("小物理"));
         QVERIFY(ini.value("S", "A").value_or(QString()).endsWith("x"));
         QVERIFY(ini.value("S", "B").value_or(QString()).startsWith("ok"));
     }

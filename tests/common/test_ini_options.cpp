@@ -70,7 +70,10 @@ private slots:
         ProgramFolder::overridePath(appDir_.path());
     }
     void init() {
-        QFile::remove(iniPath());
+        QDir app(appDir_.path());
+        for (const QString& name : app.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+            QFileInfo(app.filePath(name)).isDir() ? QDir(app.filePath(name)).removeRecursively()
+                                                  : QFile::remove(app.filePath(name));
         useSecretDir(secretDir_);
     }
 
@@ -260,6 +263,77 @@ private slots:
         QCOMPARE(options.SystemWindowState, 10);
         QVERIFY(options.SaveToFile(iniPath()));
         QVERIFY(readFile().contains(QString("\nCurXueKe=化学\n").toUtf8()));
+    }
+
+    // A stray byte in a UTF-8 file costs that byte, never the whole file's Chinese.
+    void strayByteInAUtf8File() {
+        writeFile(QStringLiteral("[System]\r\nContactInfo=错题本（教师版）\r\n; note\xFF\r\n"
+                                 "[Const]\r\nCurXueKe=化学\r\n")
+                      .toUtf8()
+                      .replace("\xC3\xBF", "\xFF"));
+        QVERIFY(readFile().contains("note\xFF\r\n"));
+        TIniOptions options;
+        QVERIFY(options.LoadFromFile(iniPath()));
+        QCOMPARE(options.SystemContactInfo, QString("错题本（教师版）"));
+        QCOMPARE(options.ConstCurXueKe, QString("化学"));
+        QVERIFY(options.SaveToFile(iniPath()));
+        QVERIFY(readFile().contains(QString("ContactInfo=错题本（教师版）\n; note\n").toUtf8()));
+    }
+
+    void unreadableFileIsMovedAsideAndNeverOverwritten() {
+        const QByteArray big = "[System]\nSkin=mine\n; " + QByteArray(IniFile::kMaxFileSize, 'x');
+        writeFile(big);
+        // A save while the file is still there refuses to replace it.
+        TIniOptions saver;
+        QVERIFY(!saver.SaveToFile(iniPath()));
+        QVERIFY(saver.lastError().contains(iniPath()));
+        QCOMPARE(readFile(), big);
+
+        TIniOptions options;
+        QVERIFY(!options.LoadFromFile(iniPath()));
+        const QStringList aside =
+            QDir(appDir_.path()).entryList({"conf_sv5.ini.unreadable-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(options.lastError().contains(iniPath()));
+        QVERIFY(options.lastError().contains(appDir_.filePath(aside.first())));
+        QVERIFY(!QFile::exists(iniPath()));
+        QFile moved(appDir_.filePath(aside.first()));
+        QVERIFY(moved.open(QIODevice::ReadOnly));
+        QCOMPARE(moved.readAll(), big);
+        QCOMPARE(options.SystemSkin, QString("Metropolis.skinres")); // the default
+        // The run's settings then go into a new file beside it.
+        QVERIFY(options.SaveToFile(iniPath()));
+        QVERIFY(readFile().contains("[System]"));
+    }
+
+    void passwordThatCannotBeSealedIsReportedNotWritten() {
+        TIniOptions options;
+        options.LoadFromFile(iniPath());
+        options.setServerConPassword("first");
+        QVERIFY(options.SaveToFile(iniPath()));
+        const QString sealed = storedValue("DSServer", "ConPassword");
+        QVERIFY(sealed.startsWith(SecretProtector::kPrefix));
+
+        // The key's folder cannot be made: a file stands where its parent should be.
+        QTemporaryDir blocked;
+        QFile plainFile(blocked.filePath("file"));
+        QVERIFY(plainFile.open(QIODevice::WriteOnly));
+        plainFile.close();
+        qputenv("KX_SECRET_DIR", QFile::encodeName(blocked.filePath("file/keys")));
+        options.setServerConPassword("s3cr3t-Pass");
+        options.DSClientConPassword = "client-Pass";
+        options.SystemSkin = "still saved";
+        QVERIFY(!options.SaveToFile(iniPath()));
+        QVERIFY2(options.lastError().contains(blocked.filePath("file/keys")),
+                 qPrintable(options.lastError()));
+        QVERIFY(options.lastError().contains("ConPassword"));
+        const QByteArray file = readFile();
+        QVERIFY(!file.contains("s3cr3t-Pass") && !file.contains("client-Pass"));
+        QVERIFY(!file.contains(QByteArray("s3cr3t-Pass").toBase64()));
+        // The other settings were written; the stored password is the one sealed before.
+        QCOMPARE(storedValue("System", "Skin"), QString("still saved"));
+        QCOMPARE(storedValue("DSServer", "ConPassword"), sealed);
+        QCOMPARE(storedValue("DSClient", "ConPassword"), QString("test"));
     }
 
     void unknownLinesSurviveASave() {

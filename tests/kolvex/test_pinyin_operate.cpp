@@ -1,3 +1,4 @@
+#include "LegacyTextCodec.h"
 #include "uPinYinOperate.h"
 
 #include <QtTest>
@@ -60,22 +61,22 @@ private slots:
         QTest::addColumn<QByteArray>("gbk");
         QTest::addColumn<QByteArray>("initials");
         QTest::newRow("empty") << QByteArray() << QByteArray();
-        QTest::newRow("张三A1") << toGbk("张三A1") << QByteArray("ZSA1");
-        QTest::newRow("参加") << toGbk("参加") << QByteArray("SJ");
+        QTest::newRow("张三A1") << LegacyTextCodec::toGbk("张三A1") << QByteArray("ZSA1");
+        QTest::newRow("参加") << LegacyTextCodec::toGbk("参加") << QByteArray("SJ");
         QTest::newRow("single byte B0") << QByteArray("\xB0") << QByteArray("\xB0");
         QTest::newRow("letter then B0") << QByteArray("x\xB0") << QByteArray("x\xB0");
-        QTest::newRow("case and blanks kept") << toGbk("Li 李 a") << QByteArray("Li L a");
+        QTest::newRow("case and blanks kept") << LegacyTextCodec::toGbk("Li 李 a") << QByteArray("Li L a");
         QTest::newRow("three blank entries")
             << QByteArray("\xE2\xBB\xEC\xEA\xF2\xAE") << QByteArray("   ");
         // Characters of the GBK extension (lead bytes 81 to A0) give no initial and leave the
         // characters after them in step.
-        QTest::newRow("张喆三") << toGbk("张喆三") << QByteArray("ZS");
-        QTest::newRow("王堃") << toGbk("王堃") << QByteArray("W");
+        QTest::newRow("张喆三") << LegacyTextCodec::toGbk("张喆三") << QByteArray("ZS");
+        QTest::newRow("王堃") << LegacyTextCodec::toGbk("王堃") << QByteArray("W");
         QTest::newRow("lead 86 before 张") << QByteArray("\x86\xB4\xD5\xC5") << QByteArray("Z");
         QTest::newRow("lead 9F before ascii") << QByteArray("\x9F\x41Z") << QByteArray("Z");
-        QTest::newRow("李·明") << toGbk("李·明") << QByteArray("LM");
-        QTest::newRow("punctuation") << toGbk("（张）") << QByteArray("Z");
-        QTest::newRow("level 2") << toGbk("鑫淼焱") << QByteArray("XMY");
+        QTest::newRow("李·明") << LegacyTextCodec::toGbk("李·明") << QByteArray("LM");
+        QTest::newRow("punctuation") << LegacyTextCodec::toGbk("（张）") << QByteArray("Z");
+        QTest::newRow("level 2") << LegacyTextCodec::toGbk("鑫淼焱") << QByteArray("XMY");
     }
     void initialsOfTexts() {
         QFETCH(QByteArray, gbk);
@@ -128,14 +129,6 @@ private slots:
         QCOMPARE(result, initials);
         for (QChar c : result)
             QVERIFY(c.unicode() < 0x80);
-    }
-
-    void gbkBytes() {
-        QCOMPARE(toGbk("张三"), QByteArray("\xD5\xC5\xC8\xFD"));
-        QCOMPARE(toGbk("喆"), QByteArray("\x86\xB4"));
-        QCOMPARE(toGbk("A1 "), QByteArray("A1 "));
-        QCOMPARE(toGbk(""), QByteArray());
-        QCOMPARE(toGbk("a😀b"), QByteArray("a?b"));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "../support/BuiltPrograms.h"
 #include "../support/DataModuleFixture.h"
 #include "../support/NotebookUnderX.h"
+#include "../support/XdoTool.h"
 
 #include "ChineseTexts.h"
 #include "PartEditor.h"
@@ -35,53 +36,10 @@
 
 namespace {
 
-QString run(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-// The first visible window of `pid` whose name is `name` (any name when empty).
-QString findWindow(qint64 pid, const QString& name = {}) {
-    QStringList arguments{"search", "--onlyvisible", "--pid", QString::number(pid)};
-    if (!name.isEmpty())
-        arguments << "--all"
-                  << "--name" << name;
-    return run(arguments).section('\n', 0, 0);
-}
-
-QRect geometry(const QString& window) {
-    QRect rect;
-    for (const QString& line : run({"getwindowgeometry", "--shell", window}).split('\n')) {
-        const QString value = line.section('=', 1);
-        if (line.startsWith("X="))
-            rect.moveLeft(value.toInt());
-        else if (line.startsWith("Y="))
-            rect.moveTop(value.toInt());
-        else if (line.startsWith("WIDTH="))
-            rect.setWidth(value.toInt());
-        else if (line.startsWith("HEIGHT="))
-            rect.setHeight(value.toInt());
-    }
-    return rect;
-}
-
-// A key to `window`: the pointer goes onto it first, as keys follow the pointer on a display
-// without a window manager.
-void keyTo(const QString& window, const QString& key) {
-    const QRect rect = geometry(window);
-    run({"mousemove", QString::number(rect.center().x()), QString::number(rect.center().y())});
-    run({"windowfocus", window});
-    QTest::qWait(150);
-    run({"key", key});
-    QTest::qWait(300);
-}
-
 void click(const QString& window, const QPoint& at) {
-    run({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())});
+    runXdotool({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())});
     QTest::qWait(150);
-    run({"click", "1"});
+    runXdotool({"click", "1"});
     QTest::qWait(300);
 }
 
@@ -218,22 +176,22 @@ private slots:
         QString window = mainWindow();
         QVERIFY(!window.isEmpty());
         const QRect main = geometry(window);
-        QVERIFY2(main.width() > 600, qPrintable(run({"getwindowgeometry", window})));
+        QVERIFY2(main.width() > 600, qPrintable(runXdotool({"getwindowgeometry", window})));
 
         // The dialog's size is its own; measure it from a twin of the same class first.
         measureTwin(main.size(), QSize(460, 560));
 
         click(window, at_.newQuestionTile);
         click(window, at_.questionEditor);
-        run({"type", "--delay", "60", QuestionStart});
+        runXdotool({"type", "--delay", "60", QuestionStart});
         click(window, at_.boldButton);
-        run({"type", "--delay", "60", BoldWord});
+        runXdotool({"type", "--delay", "60", BoldWord});
         click(window, at_.boldButton);
-        run({"type", "--delay", "60", QuestionEnd});
+        runXdotool({"type", "--delay", "60", QuestionEnd});
         screenshot("question-input-x11-question.png");
         click(window, at_.answerPage);
         click(window, at_.answerEditor);
-        run({"type", "--delay", "60", Answer});
+        runXdotool({"type", "--delay", "60", Answer});
         screenshot("question-input-x11-typed.png");
 
         click(window, at_.saveAll);

@@ -1,0 +1,55 @@
+#pragma once
+
+// Driving the programs on the test's X display through xdotool, as a user would. Each call
+// waits for xdotool to end, so its requests have reached the server.
+
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+// xdotool's output for `arguments`, trimmed.
+inline QString runXdotool(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The first visible window of `pid` whose name is `name` (any name when empty).
+inline QString findWindow(qint64 pid, const QString& name = {}) {
+    QStringList arguments{"search", "--onlyvisible", "--pid", QString::number(pid)};
+    if (!name.isEmpty())
+        arguments << "--all"
+                  << "--name" << name;
+    return runXdotool(arguments).section('\n', 0, 0);
+}
+
+inline QRect geometry(const QString& window) {
+    QRect rect;
+    for (const QString& line : runXdotool({"getwindowgeometry", "--shell", window}).split('\n')) {
+        const QString value = line.section('=', 1);
+        if (line.startsWith("X="))
+            rect.moveLeft(value.toInt());
+        else if (line.startsWith("Y="))
+            rect.moveTop(value.toInt());
+        else if (line.startsWith("WIDTH="))
+            rect.setWidth(value.toInt());
+        else if (line.startsWith("HEIGHT="))
+            rect.setHeight(value.toInt());
+    }
+    return rect;
+}
+
+// A key to `window`: the pointer goes onto it first, as keys follow the pointer on a display
+// without a window manager.
+inline void keyTo(const QString& window, const QString& key) {
+    const QRect rect = geometry(window);
+    runXdotool({"mousemove", QString::number(rect.center().x()), QString::number(rect.center().y())});
+    runXdotool({"windowfocus", window});
+    QTest::qWait(150);
+    runXdotool({"key", key});
+    QTest::qWait(300);
+}
+
