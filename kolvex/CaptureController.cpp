@@ -135,6 +135,8 @@ bool CaptureController::refused(int tag) {
     QString text;
     if (CaptureState == 1)
         text = QStringLiteral("当前正处于截屏状态，请取消或完成采集动作才能继续！");
+    else if (dmMain && !dmMain->StoreProblem().isEmpty())
+        text = dmMain->StoreProblem(); // the question it would make could never be saved
     else if (items >= kMaxOpenItems)
         text = QStringLiteral("请将现有题目处理完毕后再继续采集！") + QLatin1Char('\r') +
                QStringLiteral("一次性采集过多，容易导致系统不稳定...");

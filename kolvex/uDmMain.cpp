@@ -28,6 +28,9 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include <sqlcipher/sqlite3.h>
+#include <unistd.h>
+
 static_assert(QueryModel::FieldNameRole == GridRoles::FieldNameRole,
               "grids find the store's columns by this role");
 
@@ -219,6 +222,15 @@ void TdmMain::DataModuleCreate() {
     if (!IniOptions->LoadFromFile(AppPath + kIniFile))
         ShowWarning(IniOptions->lastError());
     InitIniDefaults();
+    // Nothing the user does could be kept in a folder that cannot be written; say so now rather
+    // than at the first save.
+    m_storeProblem.clear();
+    if (::access(QFile::encodeName(AppPath).constData(), W_OK) != 0) {
+        m_storeProblem = QStringLiteral("程序目录“%1”不能写入：新的题目、设置和备份都无法保存。"
+                                        "请把程序目录放在您自己有写权限的位置。")
+                             .arg(AppPath);
+        ShowWarning(m_storeProblem);
+    }
     // 4: the skin is cosmetic; a problem with it never keeps the store closed.
     LoadSkin(IniOptions->SystemSkin);
     // 6-7: the store. Opening reports nothing itself; the class list, opened next on the same
@@ -230,6 +242,13 @@ void TdmMain::DataModuleCreate() {
     } catch (const DatabaseError& error) {
         reportStartupError(error.message());
         storeReady = false;
+        m_storeProblem = error.message();
+    }
+    if (storeReady && m_storeProblem.isEmpty() && storeIsReadOnly()) {
+        m_storeProblem = QStringLiteral("题库文件“%1”只能读取，不能写入：新的题目无法保存。"
+                                        "请检查该文件的写权限。")
+                             .arg(AppPath + kStoreFile);
+        ShowWarning(m_storeProblem);
     }
     // 8-9.
     CaptureState = 0;
@@ -244,6 +263,21 @@ void TdmMain::DataModuleCreate() {
     // 10-11 are cosmetic too.
     loadFieldLabels();
     readLocalIP();
+}
+
+bool TdmMain::storeIsReadOnly() {
+    try {
+        return sqlite3_db_readonly(conMain->handle(), "main") == 1;
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+bool TdmMain::StoreAcceptsWork() {
+    if (m_storeProblem.isEmpty())
+        return true;
+    ShowError(m_storeProblem);
+    return false;
 }
 
 void TdmMain::DataModuleDestroy() {

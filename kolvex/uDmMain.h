@@ -52,6 +52,12 @@ public:
     // True when the store can be used; otherwise the reason is shown in an error box. Functions
     // that need the store call this before they start.
     bool CheckStore();
+    // Why new work could not be stored (the store did not open, is read-only, or the program
+    // folder cannot be written); empty when it can. Functions that create work that has to be
+    // stored (a new question, a capture, a picture opened as a question) ask first.
+    QString StoreProblem() const { return m_storeProblem; }
+    // True when new work can be stored; otherwise StoreProblem() is shown in an error box.
+    bool StoreAcceptsWork();
 
     // The events of the shared queries.
     void qryXueShengNewRecord(Query& row);
@@ -116,7 +122,10 @@ private:
     void readLocalIP();
     void reportStartupError(const QString& text);
 
+    bool storeIsReadOnly();
+
     QString m_connectError;
+    QString m_storeProblem;
     bool m_created = false;
 };
 

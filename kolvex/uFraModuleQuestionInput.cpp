@@ -325,7 +325,10 @@ void TfraModuleQuestionInput::createModuleCommands() {
     actC_Open = makeAction("actC_Open", QStringLiteral("打开图片"));
     actImport_Word = makeAction("actImport_Word", QStringLiteral("导入Word文档"));
 
-    connect(actInput_New, &QAction::triggered, this, [this] { CreateQuestion(); });
+    connect(actInput_New, &QAction::triggered, this, [this] {
+        if (!dmMain || dmMain->StoreAcceptsWork())
+            CreateQuestion();
+    });
     connect(actInput_SaveAll, &QAction::triggered, this,
             &TfraModuleQuestionInput::actInput_SaveAllExecute);
     for (QAction* save : {actInput_SaveCurItem, actInput_SaveAsCurItem})
@@ -687,6 +690,8 @@ QString TfraModuleQuestionInput::pictureFilter() {
 }
 
 void TfraModuleQuestionInput::actC_OpenExecute() {
+    if (dmMain && !dmMain->StoreAcceptsWork())
+        return;
     const QString file = MessageService::instance().getOpenFileName(
         QStringLiteral("打开图片"), IniOptions->QuestionCurImageDir, pictureFilter());
     if (file.isEmpty())
