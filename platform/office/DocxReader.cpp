@@ -1,0 +1,580 @@
+#include "DocxReader.h"
+
+#include "DocxNumbering.h"
+#include "DocxPackage.h"
+#include "DocxStyles.h"
+#include "DocxXml.h"
+#include "OfficeFormat.h"
+#include "PartPicture.h"
+#include "PictureStore.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QXmlStreamReader>
+
+namespace {
+
+struct Relationship {
+    QString type;
+    QString target; // a part name; empty when the target lies outside the package
+    bool external = false;
+};
+
+// A relationships part: id -> relationship, relative targets resolved from `source`.
+bool ReadRelationships(DocxPackage& package, const QString& source, QHash<QString, Relationship>* out,
+                       QString* error) {
+    // An empty source is the package itself.
+    const qsizetype slash = source.lastIndexOf(QLatin1Char('/'));
+    const QString relsName = source.left(slash + 1) + QStringLiteral("_rels/") +
+                             source.mid(slash + 1) + QStringLiteral(".rels");
+    if (!package.contains(relsName))
+        return true;
+    QByteArray xml;
+    if (!package.read(relsName, &xml, error))
+        return false;
+    QXmlStreamReader reader(xml);
+    while (DocxXml::next(reader)) {
+        if (!reader.isStartElement() || reader.name() != QLatin1String("Relationship"))
+            continue;
+        Relationship rel;
+        rel.type = DocxXml::attr(reader, "Type");
+        rel.external = DocxXml::attr(reader, "TargetMode").compare(QLatin1String("External"),
+                                                                  Qt::CaseInsensitive) == 0;
+        if (!rel.external)
+            rel.target = DocxPackage::resolveTarget(source, DocxXml::attr(reader, "Target"));
+        out->insert(DocxXml::attr(reader, "Id"), rel);
+    }
+    if (reader.hasError()) {
+        *error = DocxXml::damaged(relsName, reader);
+        return false;
+    }
+    return true;
+}
+
+QString PartOfType(const QHash<QString, Relationship>& rels, const char* typeEnd,
+                   const QString& fallback) {
+    for (const Relationship& rel : rels)
+        if (!rel.external && !rel.target.isEmpty() && rel.type.endsWith(QLatin1String(typeEnd)))
+            return rel.target;
+    return fallback;
+}
+
+// What stands in for a picture that cannot be shown here (a Windows metafile, damaged bytes).
+QByteArray PlaceholderPicture(const QString& kind) {
+    QImage image(220, 48, QImage::Format_RGB32);
+    image.fill(QColor(0xf2, 0xf2, 0xf2));
+    QPainter painter(&image);
+    painter.setPen(QColor(0x80, 0x80, 0x80));
+    painter.drawRect(image.rect().adjusted(0, 0, -1, -1));
+    painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("［无法显示的图片：%1］").arg(kind));
+    painter.end();
+    return PartPicture::encodePng(image);
+}
+
+// EMU (914400 an inch) and points to the document's pixels (96 an inch).
+qreal EmuToPixels(qint64 emu) {
+    return emu / 9525.0;
+}
+
+qreal CssLengthToPixels(const QString& style, const char* property) {
+    const QRegularExpression rx(QStringLiteral("(?:^|;)\\s*%1\\s*:\\s*([0-9.]+)\\s*(pt|px|in|cm|mm)?")
+                                    .arg(QLatin1String(property)));
+    const auto m = rx.match(style);
+    if (!m.hasMatch())
+        return 0;
+    const double v = m.captured(1).toDouble();
+    const QString unit = m.captured(2);
+    if (unit == QLatin1String("px"))
+        return v;
+    if (unit == QLatin1String("in"))
+        return v * 96;
+    if (unit == QLatin1String("cm"))
+        return v * 96 / 2.54;
+    if (unit == QLatin1String("mm"))
+        return v * 96 / 25.4;
+    return v * 96 / 72; // points, also when no unit is given
+}
+
+class DocxBuilder {
+public:
+    DocxBuilder(DocxPackage& package, QTextDocument* doc, QStringList* notes)
+        : package_(package), doc_(doc), notes_(notes), cursor_(doc) {}
+
+    bool build(const QString& mainPart, QString* error);
+
+private:
+    bool nextChild();
+    void skip();
+    void fail(const QString& message);
+    bool enter();
+    void leave() { --depth_; }
+
+    void body();
+    void paragraph();
+    void beginParagraph(const DocxParagraphProps& props);
+    void inlineElement();
+    void run();
+    void alternateContent(const QTextCharFormat& format);
+    void drawing(const QTextCharFormat& format);
+    void vml(const QTextCharFormat& format);
+    void insertPicture(const QString& embedId, const QString& linkId, QSizeF size,
+                       const QTextCharFormat& format);
+    void math(const QTextCharFormat& format);
+    void table();
+    void cellContent();
+
+    DocxPackage& package_;
+    QTextDocument* doc_;
+    QStringList* notes_;
+    QTextCursor cursor_;
+    QXmlStreamReader reader_;
+    QHash<QString, Relationship> rels_;
+    QString mainPart_;
+    DocxStyles styles_;
+    DocxNumbering numbering_;
+    QString paragraphStyle_;
+    QTextCharFormat paragraphChars_;
+    bool blockFresh_ = true; // the cursor's block is empty and not yet taken by a paragraph
+    int depth_ = 0;
+    QString error_;
+};
+
+bool DocxBuilder::nextChild() {
+    while (DocxXml::next(reader_)) {
+        if (reader_.isStartElement())
+            return true;
+        if (reader_.isEndElement())
+            return false;
+    }
+    return false;
+}
+
+void DocxBuilder::skip() {
+    DocxXml::skip(reader_);
+}
+
+void DocxBuilder::fail(const QString& message) {
+    if (error_.isEmpty())
+        error_ = message;
+    reader_.raiseError(message);
+}
+
+bool DocxBuilder::enter() {
+    if (++depth_ > DocxReader::MaxDepth) {
+        fail(QStringLiteral("Word文档的嵌套层次过深，文件可能已损坏。"));
+        return false;
+    }
+    return true;
+}
+
+bool DocxBuilder::build(const QString& mainPart, QString* error) {
+    mainPart_ = mainPart;
+    QByteArray xml;
+    QByteArray stylesXml;
+    QByteArray numberingXml;
+    if (!ReadRelationships(package_, mainPart, &rels_, error) ||
+        !package_.read(mainPart, &xml, error))
+        return false;
+    const QString stylesPart = PartOfType(rels_, "/styles", QStringLiteral("word/styles.xml"));
+    const QString numberingPart = PartOfType(rels_, "/numbering", QStringLiteral("word/numbering.xml"));
+    if ((package_.contains(stylesPart) && !package_.read(stylesPart, &stylesXml, error)) ||
+        (package_.contains(numberingPart) && !package_.read(numberingPart, &numberingXml, error)) ||
+        !styles_.load(stylesXml, error) || !numbering_.load(numberingXml, error))
+        return false;
+
+    paragraphChars_ = styles_.charFormat(QString());
+    reader_.addData(xml);
+    while (DocxXml::next(reader_)) {
+        if (reader_.isStartElement() && reader_.name() == QLatin1String("body"))
+            body();
+    }
+    if (reader_.hasError()) {
+        *error = error_.isEmpty() ? DocxXml::damaged(mainPart, reader_) : error_;
+        return false;
+    }
+    return true;
+}
+
+void DocxBuilder::body() {
+    if (!enter())
+        return;
+    while (nextChild()) {
+        const auto name = reader_.name();
+        if (name == QLatin1String("p"))
+            paragraph();
+        else if (name == QLatin1String("tbl"))
+            table();
+        else if (name == QLatin1String("sdt") || name == QLatin1String("sdtContent") ||
+                 name == QLatin1String("customXml"))
+            body();
+        else
+            skip();
+    }
+    leave();
+}
+
+void DocxBuilder::beginParagraph(const DocxParagraphProps& props) {
+    QTextBlockFormat format = styles_.blockFormat(props.styleId);
+    format.merge(props.block);
+    int numId = props.numId;
+    int ilvl = props.ilvl;
+    styles_.numbering(props.styleId, &numId, &ilvl);
+    if (numId > 0) {
+        const int level = qBound(0, ilvl, 8);
+        const QString label = numbering_.next(numId, level);
+        if (!label.isEmpty()) {
+            const qreal added = OfficeBlock::IndentPerLevel * (level + 1);
+            format.setProperty(OfficeBlock::ListString, label);
+            format.setProperty(OfficeBlock::ListLevel, level);
+            format.setProperty(OfficeBlock::ListIndent, added);
+            format.setLeftMargin(format.leftMargin() + added);
+        }
+    }
+    paragraphStyle_ = props.styleId;
+    paragraphChars_ = styles_.charFormat(props.styleId);
+    if (blockFresh_) {
+        cursor_.setBlockFormat(format);
+        cursor_.setBlockCharFormat(paragraphChars_);
+    } else {
+        cursor_.insertBlock(format, paragraphChars_);
+    }
+    blockFresh_ = false;
+}
+
+void DocxBuilder::paragraph() {
+    DocxParagraphProps props;
+    bool begun = false;
+    while (nextChild()) {
+        if (reader_.name() == QLatin1String("pPr") && !begun) {
+            DocxStyles::readParagraphProperties(reader_, &props);
+            continue;
+        }
+        if (!begun) {
+            beginParagraph(props);
+            begun = true;
+        }
+        inlineElement();
+    }
+    if (!begun)
+        beginParagraph(props);
+}
+
+void DocxBuilder::inlineElement() {
+    const auto name = reader_.name();
+    if (name == QLatin1String("r")) {
+        run();
+    } else if (name == QLatin1String("hyperlink") || name == QLatin1String("ins") ||
+               name == QLatin1String("smartTag") || name == QLatin1String("customXml") ||
+               name == QLatin1String("fldSimple") || name == QLatin1String("moveTo") ||
+               name == QLatin1String("sdt") || name == QLatin1String("sdtContent")) {
+        if (!enter())
+            return;
+        while (nextChild())
+            inlineElement();
+        leave();
+    } else if (name == QLatin1String("oMath") || name == QLatin1String("oMathPara")) {
+        math(paragraphChars_);
+    } else {
+        skip(); // deleted text, bookmarks, proofing marks, properties of a content control
+    }
+}
+
+void DocxBuilder::run() {
+    QTextCharFormat format = paragraphChars_;
+    while (nextChild()) {
+        const auto name = reader_.name();
+        if (name == QLatin1String("rPr")) {
+            QTextCharFormat own;
+            QString runStyle;
+            DocxStyles::readRunProperties(reader_, &own, &runStyle);
+            format = styles_.charFormat(paragraphStyle_, runStyle);
+            format.merge(own);
+        } else if (name == QLatin1String("t")) {
+            cursor_.insertText(reader_.readElementText(), format);
+        } else if (name == QLatin1String("tab")) {
+            cursor_.insertText(QStringLiteral("\t"), format);
+            skip();
+        } else if (name == QLatin1String("br") || name == QLatin1String("cr")) {
+            cursor_.insertText(QString(QChar::LineSeparator), format);
+            skip();
+        } else if (name == QLatin1String("noBreakHyphen")) {
+            cursor_.insertText(QStringLiteral("-"), format);
+            skip();
+        } else if (name == QLatin1String("sym")) {
+            bool ok = false;
+            const uint code = DocxXml::attr(reader_, "char").toUInt(&ok, 16);
+            if (ok && code > 0x1f && code < 0x10000)
+                cursor_.insertText(QString(QChar(char16_t(code))), format);
+            skip();
+        } else if (name == QLatin1String("drawing")) {
+            drawing(format);
+        } else if (name == QLatin1String("pict") || name == QLatin1String("object")) {
+            vml(format);
+        } else if (name == QLatin1String("AlternateContent")) {
+            alternateContent(format);
+        } else {
+            skip();
+        }
+    }
+}
+
+void DocxBuilder::alternateContent(const QTextCharFormat& format) {
+    bool taken = false;
+    while (nextChild()) {
+        if (reader_.name() != QLatin1String("Choice") || taken) {
+            skip();
+            continue;
+        }
+        taken = true;
+        while (nextChild()) {
+            if (reader_.name() == QLatin1String("drawing"))
+                drawing(format);
+            else if (reader_.name() == QLatin1String("pict"))
+                vml(format);
+            else
+                skip();
+        }
+    }
+}
+
+void DocxBuilder::drawing(const QTextCharFormat& format) {
+    QString embed;
+    QString link;
+    QSizeF size;
+    DocxXml::descendants(reader_, [&] {
+        if (reader_.name() == QLatin1String("extent") && size.isEmpty()) {
+            size = QSizeF(EmuToPixels(DocxXml::attr(reader_, "cx").toLongLong()),
+                          EmuToPixels(DocxXml::attr(reader_, "cy").toLongLong()));
+        } else if (reader_.name() == QLatin1String("blip") && embed.isEmpty() && link.isEmpty()) {
+            embed = DocxXml::attr(reader_, "embed");
+            link = DocxXml::attr(reader_, "link");
+        }
+        return true;
+    });
+    if (!embed.isEmpty() || !link.isEmpty())
+        insertPicture(embed, link, size, format);
+}
+
+void DocxBuilder::vml(const QTextCharFormat& format) {
+    QString id;
+    QSizeF size;
+    DocxXml::descendants(reader_, [&] {
+        const auto name = reader_.name();
+        if ((name == QLatin1String("shape") || name == QLatin1String("rect")) && size.isEmpty()) {
+            const QString style = DocxXml::attr(reader_, "style");
+            size = QSizeF(CssLengthToPixels(style, "width"), CssLengthToPixels(style, "height"));
+        } else if (name == QLatin1String("imagedata") && id.isEmpty()) {
+            id = DocxXml::attr(reader_, "id");
+            if (id.isEmpty())
+                id = DocxXml::attr(reader_, "relid");
+        }
+        return true;
+    });
+    if (!id.isEmpty())
+        insertPicture(id, QString(), size, format);
+}
+
+void DocxBuilder::insertPicture(const QString& embedId, const QString& linkId, QSizeF size,
+                                const QTextCharFormat& format) {
+    const auto found = rels_.constFind(embedId.isEmpty() ? linkId : embedId);
+    if (embedId.isEmpty() || found == rels_.constEnd() || found->external) {
+        // A picture linked from outside the package is never fetched.
+        if (notes_)
+            *notes_ << QStringLiteral("文档中链接的外部图片未载入。");
+        return;
+    }
+    if (found->target.isEmpty()) {
+        fail(QStringLiteral("Word文档中的图片指向文档包以外的位置，文件可能被篡改，已拒绝打开。"));
+        return;
+    }
+    QByteArray bytes;
+    QString error;
+    if (!package_.read(found->target, &bytes, &error)) {
+        fail(error);
+        return;
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader probe(&buffer);
+    if (!probe.canRead()) {
+        const QString suffix = QFileInfo(found->target).suffix().toUpper();
+        bytes = PlaceholderPicture(suffix.isEmpty() ? QStringLiteral("未知格式") : suffix);
+        size = QSizeF();
+    }
+    PartPicture picture;
+    picture.bytes = bytes;
+    QTextImageFormat image = PictureFormat::make(PictureStore::of(doc_)->add(bytes), picture);
+    if (size.width() >= 1 && size.height() >= 1 && size.width() < 20000 && size.height() < 20000) {
+        image.setWidth(size.width());
+        image.setHeight(size.height());
+    }
+    image.setFontPointSize(format.fontPointSize() > 0 ? format.fontPointSize() : 12);
+    cursor_.insertImage(image);
+}
+
+void DocxBuilder::math(const QTextCharFormat& format) {
+    if (!enter())
+        return;
+    while (nextChild()) {
+        const auto name = reader_.name();
+        if (name == QLatin1String("t")) {
+            cursor_.insertText(reader_.readElementText(), format);
+        } else if (name == QLatin1String("sup") || name == QLatin1String("sub")) {
+            QTextCharFormat script = format;
+            script.setVerticalAlignment(name == QLatin1String("sup") ? QTextCharFormat::AlignSuperScript
+                                                                     : QTextCharFormat::AlignSubScript);
+            math(script);
+        } else if (name == QLatin1String("den")) {
+            cursor_.insertText(QStringLiteral("/"), format);
+            math(format);
+        } else if (name == QLatin1String("rad")) {
+            cursor_.insertText(QStringLiteral("√"), format);
+            math(format);
+        } else if (name == QLatin1String("d")) {
+            cursor_.insertText(QStringLiteral("("), format);
+            math(format);
+            cursor_.insertText(QStringLiteral(")"), format);
+        } else if (name.endsWith(QLatin1String("Pr")) || name == QLatin1String("deg")) {
+            skip();
+        } else {
+            math(format);
+        }
+    }
+    leave();
+}
+
+void DocxBuilder::table() {
+    if (!enter())
+        return;
+    QTextTable* grid = nullptr;
+    int columns = 0;
+    int row = -1;
+    while (nextChild()) {
+        const auto name = reader_.name();
+        if (name == QLatin1String("tblGrid")) {
+            while (nextChild()) {
+                columns += reader_.name() == QLatin1String("gridCol") ? 1 : 0;
+                skip();
+            }
+            continue;
+        }
+        if (name != QLatin1String("tr")) {
+            skip();
+            continue;
+        }
+        if (++row >= DocxReader::MaxTableRows) {
+            fail(QStringLiteral("Word文档中的表格过大，文件可能已损坏。"));
+            break;
+        }
+        if (!grid) {
+            QTextTableFormat format;
+            format.setBorder(1);
+            format.setBorderBrush(Qt::black);
+            format.setBorderCollapse(true);
+            format.setCellPadding(3);
+            format.setCellSpacing(0);
+            if (!blockFresh_)
+                cursor_.insertBlock(QTextBlockFormat(), paragraphChars_);
+            grid = cursor_.insertTable(1, qBound(1, columns, DocxReader::MaxTableColumns), format);
+        } else {
+            grid->appendRows(1);
+        }
+        int column = 0;
+        while (nextChild()) {
+            if (reader_.name() != QLatin1String("tc")) {
+                skip();
+                continue;
+            }
+            if (column >= DocxReader::MaxTableColumns) {
+                fail(QStringLiteral("Word文档中的表格过大，文件可能已损坏。"));
+                break;
+            }
+            if (column >= grid->columns())
+                grid->appendColumns(1);
+            cursor_ = grid->cellAt(row, column).firstCursorPosition();
+            blockFresh_ = true;
+            int span = 1;
+            while (nextChild()) {
+                const auto inner = reader_.name();
+                if (inner == QLatin1String("tcPr")) {
+                    DocxXml::descendants(reader_, [&] {
+                        if (reader_.name() == QLatin1String("gridSpan"))
+                            span = qBound(1, DocxXml::intAttr(reader_, "val", 1),
+                                          DocxReader::MaxTableColumns);
+                        return true;
+                    });
+                } else if (inner == QLatin1String("p")) {
+                    paragraph();
+                } else if (inner == QLatin1String("tbl")) {
+                    table();
+                } else {
+                    skip();
+                }
+            }
+            const int spanned = qMin(span, DocxReader::MaxTableColumns - column);
+            if (column + spanned > grid->columns())
+                grid->appendColumns(column + spanned - grid->columns());
+            if (spanned > 1)
+                grid->mergeCells(row, column, 1, spanned);
+            column += spanned;
+        }
+    }
+    if (grid) {
+        cursor_ = grid->lastCursorPosition();
+        cursor_.movePosition(QTextCursor::NextBlock);
+        blockFresh_ = true;
+    }
+    leave();
+}
+
+} // namespace
+
+bool DocxReader::read(const QString& fileName, QTextDocument* doc, QString* error,
+                      QStringList* notes, bool* notPackage) {
+    QString message;
+    if (notPackage)
+        *notPackage = false;
+    const auto failed = [&] {
+        doc->clear();
+        PictureStore::of(doc)->clear();
+        if (error)
+            *error = message;
+        return false;
+    };
+    DocxPackage package;
+    if (!package.open(fileName, &message)) {
+        if (notPackage)
+            *notPackage = package.isNotZip();
+        return failed();
+    }
+    QHash<QString, Relationship> packageRels;
+    if (!ReadRelationships(package, QString(), &packageRels, &message))
+        return failed();
+    const QString mainPart = PartOfType(packageRels, "/officeDocument", QStringLiteral("word/document.xml"));
+    if (!package.contains(mainPart)) {
+        if (notPackage)
+            *notPackage = true;
+        message = QStringLiteral("文件不是有效的Word文档（docx），或已损坏。");
+        return failed();
+    }
+
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    doc->clear();
+    PictureStore::of(doc)->clear();
+    DocxBuilder builder(package, doc, notes);
+    const bool ok = builder.build(mainPart, &message);
+    doc->setUndoRedoEnabled(undo);
+    if (!ok)
+        return failed();
+    if (notes)
+        notes->removeDuplicates();
+    return true;
+}

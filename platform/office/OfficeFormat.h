@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QTextFormat>
+
+// Properties of the paragraphs of a read Word document. A paragraph in a Word list keeps the
+// label Word shows in front of it (its list string) beside its text, until the list numbering is
+// turned into text; the view draws the label in the margin that the list adds.
+namespace OfficeBlock {
+enum Property : int {
+    ListString = QTextFormat::UserProperty + 0x4f01,
+    ListLevel = QTextFormat::UserProperty + 0x4f02,
+    ListIndent = QTextFormat::UserProperty + 0x4f03, // the margin the list added, in pixels
+};
+constexpr qreal IndentPerLevel = 28.0;
+} // namespace OfficeBlock

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "WordDocument.h"
+
+#include <QStringList>
+#include <QTextEdit>
+
+#include <memory>
+
+class DocConverter;
+
+// The office control of the Word import: shows one Word document, editable, with the labels of
+// its list paragraphs drawn in their margins, and hands out the document's Word model. A .doc,
+// or a package the reader refuses, is opened from a DOCX copy that LibreOffice makes in a
+// temporary folder; the user's file is never written.
+class OfficeViewer : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit OfficeViewer(QWidget* parent = nullptr);
+    ~OfficeViewer() override;
+
+    // False with a Chinese message in `error`; the control then stays without a document.
+    bool Open(const QString& fileName, QString* error);
+    bool IsOpen() const { return open_; }
+    QString fileName() const { return fileName_; }
+    // What was left out while reading (outside pictures).
+    QStringList notes() const { return notes_; }
+    // The control's toolbars: it has none on this platform.
+    void ShowToolbars(bool) {}
+    WordDocument* GetIDispatch() { return open_ ? &model_ : nullptr; }
+
+    // The user's selection as a range.
+    WordRange selectionRange() const;
+    // Brings paragraph n (1-based) to the top of the view.
+    void ScrollIntoView(int paragraph);
+
+    // The converter used for .doc files (tests point it at a stand-in).
+    DocConverter& converter() { return *converter_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool openConverted(const QString& fileName, QString* error);
+
+    WordDocument model_;
+    std::unique_ptr<DocConverter> converter_;
+    QString fileName_;
+    QStringList notes_;
+    bool open_ = false;
+};
