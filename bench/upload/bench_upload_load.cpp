@@ -149,6 +149,9 @@ int main(int argc, char** argv) {
                 httplib::Client client("127.0.0.1", server.port);
                 client.set_read_timeout(120, 0);
                 client.set_write_timeout(120, 0);
+                // The phones of a school, each from an address of its own (every 127.x.y.z
+                // is this machine): the server bounds the connections one address may hold.
+                client.set_interface("127.0.3." + std::to_string(1 + i % 250));
                 ready.arrive_and_wait(); // all at once
                 const Request& request = requests[size_t(i)];
                 const auto reply = client.Post(("/API/TSmUpload/" + request.method).toStdString(),

@@ -39,7 +39,10 @@ QString RestCall::argument(int index) const {
 }
 
 struct RestServer::Wire {
-    httplib::Server http;
+    explicit Wire(const GuardedHttpServer::Limits& limits)
+        : http(limits, RestServer::errorEnvelope(
+                           QStringLiteral("来自此地址的连接过多，请稍后再试")).toStdString()) {}
+    GuardedHttpServer http;
     std::thread thread;
 };
 
@@ -107,7 +110,7 @@ bool RestServer::start(const QString& host, int port, QString* error) {
             *error = QStringLiteral("端口 %1 无效，端口须在 1–65535 之间").arg(port);
         return false;
     }
-    wire_ = std::make_unique<Wire>();
+    wire_ = std::make_unique<Wire>(limits_);
     httplib::Server& http = wire_->http;
     const int workers = workers_;
     http.new_task_queue = [workers] { return new httplib::ThreadPool(size_t(workers)); };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GuardedHttpServer.h"
+
 #include <QByteArray>
 #include <QJsonValue>
 #include <QMap>
@@ -38,6 +40,8 @@ using RestMethod = std::function<QString(const RestCall&)>;
 // method are matched without regard to case; the verb is joined to the name as "update" (POST),
 // "accept" (PUT), "cancel" (DELETE) or nothing (GET). A call answers {"result":[<text>]}; a
 // failure {"error":<message>}. Methods run on the server's worker threads, several at once.
+// Each connection is served within time bounds and one address holds only a few connections
+// (GuardedHttpServer), so slow or hostile clients never keep the others waiting.
 class RestServer {
 public:
     struct Reply {
@@ -54,7 +58,12 @@ public:
     // A request body above this is refused with the error envelope, before it is read.
     void setMaxBodySize(qint64 bytes) { maxBodySize_ = bytes; }
     qint64 maxBodySize() const { return maxBodySize_; }
+    // Room for the phones of a whole class at once, with some to spare.
     void setWorkerCount(int count) { workers_ = count; }
+    int workerCount() const { return workers_; }
+    // Time bounds of a request and connections per client address; taken at the next start.
+    void setConnectionLimits(const GuardedHttpServer::Limits& limits) { limits_ = limits; }
+    const GuardedHttpServer::Limits& connectionLimits() const { return limits_; }
 
     // Binds host:port (port 0: any free port) and serves on a thread of its own. On failure
     // `error` holds the reason in Chinese.
@@ -81,7 +90,8 @@ private:
     // Class and method names upper-cased, as they are matched without regard to case.
     QMap<QString, QMap<QString, Published>> classes_;
     qint64 maxBodySize_ = 32 * 1024 * 1024;
-    int workers_ = 8;
+    int workers_ = 64;
+    GuardedHttpServer::Limits limits_;
     int port_ = 0;
     std::unique_ptr<Wire> wire_;
 };

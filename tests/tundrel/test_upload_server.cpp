@@ -1,3 +1,4 @@
+#include "../support/SlowClient.h"
 #include "UploadServerFixture.h"
 
 #include <QBuffer>
@@ -6,6 +7,9 @@
 #include <QJsonArray>
 #include <QPainter>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -56,6 +60,53 @@ private slots:
         QCOMPARE(readFile(path), jpeg);
         QCOMPARE(server.todayFiles(), QStringList{"a.jpg"}); // no temporary file left behind
         QCOMPARE(server.paths(), QStringList{path});
+    }
+
+    // Sixteen clients of several addresses trickle their headers, one byte each every 200 ms,
+    // while a phone posts a picture. The phone is served at once, while the slow ones still hold
+    // their connections (so it never waited for them to be dropped).
+    void slowClientsNeverHoldUpAPhone() {
+        UploadServerFixture server;
+        QVERIFY2(dmUpload->isServing(), qPrintable(dmUpload->serverError()));
+        std::vector<std::unique_ptr<SlowClient>> slow;
+        for (int i = 0; i < 16; ++i) {
+            const QByteArray source = "127.0.2." + QByteArray::number(1 + i % 4);
+            slow.push_back(std::make_unique<SlowClient>(source.constData(), server.port));
+            QVERIFY(slow.back()->isConnected());
+        }
+        std::atomic<bool> trickling{true};
+        std::atomic<int> sent{0};
+        std::thread trickler([&] {
+            const QByteArray request = "POST /API/TSmUpload/Upload HTTP/1.1\r\nHost: x\r\n";
+            for (int at = 0; trickling && at < request.size(); ++at) {
+                for (auto& client : slow)
+                    client->send(request.mid(at, 1));
+                ++sent;
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        });
+        auto stop = qScopeGuard([&] {
+            trickling = false;
+            trickler.join();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(sent >= 3, 10000); // every slow client is in its request
+
+        const QByteArray jpeg = jpegPicture(7);
+        QElapsedTimer clock;
+        clock.start();
+        const HttpAnswer answer = server.post("Upload", upload("phone.jpg", jpeg));
+        const qint64 phoneMs = clock.elapsed();
+        int stillHeld = 0;
+        for (const auto& client : slow)
+            stillHeld += client->heardFromServer() ? 0 : 1;
+        qInfo("the phone's upload took %lld ms beside 16 slow clients", phoneMs);
+        QCOMPARE(answer.body, QByteArray("{\"result\":[\"OK\"]}"));
+        QCOMPARE(readFile(server.todayFolder() + "/phone.jpg"), jpeg);
+        QCOMPARE(stillHeld, 16);
+        // Then the slow ones are cut off by the request's time bound, not left to hold on.
+        trickling = false;
+        for (auto& client : slow)
+            QVERIFY(client->waitUntilClosed(30000));
     }
 
     void sameNameTwiceKeepsTheSecond() {

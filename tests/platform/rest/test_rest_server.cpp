@@ -1,3 +1,4 @@
+#include "../../support/SlowClient.h"
 #include "RestServer.h"
 
 #include <QElapsedTimer>
@@ -200,6 +201,8 @@ private slots:
             clients.emplace_back([&, i] {
                 httplib::Client client("127.0.0.1", server.port());
                 client.set_read_timeout(20, 0);
+                // Phones of a class, each from an address of its own.
+                client.set_interface("127.0.1." + std::to_string(1 + i % 250));
                 together.arrive_and_wait();
                 const std::string name = std::to_string(i) + std::string(64 * 1024, 'x');
                 auto reply = client.Post("/API/TSmUpload/Upload", "{\"fileName\":\"" + name + "\"}",
@@ -211,6 +214,80 @@ private slots:
         for (auto& t : clients)
             t.join();
         QCOMPARE(answered.load(), count);
+    }
+
+    // A client that trickles its request is cut off within the bounds, whatever part it is in.
+    void tricklingClientsAreCutOff_data() {
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("request line") << QByteArray("GET /API/TSmUpload/EchoString/");
+        QTest::newRow("headers") << QByteArray("GET /API/TSmUpload/EchoString/a HTTP/1.1\r\nX: ");
+        QTest::newRow("body") << QByteArray("POST /API/TSmUpload/Upload HTTP/1.1\r\n"
+                                            "Content-Length: 100000\r\n\r\n{\"fileName\":\"");
+    }
+    void tricklingClientsAreCutOff() {
+        QFETCH(QByteArray, start);
+        RestServer server;
+        addTestMethods(server);
+        GuardedHttpServer::Limits limits;
+        limits.bounds.headerMs = 1000;
+        limits.bounds.bodyGraceMs = 1000;
+        limits.bounds.minBodyBytesPerSecond = 1000;
+        server.setConnectionLimits(limits);
+        QVERIFY(server.start("127.0.0.1", 0));
+        SlowClient slow("127.0.0.1", server.port());
+        QVERIFY(slow.isConnected());
+        QVERIFY(slow.send(start));
+        // One byte every 100 ms: at that pace the body alone would take almost three hours.
+        QDeadlineTimer deadline(30000);
+        bool cutOff = false;
+        while (!cutOff && !deadline.hasExpired()) {
+            cutOff = slow.waitUntilClosed(100) || !slow.send("a");
+        }
+        QVERIFY(cutOff);
+        // The server itself goes on answering.
+        httplib::Client client("127.0.0.1", server.port());
+        auto echo = client.Get("/API/TSmUpload/EchoString/ok");
+        QVERIFY(echo);
+        QCOMPARE(echo->status, 200);
+    }
+
+    // One address holds a bounded number of connections; the next is answered 503 at once while
+    // other addresses are still served.
+    void connectionsPerAddressAreBounded() {
+        RestServer server;
+        addTestMethods(server);
+        GuardedHttpServer::Limits limits;
+        limits.connectionsPerAddress = 3;
+        server.setConnectionLimits(limits);
+        QVERIFY(server.start("127.0.0.1", 0));
+        std::vector<std::unique_ptr<SlowClient>> held;
+        for (int i = 0; i < 3; ++i) {
+            // A finished request proves the connection is being served (and counted).
+            held.push_back(std::make_unique<SlowClient>("127.0.0.7", server.port()));
+            QVERIFY(held.back()->send("GET /API/TSmUpload/EchoString/x HTTP/1.1\r\n\r\n"));
+            QTRY_VERIFY_WITH_TIMEOUT(held.back()->heardFromServer(), 10000);
+        }
+        SlowClient extra("127.0.0.7", server.port());
+        QByteArray answer;
+        QVERIFY(extra.waitUntilClosed(10000, &answer));
+        QVERIFY2(answer.startsWith("HTTP/1.1 503"), answer.constData());
+        QVERIFY(answer.contains(QStringLiteral("{\"error\":\"来自此地址的连接过多").toUtf8()));
+
+        httplib::Client other("127.0.0.1", server.port());
+        other.set_interface("127.0.0.8");
+        auto echo = other.Get("/API/TSmUpload/EchoString/ok");
+        QVERIFY(echo);
+        QCOMPARE(echo->status, 200);
+
+        held.pop_back(); // a place is free again
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                httplib::Client again("127.0.0.1", server.port());
+                again.set_interface("127.0.0.7");
+                auto reply = again.Get("/API/TSmUpload/EchoString/ok");
+                return reply && reply->status == 200;
+            }(),
+            10000);
     }
 
     void portsThatCannotBeServed() {

@@ -1,0 +1,85 @@
+#include "GuardedHttpServer.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace {
+
+// The connection being served on this worker thread: the routing hook tells it when the
+// headers are in.
+thread_local DeadlineStream* servedStream = nullptr;
+
+constexpr int StopCheckMs = 100;
+
+} // namespace
+
+GuardedHttpServer::GuardedHttpServer(const Limits& limits, std::string refusalBody)
+    : limits_(limits), refusalBody_(std::move(refusalBody)) {
+    set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+        if (servedStream)
+            servedStream->startBody();
+        return HandlerResponse::Unhandled;
+    });
+}
+
+bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
+    DeadlineStream stream(sock, limits_.bounds);
+    std::string address;
+    int port = 0;
+    stream.get_remote_ip_and_port(address, port);
+    if (admit(address)) {
+        serve(stream);
+        leave(address);
+    } else {
+        refuse(sock);
+    }
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return true;
+}
+
+void GuardedHttpServer::serve(DeadlineStream& stream) {
+    servedStream = &stream;
+    for (int count = limits_.requestsPerConnection; count > 0 && svr_sock_ != INVALID_SOCKET;
+         --count) {
+        // Waits in short steps so that a stopping server is not held up by an idle client.
+        bool arrived = false;
+        for (int waited = 0; !arrived && waited < limits_.keepAliveMs && svr_sock_ != INVALID_SOCKET;
+             waited += StopCheckMs)
+            arrived = stream.waitForRequest(std::min(StopCheckMs, limits_.keepAliveMs - waited));
+        if (!arrived)
+            break;
+        bool closed = false;
+        if (!process_request(stream, count == 1, closed, nullptr) || closed)
+            break;
+    }
+    servedStream = nullptr;
+}
+
+bool GuardedHttpServer::admit(const std::string& address) {
+    std::lock_guard<std::mutex> locker(lock_);
+    int& held = connections_[address];
+    if (held >= limits_.connectionsPerAddress)
+        return false;
+    ++held;
+    return true;
+}
+
+void GuardedHttpServer::leave(const std::string& address) {
+    std::lock_guard<std::mutex> locker(lock_);
+    const auto it = connections_.find(address);
+    if (it != connections_.end() && --it->second <= 0)
+        connections_.erase(it);
+}
+
+void GuardedHttpServer::refuse(socket_t sock) const {
+    const std::string answer = "HTTP/1.1 503 Service Unavailable\r\n"
+                               "Content-Type: application/json; charset=utf-8\r\n"
+                               "Content-Length: " +
+                               std::to_string(refusalBody_.size()) +
+                               "\r\nConnection: close\r\n\r\n" + refusalBody_;
+    // Never waits for a client that does not read: the answer is small enough for any buffer.
+    (void)!::send(sock, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
