@@ -92,6 +92,14 @@ void AutoHidePanel::enterEvent(QEnterEvent* event) {
     slideOut();
 }
 
+void AutoHidePanel::leaveEvent(QEvent* event) {
+    QFrame::leaveEvent(event);
+    // The mouse may leave the tab for anywhere but the panel (back to the picture, out of the
+    // window): the panel folds away unless the mouse is over it by then.
+    if (isOut())
+        m_leaveTimer.start();
+}
+
 void AutoHidePanel::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
     placePanel();

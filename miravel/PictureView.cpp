@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr double kWheelStep = 1.08;
+// Each wheel step changes the zoom by 8 % of the present one, in and out alike.
+constexpr double kWheelStep = 0.08;
 constexpr double kMinZoom = PictureView::kMinZoomPercent / 100.0;
 constexpr double kMaxZoom = PictureView::kMaxZoomPercent / 100.0;
 
@@ -28,6 +29,7 @@ PictureView::PictureView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void PictureView::setPicture(const QImage& picture) {
     m_picture = picture;
+    m_message.clear();
     m_keepFitted = false;
     m_reduced = QImage();
     m_reducedZoom = 0;
@@ -37,6 +39,12 @@ void PictureView::setPicture(const QImage& picture) {
 
 void PictureView::clear() {
     setPicture(QImage());
+}
+
+void PictureView::showMessage(const QString& text) {
+    clear();
+    m_message = text;
+    viewport()->update();
 }
 
 void PictureView::fitToView() {
@@ -101,8 +109,14 @@ const QImage& PictureView::reducedPicture() {
 void PictureView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), Qt::black);
-    if (isEmpty())
+    if (isEmpty()) {
+        if (!m_message.isEmpty()) {
+            painter.setPen(QColor(0xe8, 0xe8, 0xe8));
+            painter.drawText(viewport()->rect().adjusted(16, 16, -16, -16),
+                             Qt::AlignCenter | Qt::TextWordWrap, m_message);
+        }
         return;
+    }
     const QSize size = zoomedSize();
     const QSize room = viewport()->size();
     // A picture smaller than the view sits in its middle.
@@ -134,7 +148,7 @@ void PictureView::wheelEvent(QWheelEvent* event) {
     const int steps = event->angleDelta().y() / QWheelEvent::DefaultDeltasPerStep;
     if (!isEmpty() && steps != 0)
         // Turning the wheel toward the user (a negative delta) enlarges.
-        setZoom(m_zoom * std::pow(kWheelStep, -steps));
+        setZoom(m_zoom * std::pow(steps < 0 ? 1 + kWheelStep : 1 - kWheelStep, std::abs(steps)));
     event->accept();
 }
 

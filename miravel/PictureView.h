@@ -17,6 +17,9 @@ public:
     // Shows `picture` at the present zoom.
     void setPicture(const QImage& picture);
     void clear();
+    // Empties the view and says `text` in it instead (a file that cannot be shown).
+    void showMessage(const QString& text);
+    QString message() const { return m_message; }
     bool isEmpty() const { return m_picture.isNull(); }
     const QImage& picture() const { return m_picture; }
 
@@ -46,6 +49,7 @@ private:
     const QImage& reducedPicture();
 
     QImage m_picture;
+    QString m_message;
     double m_zoom = 1.0;
     // A smoothed copy at the present zoom when the picture is shown smaller than it is.
     QImage m_reduced;

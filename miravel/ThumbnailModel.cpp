@@ -56,6 +56,7 @@ void ThumbnailModel::setFolder(const QString& folder) {
     m_paths = listPictures(folder);
     m_states.assign(m_paths.size(), State::Waiting);
     m_everMade.assign(m_paths.size(), false);
+    m_stale.assign(m_paths.size(), false);
     m_cache.clear();
     m_wanted.clear();
     m_nextInOrder = 0;
@@ -65,6 +66,21 @@ void ThumbnailModel::setFolder(const QString& folder) {
     startMore();
     if (m_paths.isEmpty())
         emit allThumbnailsMade();
+}
+
+void ThumbnailModel::refresh(const QString& path) {
+    const int row = rowOfPath(path);
+    if (row < 0)
+        return;
+    if (m_states[row] == State::Making) {
+        m_stale[row] = true;
+        return;
+    }
+    m_cache.remove(row);
+    if (m_states[row] == State::Made)
+        m_states[row] = State::Waiting;
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed, {Qt::DecorationRole, LoadedRole});
 }
 
 int ThumbnailModel::rowCount(const QModelIndex& parent) const {
@@ -152,6 +168,13 @@ void ThumbnailModel::thumbnailMade(int generation, int row, const QImage& thumbn
     if (generation != m_generation)
         return;
     --m_running;
+    if (m_stale[row]) {
+        m_stale[row] = false;
+        m_states[row] = State::Waiting;
+        request(row);
+        startMore();
+        return;
+    }
     m_states[row] = State::Made;
     const bool firstTime = !m_everMade[row];
     m_everMade[row] = true;

@@ -31,6 +31,8 @@ public:
     QString pathAt(int row) const { return m_paths.value(row); }
     int rowOfPath(const QString& path) const { return m_paths.indexOf(path); }
     int loadedCount() const { return m_loadedCount; }
+    // The file of `path` was rewritten: its thumbnail is made again.
+    void refresh(const QString& path);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -51,6 +53,8 @@ private:
     QStringList m_paths;
     std::vector<State> m_states;
     std::vector<bool> m_everMade;
+    // Rows whose file changed while their thumbnail was being made from the old one.
+    std::vector<bool> m_stale;
     mutable QCache<int, QImage> m_cache;
     // Rows the view asked for, newest last; served before the folder order.
     mutable std::vector<int> m_wanted;

@@ -19,6 +19,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QShortcut>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -204,8 +205,12 @@ QWidget* TfrmMiravel_Quorvan_Main::createToolbar(QWidget* parent) {
     addButton(createAction("actPrint", TagPrint, QStringLiteral("打印"), "print"));
     addButton(createAction("actPrior", TagPrior, QStringLiteral("上一张"), "prior"));
     actNext = createAction("actNext", TagNext, QStringLiteral("下一张"), "next");
-    actNext->setShortcut(Qt::Key_Space);
     addButton(actNext);
+    // Space steps on only in a window the user sees.
+    connect(new QShortcut(Qt::Key_Space, this), &QShortcut::activated, this, [this] {
+        if (!isMinimized())
+            actNext->trigger();
+    });
     addButton(createAction("actRotate1", TagRotate1, QStringLiteral("逆旋转90"), "rotate-ccw"));
     addButton(createAction("actRotate2", TagRotate2, QStringLiteral("顺旋转90"), "rotate-cw"));
 
@@ -263,16 +268,16 @@ void TfrmMiravel_Quorvan_Main::OpenImageFile(const QString& path) {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
     siteMain->setUpdatesEnabled(false);
-    const bool loaded = loadPicture(path);
-    if (loaded) {
+    if (loadPicture(path))
         imgMain->fitToView();
-        IniOptions->QuestionCurImageFile = path;
-        IniOptions->QuestionCurImageDir = QFileInfo(path).absolutePath();
-        imgFMViewMain->fill(IniOptions->QuestionCurImageDir);
-        const int row = imgFMViewMain->thumbnails()->rowOfPath(path);
-        if (row >= 0)
-            imgFMViewMain->selectRow(row);
-    }
+    // A picture that cannot be read still brings its folder into the strip, so the user can
+    // step on from it; the empty view says why and is never written over the file.
+    IniOptions->QuestionCurImageFile = path;
+    IniOptions->QuestionCurImageDir = QFileInfo(path).absolutePath();
+    imgFMViewMain->fill(IniOptions->QuestionCurImageDir);
+    const int row = imgFMViewMain->thumbnails()->rowOfPath(path);
+    if (row >= 0)
+        imgFMViewMain->selectRow(row);
     siteMain->setUpdatesEnabled(true);
 }
 
@@ -281,7 +286,8 @@ bool TfrmMiravel_Quorvan_Main::loadPicture(const QString& path) {
     const QImage picture = PictureFile::load(path, &format);
     if (picture.isNull()) {
         // Like a failed load in any viewer: the old picture goes, the current file stays.
-        imgMain->clear();
+        imgMain->showMessage(QStringLiteral("无法显示“%1”：它不是图片，或图片已损坏。")
+                                 .arg(QFileInfo(path).fileName()));
         modified = false;
         return false;
     }
@@ -305,8 +311,10 @@ bool TfrmMiravel_Quorvan_Main::writeBack() {
 bool TfrmMiravel_Quorvan_Main::savePicture(const QImage& picture, const QString& path,
                                            const QByteArray& format) {
     QString reason;
-    if (PictureFile::save(picture, path, format, &reason))
+    if (PictureFile::save(picture, path, format, &reason)) {
+        imgFMViewMain->thumbnails()->refresh(path);
         return true;
+    }
     MessageService::instance().showError(QStringLiteral("图片没有保存：%1\n%2").arg(path, reason));
     return false;
 }

@@ -66,7 +66,7 @@ private:
     bool loadPicture(const QString& path);
     // Writes the picture in the view over the current file; reports a failure to the user.
     bool writeBack();
-    static bool savePicture(const QImage& picture, const QString& path, const QByteArray& format);
+    bool savePicture(const QImage& picture, const QString& path, const QByteArray& format);
     void showZoom(int percent);
 
     QString curFN;

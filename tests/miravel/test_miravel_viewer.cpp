@@ -10,6 +10,7 @@
 #include "uRotateOptions.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QImageReader>
@@ -190,6 +191,82 @@ private slots:
         QCOMPARE(window->currentFile(), fixture->path("b.png"));
     }
 
+    void spaceInTheMinimizedWindowDoesNothing() {
+        window->OpenImageFile(fixture->path("a.png"));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        window->showMinimized();
+        QTRY_VERIFY(window->isMinimized());
+        QTest::keyClick(window.get(), Qt::Key_Space);
+        QCOMPARE(window->currentFile(), fixture->path("a.png"));
+        QVERIFY(!window->pictureView()->isEmpty());
+    }
+
+    // The same path again is a new look at the folder: the picture and the strip are read afresh.
+    void repeatedPathCommandReloadsAndRefills() {
+        const QString a = fixture->path("a.png");
+        window->MyMessage(a);
+        QCOMPARE(window->pictureView()->picture().size(), QSize(40, 20));
+        fixture->write("a.png", PictureFixture::quadrants(16, 48));
+        fixture->write("aa.png", PictureFixture::quadrants(8, 8));
+        window->MyMessage(a);
+        QCOMPARE(window->pictureView()->picture().size(), QSize(16, 48));
+        QCOMPARE(listedNames(),
+                 QStringList({"a.png", "aa.png", "b.png", "c.jpg", "d.bmp", "e_broken.png"}));
+        QCOMPARE(selectedName(), QStringLiteral("a.png"));
+    }
+
+    // A file that cannot be shown still brings its folder in; the view says so in Chinese, and
+    // nothing is ever written over the file.
+    void unreadableFileFillsTheStripAndSaysSo_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("broken picture") << "e_broken.png" << "e_broken.png";
+        QTest::newRow("not a picture") << "notes.txt" << "e_broken.png"; // not listed: the last
+    }
+    void unreadableFileFillsTheStripAndSaysSo() {
+        QFETCH(QString, name);
+        window->OpenImageFile(fixture->path("b.png"));
+        const auto before = fixture->checksums();
+        fixture->write("sub/z.png", PictureFixture::quadrants(10, 10));
+        const QString path = fixture->path(name);
+        window->OpenImageFile(fixture->path("sub/z.png"));
+        window->OpenImageFile(path);
+        QVERIFY(window->pictureView()->isEmpty());
+        QCOMPARE(window->pictureView()->message(),
+                 QStringLiteral("无法显示“%1”：它不是图片，或图片已损坏。").arg(name));
+        QCOMPARE(fixture->options.QuestionCurImageFile, path);
+        QCOMPARE(fixture->options.QuestionCurImageDir, fixture->dir.path());
+        QCOMPARE(listedNames(), QStringList({"a.png", "b.png", "c.jpg", "d.bmp", "e_broken.png"}));
+        QTEST(selectedName(), "selected");
+        for (const char* command : {"actRotate1", "actRotate2"})
+            action(command)->trigger();
+        auto after = fixture->checksums();
+        after.remove("sub/z.png");
+        QCOMPARE(after, before);
+        // The next picture clears the message.
+        window->OpenImageFile(fixture->path("a.png"));
+        QVERIFY(window->pictureView()->message().isEmpty());
+    }
+
+    void unreadableFileMessageOnTheScreen() {
+        window->OpenImageFile(fixture->path("e_broken.png"));
+        const QString out = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
+        QVERIFY(window->grab().save(out + "/viewer-unreadable.png"));
+    }
+
+    void rotationRemakesTheThumbnail() {
+        const QString a = fixture->path("a.png");
+        window->OpenImageFile(a);
+        const QModelIndex row = thumbnails()->index(thumbnails()->rowOfPath(a));
+        const auto thumbnail = [&] { return row.data(Qt::DecorationRole).value<QImage>(); };
+        QTRY_VERIFY_WITH_TIMEOUT(!thumbnail().isNull(), 10000);
+        QVERIFY(thumbnail().width() > thumbnail().height());
+        action("actRotate1")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!thumbnail().isNull() && thumbnail().width() < thumbnail().height(),
+                                 10000);
+    }
+
     void wheelZoomsInStepsOfEightPercent() {
         window->OpenImageFile(fixture->path("a.png"));
         PictureView* view = window->pictureView();
@@ -206,12 +283,14 @@ private slots:
         turnWheel(-QWheelEvent::DefaultDeltasPerStep);
         QVERIFY(qAbs(view->zoom() - fitted * 1.08) < 1e-9);
         QCOMPARE(bar->value(), qRound(view->zoom() * 100));
+        // Away from the user: 8 % less a step, two steps at once.
         turnWheel(2 * QWheelEvent::DefaultDeltasPerStep);
-        QVERIFY(qAbs(view->zoom() - fitted / 1.08) < 1e-9);
+        const double out = fitted * 1.08 * 0.92 * 0.92;
+        QVERIFY2(qAbs(view->zoom() - out) < 1e-9, qPrintable(QString::number(view->zoom() / fitted)));
         QCOMPARE(bar->value(), qRound(view->zoom() * 100));
         // The bar only shows the zoom: dragging it changes nothing.
         QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 2, bar->height() / 2));
-        QVERIFY(qAbs(view->zoom() - fitted / 1.08) < 1e-9);
+        QVERIFY(qAbs(view->zoom() - out) < 1e-9);
         QCOMPARE(bar->value(), qRound(view->zoom() * 100));
     }
 
@@ -243,6 +322,19 @@ private slots:
         QCOMPARE(panel->panel()->x(), panel->geometry().right() + 1);
         panel->panel()->findChild<QToolButton*>("autoHideButton")->click();
         QVERIFY(!panel->isOut());
+    }
+
+    void thumbnailPanelFoldsWhenTheMouseLeavesTheTab() {
+        AutoHidePanel* panel = window->thumbnailPanel();
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), panel->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(panel, &enter);
+        QVERIFY(panel->isOut());
+        // Back to the picture, never over the panel.
+        PictureView* view = window->pictureView();
+        QCursor::setPos(view->mapToGlobal(view->rect().bottomRight() - QPoint(5, 5)));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(panel, &leave);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isOut(), 5000);
     }
 
     void freeRotationNeedsAnExistingCurrentFile() {
