@@ -14,7 +14,8 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tundrel"));
-    // The window is hidden to the tray, not closed; only "退出程序" or "close" end the program.
+    // The window is hidden to the tray, not closed; only "退出程序" or "close" end the program
+    // (and, without a tray, closing the window).
     QApplication::setQuitOnLastWindowClosed(false);
     // A termination request ends the message loop, so the data module still writes the
     // settings file on its way out.

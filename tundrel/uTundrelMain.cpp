@@ -219,13 +219,6 @@ void TfrmTundrelMain::showAtStart() {
         showMinimized();
 }
 
-void TfrmTundrelMain::putAway() {
-    if (trayAvailable_)
-        hide();
-    else
-        showMinimized();
-}
-
 void TfrmTundrelMain::trayMainDblClick() {
     showNormal();
     raise();
@@ -233,9 +226,14 @@ void TfrmTundrelMain::trayMainDblClick() {
 }
 
 void TfrmTundrelMain::attachSingleInstance(SingleInstance& guard) {
-    connect(&guard, &SingleInstance::activationRequested, this, &TfrmTundrelMain::trayMainDblClick);
+    connect(&guard, &SingleInstance::activationRequested, this, &TfrmTundrelMain::secondStart);
     if (guard.hasPendingActivation())
-        trayMainDblClick();
+        secondStart();
+}
+
+void TfrmTundrelMain::secondStart() {
+    if (isVisible() && !isMinimized())
+        raise();
 }
 
 void TfrmTundrelMain::actCloseExecute() {
@@ -256,8 +254,13 @@ void TfrmTundrelMain::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    if (!trayAvailable_) {
+        actCloseExecute();
+        event->accept();
+        return;
+    }
     event->ignore();
-    putAway();
+    hide();
 }
 
 void TfrmTundrelMain::btnEdtSavePathPropertiesButtonClick() {

@@ -15,15 +15,16 @@ class SingleInstance;
 
 // The upload server's window: what to type into the phone, the QR code of the phone app, the
 // upload folder. It lives in the tray: closing it only hides it, and "退出程序" or the "close"
-// command ends the program.
+// command ends the program. Without a tray closing the window ends the program, since nothing
+// else could (the notebook's "手机助手" starts it again).
 class TfrmTundrelMain : public QWidget {
     Q_OBJECT
 public:
     // Where the phone app is downloaded from; the QR code carries it.
     static const QString AppDownloadUrl;
 
-    // `trayAvailable`: whether the desktop shows tray icons; without one the window minimizes
-    // instead of hiding, so it can always be reached again.
+    // `trayAvailable`: whether the desktop shows tray icons; without one a start in the tray
+    // is a minimized window, and closing the window ends the program.
     explicit TfrmTundrelMain(bool trayAvailable, QWidget* parent = nullptr);
     TfrmTundrelMain();
     ~TfrmTundrelMain() override;
@@ -32,7 +33,8 @@ public:
     void showAtStart();
     void trayMainDblClick();
     void actCloseExecute();
-    // A later start of the program shows this window, also when it is hidden in the tray.
+    // A later start of the program (the notebook starts it at each of its own starts) shows
+    // nothing: a window in the tray or minimized stays there, a shown one only comes forward.
     void attachSingleInstance(SingleInstance& guard);
     // A command of the notebook: "show" or "close", in any case.
     void MyMessage(const QString& command);
@@ -52,7 +54,7 @@ private:
     QWidget* buildFieldsPanel();
     void buildTray();
     void showServerState();
-    void putAway();
+    void secondStart();
     void btnEdtSavePathPropertiesButtonClick();
     void chkStartMiniPropertiesEditValueChanged(bool checked);
 

@@ -1,6 +1,7 @@
 #include "CommandChannel.h"
 #include "MessageService.h"
 #include "UploadServerFixture.h"
+#include "uSingleInstance.h"
 #include "uTundrelMain.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -141,25 +143,56 @@ private slots:
         QCOMPARE(IniOptions->SysUploadDir(), other);
     }
 
-    void closingHidesOrMinimizesAndTheServerGoesOn_data() {
-        QTest::addColumn<bool>("tray");
-        QTest::newRow("with a tray") << true;
-        QTest::newRow("without a tray") << false;
-    }
-    void closingHidesOrMinimizesAndTheServerGoesOn() {
-        QFETCH(bool, tray);
-        openWindow(tray);
+    void closingHidesToTheTrayAndTheServerGoesOn() {
+        openWindow(true);
         window_->showAtStart();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         QVERIFY(!window_->close()); // refused
-        if (tray)
-            QVERIFY(window_->isHidden());
-        else
-            QVERIFY(window_->isMinimized() && window_->isVisible());
+        QVERIFY(window_->isHidden());
         QVERIFY(!window_->isQuitting());
         QCOMPARE(server_->get("EchoString/alive").status, 200);
         window_->trayMainDblClick();
         QVERIFY(window_->isVisible() && !window_->isMinimized());
+    }
+
+    // Without a tray nothing but closing could end the server.
+    void closingWithoutATrayEndsTheProgram() {
+        openWindow(false);
+        window_->showAtStart();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        bool ended = false;
+        QTimer::singleShot(0, window_.get(), [&] {
+            ended = window_->close();
+            if (!ended)
+                QCoreApplication::quit(); // do not hang when the close is refused
+        });
+        QApplication::exec(); // returns once the close has ended it
+        QVERIFY(ended);
+        QVERIFY(window_->isQuitting());
+    }
+
+    // A later start of the program shows nothing; a window on show only comes forward.
+    void secondStartShowsNothing_data() {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<bool>("startMini");
+        QTest::newRow("in the tray") << true << true;
+        QTest::newRow("minimized without a tray") << false << true;
+        QTest::newRow("on show") << true << false;
+    }
+    void secondStartShowsNothing() {
+        QFETCH(bool, tray);
+        QFETCH(bool, startMini);
+        IniOptions->SysStartMini = startMini;
+        SingleInstance guard(QStringLiteral("RestSvr second start %1").arg(QCoreApplication::applicationPid()));
+        QVERIFY(guard.claim());
+        openWindow(tray);
+        window_->attachSingleInstance(guard);
+        window_->showAtStart();
+        const bool visible = window_->isVisible();
+        const bool minimized = window_->isMinimized();
+        emit guard.activationRequested();
+        QCOMPARE(window_->isVisible(), visible);
+        QCOMPARE(window_->isMinimized(), minimized);
     }
 
     void startMinimized_data() {

@@ -47,9 +47,10 @@ private slots:
         ProgramFolder::overridePath({});
     }
 
-    // This process plays the running server, hidden in its tray; a real second start must bring
-    // its window up and end before it creates its data module (which would write its settings).
-    void secondStartShowsTheFirstWindow() {
+    // This process plays the running server, hidden in its tray; a real second start (as the
+    // notebook makes at each of its starts) reaches it, shows nothing and ends before it creates
+    // its data module (which would write its settings).
+    void secondStartShowsNothing() {
         installTundrel();
         QFile::remove(conf());
         SingleInstance first(QStringLiteral("I am the RestSvr_Quorvan!"));
@@ -59,6 +60,7 @@ private slots:
         window.attachSingleInstance(first);
         window.showAtStart();
         QVERIFY(window.isHidden());
+        QSignalSpy reached(&first, &SingleInstance::activationRequested);
 
         QProcess second;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -69,7 +71,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 10000);
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reached.count(), 1, 5000);
+        QVERIFY(window.isHidden());
         QVERIFY(!QFileInfo::exists(conf()));
     }
 
