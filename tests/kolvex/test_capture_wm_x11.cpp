@@ -59,7 +59,7 @@ private slots:
         main_->setPalette(palette);
         main_->setGeometry(100, 100, 400, 300);
         main_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(main_.get(), 60000));
         QTest::qWait(200);
         myWindowState_ = main_->windowState();
         controller_ = std::make_unique<CaptureController>(main_.get(), &myWindowState_);
@@ -102,7 +102,7 @@ private slots:
     void theRestoreKeyBringsItBack() {
         QVERIFY(main_->isMinimized());
         restore_->trigger();
-        QTRY_VERIFY(main_->windowHandle()->isExposed());
+        QTRY_VERIFY_WITH_TIMEOUT(main_->windowHandle()->isExposed(), 60000);
         QVERIFY(!main_->isMinimized());
     }
 };

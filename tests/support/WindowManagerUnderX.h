@@ -9,22 +9,26 @@
 #include <QStringList>
 #include <QTest>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 class WindowManagerUnderX {
 public:
     ~WindowManagerUnderX() { stop(); }
 
-    // True once openbox manages the display (it has announced itself on the root window).
+    // True once openbox manages the display: a window of our own mapped after its start has
+    // been taken into its client list. (A window mapped while it is still starting up can stay
+    // unmanaged for good, so the tests' windows come only after this.)
     bool start() {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         if (!m_process.waitForStarted(20000))
             return false;
-        QDeadlineTimer bound(30000);
+        QDeadlineTimer bound(60000);
         while (!bound.hasExpired() && m_process.state() == QProcess::Running) {
-            if (property(QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK"))
-                    .contains(QStringLiteral("window id")))
+            if (probeIsManaged(QDeadlineTimer(3000)))
                 return true;
-            QTest::qWait(100);
         }
         return false;
     }
@@ -75,5 +79,32 @@ public:
     }
 
 private:
+    // Maps a small window and waits, until `bound`, for the window manager to list it.
+    static bool probeIsManaged(QDeadlineTimer bound) {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
+            return false;
+        }
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        const xcb_window_t probe = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(connection, probe);
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        const QString id = QStringLiteral("0x%1").arg(probe, 0, 16);
+        bool managed = false;
+        while (!managed && !bound.hasExpired()) {
+            managed = property(QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST"))
+                          .contains(id);
+            if (!managed)
+                QTest::qWait(100);
+        }
+        const xcb_void_cookie_t destroyed = xcb_destroy_window_checked(connection, probe);
+        std::free(xcb_request_check(connection, destroyed));
+        xcb_disconnect(connection);
+        return managed;
+    }
+
     QProcess m_process;
 };
