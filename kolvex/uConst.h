@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFlags>
 #include <QString>
 
 // The pick routines: each shows its dialog modally without owner and answers the chosen value,
@@ -13,8 +14,6 @@ QString SelectBanJi();
 QString SelectStudentId();
 // A plan's Id (the plan manager).
 QString SelectJiHuaId();
-
-#include <QFlags>
 
 // The parts of a question that can be put on a page, in page order; as a number the bits are
 // 1, 2, 4, 8 and 16.
