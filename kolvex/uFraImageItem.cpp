@@ -507,6 +507,26 @@ void TfraImageItem::Rotate() {
         imaging::rotateImage(imgItem->image(), dialog.RotateDegree(), imgItem->background()));
 }
 
+bool TfraImageItem::ResizeImage(int z, QString* error) {
+    ImgMergeAll();
+    const QSize size = imgItem->imageSize();
+    // percentSize refuses what could not be read back; the sides themselves are rounded.
+    if (!imaging::percentSize(size, z).isValid()) {
+        if (error)
+            *error = z <= 0 ? QStringLiteral("缩放比例必须大于 0%，现在是 %1%。").arg(z)
+                            : QStringLiteral("图片放大到 %1% 后太大，无法处理。").arg(z);
+        return false;
+    }
+    const QSize target(std::max(1, int(std::lround(size.width() * z / 100.0))),
+                       std::max(1, int(std::lround(size.height() * z / 100.0))));
+    if (target != size) {
+        saveUndo();
+        imgItem->setImage(imaging::resampleLanczos3(imgItem->image(), target));
+    }
+    zoom(100);
+    return true;
+}
+
 void TfraImageItem::BoldFont() {
     saveUndo();
     ImgMergeAll();

@@ -12,6 +12,7 @@
 #include "uFraModuleQuestionInput.h"
 #include "uFraQuestionItem.h"
 #include "uIniOptions.h"
+#include "uInput_EditItemImages.h"
 #include "uMyInputBox.h"
 #include "uPinYinOperate.h"
 #include "uSendText.h"
@@ -263,6 +264,9 @@ void TfrmVarnokMain::centreOnScreen() {
 void TfrmVarnokMain::CreateModules() {
     fraModuleQuestionInput = new TfraModuleQuestionInput(this);
     fraModuleQuestionInput->InitModuleLayout();
+    fraModuleQuestionInput->runImageEditor = [](TfraQuestionItem* item, int index) {
+        RunImageEditor(fraModuleQuestionInput, item, index);
+    };
     tileCtrlMain->setDetail(tileItemQuestionInput, fraModuleQuestionInput, QStringLiteral("录题"));
     tileItemQuestionInput->setEnabled(true);
     // The question-bank page is attached here once it exists.
