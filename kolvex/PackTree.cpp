@@ -53,7 +53,10 @@ bool PackTree::storeMove(const QString& id, const QString& newParentId) {
 
 bool PackTree::storeDelete(const QStringList& ids) {
     try {
+        // A pack's questions go with it: questions first, so a failure on the way leaves both.
         Transaction transaction(m_connection);
+        for (const QString& id : ids)
+            m_connection.exec(QStringLiteral("delete from tb_Question where packId=?"), {id});
         for (const QString& id : ids)
             m_connection.exec(QStringLiteral("delete from tb_Pack where Id=?"), {id});
         transaction.commit();

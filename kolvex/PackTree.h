@@ -9,7 +9,7 @@ class QModelIndex;
 
 // The packs of one category as a tree (tb_Pack: Id, PID with "-1" at the top, cateId, Title),
 // kept in step with the store: a node dragged elsewhere has its PID written at once, a deleted
-// node takes its whole subtree with it in one transaction. Adding and renaming throw
+// node takes its whole subtree and the subtree's questions with it in one transaction. Adding and renaming throw
 // DatabaseError; a refused move or delete shows the store's error and changes nothing.
 class PackTree : public QObject {
     Q_OBJECT

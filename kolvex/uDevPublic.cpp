@@ -91,6 +91,17 @@ void FindTreeNodeText(TreeList* tree, int column, const QString& text, int start
     }
 }
 
+void FindNextTreeNode(TreeList* tree, int column, const QString& text, bool& finding) {
+    if (!tree || tree->absoluteCount() == 0)
+        return;
+    if (!finding) {
+        FindTreeNodeText(tree, column, text, FindFromFirstNode);
+        finding = true;
+        return;
+    }
+    FindTreeNodeText(tree, column, text, tree->treeModel()->absoluteIndexOf(tree->focusedNode()));
+}
+
 int FocusedOrFirstRecord(const GridView* view) {
     const int record = view->focusedRecord();
     if (record >= 0)

@@ -24,6 +24,11 @@ void FindTreeNodeText(TreeList* tree, int column, const QString& text, int start
 // The focused record; the first one while none is focused; -1 without records.
 int FocusedOrFirstRecord(const GridView* view);
 
+// The "查找" button of a pack search box: nothing while the tree is empty; the first press
+// (finding false) searches from the first node and sets finding, later presses go on after the
+// focused node. The box's text changing should clear finding.
+void FindNextTreeNode(TreeList* tree, int column, const QString& text, bool& finding);
+
 // The tick column's header click: ticks every row shown, or unticks them, by the header state.
 void ToggleCheckColumn(GridView* view, int tickColumn);
 // Without keys: every row shown gets `value`. With keys: every record whose key column text is

@@ -263,16 +263,7 @@ void TfrmSaveOptions::btnEdtFindMuLuPropertiesButtonClick(int AButtonIndex) {
         btnEdtFindMuLu->clear();
         return;
     }
-    if (treeLstPack->absoluteCount() == 0)
-        return;
-    const QString text = btnEdtFindMuLu->text();
-    if (!Finding) {
-        FindTreeNodeText(treeLstPack, 0, text, FindFromFirstNode);
-        Finding = true;
-        return;
-    }
-    FindTreeNodeText(treeLstPack, 0, text,
-                     m_packs->model()->absoluteIndexOf(treeLstPack->focusedNode()));
+    FindNextTreeNode(treeLstPack, 0, btnEdtFindMuLu->text(), Finding);
 }
 
 QString TfrmSaveOptions::AddConstItem(const QString& settingName) {

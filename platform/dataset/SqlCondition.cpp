@@ -68,6 +68,14 @@ SqlCondition SqlCondition::in(const QString& column, const QVariantList& values,
     return condition;
 }
 
+SqlCondition SqlCondition::embeddedIn(const QString& pattern) const {
+    if (isEmpty())
+        return {};
+    SqlCondition result(pattern.arg(m_sql), m_values);
+    result.m_keepAlive = m_keepAlive;
+    return result;
+}
+
 QString SqlCondition::whereClause() const {
     return isEmpty() ? QString() : QStringLiteral(" where (%1)").arg(m_sql);
 }

@@ -23,6 +23,10 @@ public:
     bool isEmpty() const { return m_sql.trimmed().isEmpty(); }
     QString sql() const { return m_sql; }
     QVariantList values() const { return m_values; }
+    // This condition in place of "%1" in `pattern` (a fixed SQL text), with its values and
+    // temporary lists; an empty condition stays empty.
+    SqlCondition embeddedIn(const QString& pattern) const;
+
     // " where (…)" or nothing for an empty condition.
     QString whereClause() const;
 
