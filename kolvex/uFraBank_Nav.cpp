@@ -32,6 +32,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
@@ -59,12 +60,25 @@ QPushButton* actionButton(QAction* action, QWidget* parent) {
     return button;
 }
 
-// Shows only `field` of a query grid, under `caption`.
-void showOnlyField(GridView* view, QueryModel* model, const QString& field, const QString& caption) {
+// A read-only grid with a tick column over a query, showing only `field` under `caption`, also
+// after the query was read with another statement.
+GridView* tickGrid(QueryModel* model, const QString& field, const QString& caption, QWidget* parent) {
+    model->setReadOnly(true);
     model->setHeaderLabel(field, caption);
-    for (int column = 0; column < view->model()->columnCount(); ++column)
-        if (!view->isUnboundColumn(column))
-            view->setColumnHidden(column, view->fieldName(column).compare(field, Qt::CaseInsensitive) != 0);
+    auto* view = new GridView(parent);
+    view->setDataModel(model);
+    view->setTickColumn(true);
+    view->setMultiSelect(true);
+    view->horizontalHeader()->setStretchLastSection(true);
+    const auto showOnlyField = [view, field] {
+        for (int column = 0; column < view->model()->columnCount(); ++column)
+            if (!view->isUnboundColumn(column))
+                view->setColumnHidden(
+                    column, view->fieldName(column).compare(field, Qt::CaseInsensitive) != 0);
+    };
+    showOnlyField();
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, showOnlyField);
+    return view;
 }
 
 QString crJoined(const QString& first, const QString& second) {
@@ -119,7 +133,7 @@ TfraBank_Nav::TfraBank_Nav(QWidget* AOwner)
     pcNav = new QTabWidget(this);
     pcNav->setTabPosition(QTabWidget::South);
     pcNav->setMovable(true);
-    pcNav->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { height: 28px; min-width: 38px; }"));
+    pcNav->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { height: 28px; width: 38px; padding: 0px; }"));
     buildMuLuPage();
     buildJiHuaPage();
     buildFenLeiPage();
@@ -132,7 +146,10 @@ TfraBank_Nav::TfraBank_Nav(QWidget* AOwner)
     connect(pcNav, &QTabWidget::currentChanged, this, &TfraBank_Nav::pcNavChange);
     connect(lookupExtCategory, &QComboBox::currentIndexChanged, this,
             &TfraBank_Nav::lookupExtCategoryChange);
+    // A click moves the focus before it changes the selection; both are handed over as one.
     connect(treeLstMuLu->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TfraBank_Nav::treeLstMuLuFocusedNodeChanged);
+    connect(treeLstMuLu->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfraBank_Nav::treeLstMuLuFocusedNodeChanged);
     connect(tbViewJiHua, &GridView::ticksChanged, this, &TfraBank_Nav::checkColumnChanged);
     connect(tbViewFenLei, &GridView::ticksChanged, this, &TfraBank_Nav::checkColumnChanged);
@@ -204,11 +221,14 @@ void TfraBank_Nav::buildMuLuPage() {
     pmPack = new QMenu(this);
     pmPack->addAction(actPack_Mgr);
     pmPack->addSeparator();
-    pmPack->addActions({actPack_Reg, actPack_ScoreRank});
-    QAction* hiddenSeparator = pmPack->addSeparator();
-    // Registration and ranking are reached from elsewhere; their entries stay out of this menu.
-    for (QAction* entry : {pmPack->actions().at(2), pmPack->actions().at(3), hiddenSeparator})
+    // Registration and ranking have entries here that stay hidden; hiding an action itself
+    // would disable it everywhere, so the entries stand in for them.
+    for (QAction* action : {actPack_Reg, actPack_ScoreRank}) {
+        QAction* entry = pmPack->addAction(action->text());
+        connect(entry, &QAction::triggered, action, &QAction::trigger);
         entry->setVisible(false);
+    }
+    pmPack->addSeparator()->setVisible(false);
     pmPack->addActions({actPack_Rename, actPack_Del});
     pmPack->addSeparator();
     pmPack->addActions({actPack_Import, actPack_Export});
@@ -235,16 +255,7 @@ void TfraBank_Nav::buildJiHuaPage() {
     btnPlan_Del = actionButton(actPlan_Del, tsJiHua);
     btnPlan_Rename = actionButton(actPlan_Rename, tsJiHua);
     dsPlan = new QueryModel(dmMain->qryPlan, this);
-    dsPlan->setReadOnly(true);
-    tbViewJiHua = new GridView(tsJiHua);
-    tbViewJiHua->setDataModel(dsPlan);
-    tbViewJiHua->setTickColumn(true);
-    tbViewJiHua->setMultiSelect(true);
-    showOnlyField(tbViewJiHua, dsPlan, QStringLiteral("MingCheng"), QStringLiteral("计划名称"));
-    tbViewJiHua->horizontalHeader()->setStretchLastSection(true);
-    connect(dsPlan, &QAbstractItemModel::modelReset, this, [this] {
-        showOnlyField(tbViewJiHua, dsPlan, QStringLiteral("MingCheng"), QStringLiteral("计划名称"));
-    });
+    tbViewJiHua = tickGrid(dsPlan, QStringLiteral("MingCheng"), QStringLiteral("计划名称"), tsJiHua);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnPlan_New);
     buttons->addWidget(btnPlan_Del);
@@ -257,16 +268,7 @@ void TfraBank_Nav::buildJiHuaPage() {
 void TfraBank_Nav::buildFenLeiPage() {
     tsFenLei = addPage(FenLeiPage, QStringLiteral("分类"));
     dsCategory = new QueryModel(dmMain->qryCategory, this);
-    dsCategory->setReadOnly(true);
-    tbViewFenLei = new GridView(tsFenLei);
-    tbViewFenLei->setDataModel(dsCategory);
-    tbViewFenLei->setTickColumn(true);
-    tbViewFenLei->setMultiSelect(true);
-    showOnlyField(tbViewFenLei, dsCategory, QStringLiteral("title"), QStringLiteral("分类名称"));
-    tbViewFenLei->horizontalHeader()->setStretchLastSection(true);
-    connect(dsCategory, &QAbstractItemModel::modelReset, this, [this] {
-        showOnlyField(tbViewFenLei, dsCategory, QStringLiteral("title"), QStringLiteral("分类名称"));
-    });
+    tbViewFenLei = tickGrid(dsCategory, QStringLiteral("title"), QStringLiteral("分类名称"), tsFenLei);
     auto* layout = new QVBoxLayout(tsFenLei);
     layout->addWidget(tbViewFenLei);
 }
@@ -350,8 +352,6 @@ void TfraBank_Nav::InitNavLayout() {
     pcNav->setCurrentWidget(tsMuLu);
     mmoBianHao->clear();
     treeLstMuLu->setHeaderHidden(true);
-    dmMain->BindCategoryLookup(lookupExtCategory, dmMain->dsCategory);
-    dmMain->BindCategoryLookup(lookupExtSearchCategory, dmMain->dsCategory);
     dmMain->cbbItemDifficulty->bindComboBox(cbbDifficulty);
     cbbDifficulty->setCurrentIndex(1);
     txtEdtExamPoint->clear();
@@ -369,6 +369,9 @@ void TfraBank_Nav::GetCategoryData() {
     const QSignalBlocker blocker(lookupExtCategory);
     RefreshQuery(*qryCategory, QStringLiteral("select * from tb_Category where uId=?"),
                  {IniOptions->ConstCurUserId});
+    // The combos find the id and title columns by name, which a fresh statement may move.
+    dmMain->BindCategoryLookup(lookupExtCategory, dmMain->dsCategory);
+    dmMain->BindCategoryLookup(lookupExtSearchCategory, dmMain->dsCategory);
     if (qryCategory->isEmpty()) {
         lookupExtCategory->setCurrentIndex(-1);
         return;
@@ -484,7 +487,14 @@ void TfraBank_Nav::treeLstMuLuFocusedNodeChanged() {
     if (!m_attached || m_loadingPacks || !treeLstMuLu->focusedNode().isValid())
         return;
     IniOptions->ConstCurMuLuID = treeLstMuLu->focusedId();
-    fireQuestions();
+    if (m_packChangePending)
+        return;
+    m_packChangePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_packChangePending = false;
+        if (m_attached)
+            fireQuestions();
+    });
 }
 
 void TfraBank_Nav::checkColumnChanged() {

@@ -161,6 +161,7 @@ private:
     Plugins m_plugins;
     bool m_attached = true;
     bool m_loadingPacks = false;
+    bool m_packChangePending = false;
 };
 
 extern TfraBank_Nav* fraBank_Nav;
