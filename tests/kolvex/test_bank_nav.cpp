@@ -9,6 +9,7 @@
 #include "ShortDateFormat.h"
 #include "TreeList.h"
 #include "uBanJi_Mgr.h"
+#include "uSaveOptions.h"
 #include "uFraBank_Nav.h"
 
 #include <QCheckBox>
@@ -353,6 +354,20 @@ private slots:
         QCOMPARE(f.count("select Id from tb_plan where Id='p2'"), 0);
         QCOMPARE(f.count("select Id from tb_Question"), 9);
         QCOMPARE(f.conditions.size(), 1);
+    }
+
+    // After the category and pack dialog the packs are read again and handed over once.
+    void packDialogReloadsThePacks() {
+        Nav f;
+        ExecSQL("insert into tb_Pack (Id, PID, cateId, Title) values ('A3', 'A', 'cA', '第三节')");
+        f.conditions.clear();
+        QObject watcher;
+        actOnModalDialog<TfrmSaveOptions>(&watcher, [](TfrmSaveOptions* d) { d->reject(); });
+        f.nav->actPack_Mgr->trigger();
+        f.settle();
+        QVERIFY(f.node("A3").isValid());
+        QCOMPARE(f.conditions.size(), 1);
+        QCOMPARE(f.shown(), (QStringList{"q11", "q12"}));
     }
 
     void rankingAsksForAClass() {
