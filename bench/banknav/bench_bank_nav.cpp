@@ -7,6 +7,7 @@
 // Prints the medians and the ratios (ours / bare). Usage: bench_bank_nav [--runs N]
 
 #include "../../tests/support/DataModuleFixture.h"
+#include "../BenchTiming.h"
 
 #include "GridView.h"
 #include "TreeList.h"
@@ -71,19 +72,6 @@ QString bankSql() {
                           " ('plan', '大计划', '2030-01-01', '%1');")
                .arg(ids.join(','));
     return sql.join('\n');
-}
-
-double ms(const QElapsedTimer& timer) {
-    return timer.nsecsElapsed() / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void report(const char* what, double ours, double bare) {
-    std::printf("%-52s ours %8.1f ms   bare %8.1f ms   ratio %.2f\n", what, ours, bare, ours / bare);
 }
 
 // The bare C API ------------------------------------------------------------------------------
@@ -236,8 +224,8 @@ int main(int argc, char** argv) {
     }
 
     std::printf("median of %d runs\n", runs);
-    report("open the bank (50 categories, 3,000 packs)", median(oursOpen), median(bareOpen));
-    report("tick a plan of 20,000 ids", median(oursTick), median(bareTick));
+    report("open the bank (50 categories, 3,000 packs)", median(oursOpen), median(bareOpen), 52);
+    report("tick a plan of 20,000 ids", median(oursTick), median(bareTick), 52);
     std::printf("aim: under 150 ms each\n");
     return 0;
 }

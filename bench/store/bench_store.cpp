@@ -5,6 +5,7 @@
 //   2. list one pack of 1,000 questions out of a store of 100,000 (parts of about 1 KB).
 // Prints both times and the ratio (ours / bare). Usage: bench_store [work folder]
 
+#include "../BenchTiming.h"
 #include "Connection.h"
 #include "Query.h"
 #include "StoreCreator.h"
@@ -138,20 +139,6 @@ qint64 bareReadRows(sqlite3_stmt* stmt, std::vector<std::vector<QByteArray>>* ke
     }
     sqlite3_reset(stmt);
     return bytes;
-}
-
-double ms(const QElapsedTimer& timer) {
-    return timer.nsecsElapsed() / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void report(const char* what, double ours, double bare) {
-    std::printf("%-46s ours %9.1f ms   bare %9.1f ms   ratio %.2f\n", what, ours, bare,
-                ours / bare);
 }
 
 // 1. Big parts ---------------------------------------------------------------------------------

@@ -40,28 +40,6 @@ void clickAt(const QPoint& p, const QString& modifier = {}) {
     runXdotool(args);
 }
 
-// Presses on `from`, moves in steps to `to` and releases there, with the event loop running, as
-// Qt's drag loop needs it.
-bool dragFromTo(const QPoint& from, const QPoint& to) {
-    QStringList args{"mousemove", xy(from.x()), xy(from.y()), "mousedown", "1"};
-    for (int step = 1; step <= 8; ++step) {
-        const QPoint p = from + (to - from) * step / 8;
-        args << "sleep"
-             << "0.05"
-             << "mousemove" << xy(p.x()) << xy(p.y());
-    }
-    args << "sleep"
-         << "0.2"
-         << "mouseup"
-         << "1";
-    QProcess xdotool;
-    xdotool.start("xdotool", args);
-    if (!xdotool.waitForStarted(15000))
-        return false;
-    return QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 15000) &&
-           xdotool.exitCode() == 0;
-}
-
 struct Window : DataModuleFixture {
     Window() : DataModuleFixture(true, bank::fixtureSql()) {
         dm->DataModuleCreate();
@@ -157,11 +135,11 @@ private slots:
         QVERIFY(w.shot("two_packs"));
 
         // A pack dragged onto its own child is refused; onto a sibling it moves and is stored.
-        QVERIFY(dragFromTo(w.centreOfPack("A"), w.centreOfPack("A1")));
+        QVERIFY(dragWithPointer(w.centreOfPack("A"), w.centreOfPack("A1")));
         QTest::qWait(300);
         QCOMPARE(w.storedParent("A"), QString("-1"));
         QCOMPARE(w.storedParent("A1"), QString("A"));
-        QVERIFY(dragFromTo(w.centreOfPack("A2"), w.centreOfPack("B")));
+        QVERIFY(dragWithPointer(w.centreOfPack("A2"), w.centreOfPack("B")));
         QTRY_COMPARE_WITH_TIMEOUT(w.storedParent("A2"), QString("B"), 15000);
         QCOMPARE(w.nav->packTree->model()->parentIdOf(w.nav->packTree->model()->indexOfId("A2")),
                  QString("B"));
@@ -180,7 +158,7 @@ private slots:
 
         // "查找" dragged to the front still searches as the search page.
         const int findTab = w.tabOfTag(TfraBank_Nav::CustomFindPage);
-        QVERIFY(dragFromTo(w.centreOfTab(findTab), w.centreOfTab(0) - QPoint(10, 0)));
+        QVERIFY(dragWithPointer(w.centreOfTab(findTab), w.centreOfTab(0) - QPoint(10, 0)));
         QTRY_COMPARE_WITH_TIMEOUT(w.tabOfTag(TfraBank_Nav::CustomFindPage), 0, 15000);
         QCOMPARE(w.nav->pcNav->tabText(0), QString("查找"));
         clickAt(w.centreOfTab(0));

@@ -4,6 +4,7 @@
 // waits for xdotool to end, so its requests have reached the server.
 
 #include <QProcess>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -53,3 +54,26 @@ inline void keyTo(const QString& window, const QString& key) {
     QTest::qWait(300);
 }
 
+
+// Presses the left button on `from`, moves in eight steps to `to` and releases there, with the
+// event loop running meanwhile, as Qt's drag loop needs it. True when xdotool ran to its end.
+inline bool dragWithPointer(const QPoint& from, const QPoint& to) {
+    QStringList args{"mousemove", QString::number(from.x()), QString::number(from.y()),
+                     "mousedown", "1"};
+    for (int step = 1; step <= 8; ++step) {
+        const QPoint p = from + (to - from) * step / 8;
+        args << "sleep"
+             << "0.05"
+             << "mousemove" << QString::number(p.x()) << QString::number(p.y());
+    }
+    args << "sleep"
+         << "0.2"
+         << "mouseup"
+         << "1";
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), args);
+    if (!xdotool.waitForStarted(15000))
+        return false;
+    return QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 15000) &&
+           xdotool.exitCode() == 0;
+}

@@ -1,3 +1,4 @@
+#include "../../support/XdoTool.h"
 #include "IdTreeModel.h"
 #include "TreeList.h"
 
@@ -12,29 +13,6 @@ class TestTreeDragX11 : public QObject {
     static QPoint centreOf(TreeList& tree, const QString& id) {
         const QRect r = tree.visualRect(tree.treeModel()->indexOfId(id));
         return tree.viewport()->mapToGlobal(r.center());
-    }
-
-    // Presses on `from`, moves in steps to `to` and releases there.
-    static bool drag(const QPoint& from, const QPoint& to) {
-        QStringList args{"mousemove", QString::number(from.x()), QString::number(from.y()),
-                         "mousedown", "1"};
-        for (int step = 1; step <= 8; ++step) {
-            const QPoint p = from + (to - from) * step / 8;
-            args << "sleep"
-                 << "0.05"
-                 << "mousemove" << QString::number(p.x()) << QString::number(p.y());
-        }
-        args << "sleep"
-             << "0.2"
-             << "mouseup"
-             << "1";
-        QProcess xdotool;
-        xdotool.start("xdotool", args);
-        if (!xdotool.waitForStarted(15000))
-            return false;
-        // Qt's drag loop needs the event loop while the pointer moves.
-        return QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 15000) &&
-               xdotool.exitCode() == 0;
     }
 
     struct Fixture {
@@ -68,7 +46,7 @@ private slots:
     void dragMovesANodeUnderAnother() {
         Fixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.tree, 15000));
-        QVERIFY(drag(centreOf(f.tree, "C"), centreOf(f.tree, "E")));
+        QVERIFY(dragWithPointer(centreOf(f.tree, "C"), centreOf(f.tree, "E")));
         QTRY_COMPARE_WITH_TIMEOUT(f.moves, QStringList({"C>E"}), 15000);
         QCOMPARE(f.model.parentIdOf(f.model.indexOfId("C")), QString("E"));
         QCOMPARE(f.model.absoluteCount(), 5); // nothing removed a second time
@@ -77,13 +55,13 @@ private slots:
     void dragOntoADescendantIsRefused() {
         Fixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.tree, 15000));
-        QVERIFY(drag(centreOf(f.tree, "A"), centreOf(f.tree, "D")));
+        QVERIFY(dragWithPointer(centreOf(f.tree, "A"), centreOf(f.tree, "D")));
         QTest::qWait(300);
         QVERIFY(f.moves.isEmpty());
         QCOMPARE(f.model.parentIdOf(f.model.indexOfId("A")), QString("-1"));
         QCOMPARE(f.model.absoluteCount(), 5);
         // The same pointer road to an allowed target does move: the refusal was the rule's.
-        QVERIFY(drag(centreOf(f.tree, "D"), centreOf(f.tree, "E")));
+        QVERIFY(dragWithPointer(centreOf(f.tree, "D"), centreOf(f.tree, "E")));
         QTRY_COMPARE_WITH_TIMEOUT(f.moves, QStringList({"D>E"}), 15000);
     }
 };
