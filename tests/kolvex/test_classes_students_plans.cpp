@@ -168,6 +168,18 @@ private slots:
         QVERIFY(recordOfClass("Class1") >= 0);
     }
 
+    void studentsOfAClassWithTheirLabels() {
+        Store f;
+        OpenBanJiStudents("Class1' or '1'='1");
+        QCOMPARE(dmMain->qryXueSheng->recordCount(), 0);
+        OpenBanJiStudents("Class1");
+        QStringList names = dmMain->qryXueSheng->texts("XingMing");
+        names.sort();
+        QCOMPARE(names, (QStringList{"张三", "李四"}));
+        const int column = dmMain->qryXueSheng->fieldIndex("XingMing");
+        QCOMPARE(dmMain->dsXueSheng->headerData(column, Qt::Horizontal).toString(), QString("姓名"));
+    }
+
     void selectBanJiAnswersTheFocusedClassOrNothing() {
         Store f;
         QObject watcher;
