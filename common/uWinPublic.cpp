@@ -1,26 +1,19 @@
 #include "uWinPublic.h"
 
 #include "MessageService.h"
+#include "RecordId.h"
 #include "Shell.h"
 
-#include <QRegularExpression>
-#include <QUuid>
-
 QString NewId() {
-    return NewIdAt(QDateTime::currentDateTime());
+    return RecordId::next();
 }
 
 QString NewIdAt(const QDateTime& when) {
-    return when.toString(QStringLiteral("yyyyMMddhhmmsszzz")) + GetRandomCode(13);
+    return RecordId::at(when);
 }
 
 QString GetRandomCode(int count) {
-    if (count <= 0)
-        return {};
-    static const QRegularExpression separators(QStringLiteral("[-|{|}]"));
-    QString digits = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-    digits.remove(separators);
-    return digits.right(count);
+    return RecordId::randomCode(count);
 }
 
 void ShowError(const QString& text) {

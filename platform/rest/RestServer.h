@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 // One call of a published server method.
 struct RestCall {
@@ -22,10 +23,11 @@ struct RestCall {
 };
 
 // Thrown by a server method to fail its call; the message goes into the error envelope.
-class RestError {
+class RestError : public std::runtime_error {
 public:
     explicit RestError(QString message, int status = 500)
-        : message_(std::move(message)), status_(status) {}
+        : std::runtime_error(message.toStdString()), message_(std::move(message)),
+          status_(status) {}
     const QString& message() const { return message_; }
     int status() const { return status_; }
 

@@ -1,7 +1,7 @@
 #include "PartItems.h"
 
 #include "PictureStore.h"
-#include "uWinPublic.h"
+#include "RecordId.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -117,7 +117,7 @@ QString PartItems::ensureName(QTextDocument* doc, int index) {
     QString name = item->format.stringProperty(PictureFormat::Name);
     if (!name.isEmpty())
         return name;
-    name = NewId();
+    name = RecordId::next();
     QTextImageFormat format = item->format.toImageFormat();
     format.setProperty(PictureFormat::Name, name);
     setPictureFormat(doc, item->position, format);
