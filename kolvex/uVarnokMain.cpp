@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSessionManager>
 #include <QUrl>
 
 #include <exception>
@@ -123,6 +124,22 @@ QString ShortcutTarget(TShortcutContext context, int key, Qt::KeyboardModifiers 
     return {};
 }
 
+namespace {
+
+// The session manager of the desktop, as the session end sees it.
+class SessionManagerRequest : public SessionEndRequest {
+public:
+    explicit SessionManagerRequest(QSessionManager& manager) : m_manager(manager) {}
+    bool allowsInteraction() override { return m_manager.allowsInteraction(); }
+    void release() override { m_manager.release(); }
+    void cancel() override { m_manager.cancel(); }
+
+private:
+    QSessionManager& m_manager;
+};
+
+} // namespace
+
 // --- The window ------------------------------------------------------------------------------
 
 TfrmVarnokMain::TfrmVarnokMain(QWidget* parent) : QMainWindow(parent) {
@@ -130,6 +147,10 @@ TfrmVarnokMain::TfrmVarnokMain(QWidget* parent) : QMainWindow(parent) {
     AskPassword = &TfrmVarnokMain::askPasswordMasked;
     FormCreate();
     qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        SessionManagerRequest request(manager);
+        SessionEndQuery(request);
+    });
 }
 
 TfrmVarnokMain::~TfrmVarnokMain() {
@@ -447,6 +468,16 @@ bool TfrmVarnokMain::FormShortCut(QObject*, int key, Qt::KeyboardModifiers modif
     else if (auto* action = qobject_cast<QAction*>(receiver))
         action->trigger();
     return receiver != nullptr;
+}
+
+void TfrmVarnokMain::SessionEndQuery(SessionEndRequest& request) {
+    // Without leave to ask, the session ends as a termination signal would end the program.
+    if (OpenItemCount() == 0 || !request.allowsInteraction())
+        return;
+    const bool end = FormCloseQuery();
+    request.release();
+    if (!end)
+        request.cancel();
 }
 
 bool TfrmVarnokMain::FormCloseQuery() {

@@ -45,6 +45,18 @@ QString ShortcutTarget(TShortcutContext context, int key, Qt::KeyboardModifiers 
 // question-input and question-bank modules as its two detail pages. It starts the upload server
 // when it is created and closes both companions, stores its window state and checks the
 // automatic backup when it is destroyed; the data module writes the settings after it is gone.
+// What the desktop's session manager lets the notebook do when the session ends (a logout or
+// shut-down): ask the user, and cancel the end.
+class SessionEndRequest {
+public:
+    virtual ~SessionEndRequest() = default;
+    // May the notebook ask? (Asks the session manager for the turn to do so.)
+    virtual bool allowsInteraction() = 0;
+    // The asking is over; other programs may ask.
+    virtual void release() = 0;
+    virtual void cancel() = 0;
+};
+
 class TfrmVarnokMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -113,6 +125,9 @@ public:
     // Where captured pictures go (the question-input module); the capture tile and actions
     // work only while there is one.
     void SetCaptureInput(CaptureInputTarget* input);
+    // The desktop session ends: with open questions the user is asked as at close, and "否"
+    // cancels the end where the session manager allows asking.
+    void SessionEndQuery(SessionEndRequest& request);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

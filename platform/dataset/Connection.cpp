@@ -128,7 +128,7 @@ void Connection::execScript(const QString& sql) {
     if (sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
         const QString text = QString::fromUtf8(message);
         sqlite3_free(message);
-        throw DatabaseError(text, sqlite3_errcode(m_db));
+        throw DatabaseError::fromSqlite(sqlite3_errcode(m_db), text);
     }
 }
 

@@ -13,6 +13,13 @@ public:
     // The SQLite result code (0 when the error is our own).
     int code() const { return m_code; }
 
+    // A failure SQLite reported with `code` (primary or extended) and its own English text: the
+    // common failures of the store file are said in Chinese with what to do, SQLite's words kept
+    // after it for support; any other text stays SQLite's.
+    static DatabaseError fromSqlite(int code, const QString& sqliteText);
+    // The Chinese sentence for `code`, empty for a failure without one.
+    static QString advice(int code);
+
 private:
     QString m_message;
     int m_code;

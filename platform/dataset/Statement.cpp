@@ -34,7 +34,7 @@ Statement::~Statement() {
 
 void Statement::fail() const {
     sqlite3* db = m_connection.handle();
-    throw DatabaseError(Connection::errorText(db), sqlite3_extended_errcode(db));
+    throw DatabaseError::fromSqlite(sqlite3_extended_errcode(db), Connection::errorText(db));
 }
 
 QString storedDateText(const QVariant& value) {

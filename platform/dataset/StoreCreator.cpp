@@ -15,7 +15,7 @@ void runOrThrow(sqlite3* db, const QString& sql) {
     if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
         const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
         sqlite3_free(message);
-        throw DatabaseError(text, sqlite3_errcode(db));
+        throw DatabaseError::fromSqlite(sqlite3_errcode(db), text);
     }
 }
 } // namespace

@@ -344,6 +344,43 @@ private slots:
         QCOMPARE(messages.count(MessageService::Kind::Question), 2);
     }
 
+    // The end of a desktop session asks as a close does; "否" cancels the logout, and without
+    // leave to ask (or with no open question) nothing is asked or cancelled.
+    void sessionEnd_data() {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<bool>("mayAsk");
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("yes ends it") << 2 << true << QList<bool>{true} << 1 << false;
+        QTest::newRow("no cancels it") << 2 << true << QList<bool>{false} << 1 << true;
+        QTest::newRow("no open question") << 0 << true << QList<bool>{} << 0 << false;
+        QTest::newRow("no leave to ask") << 2 << false << QList<bool>{} << 0 << false;
+    }
+    void sessionEnd() {
+        QFETCH(int, items);
+        QFETCH(bool, mayAsk);
+        QFETCH(QList<bool>, answers);
+        struct Request : SessionEndRequest {
+            bool mayAsk = true, asked = false, released = false, cancelled = false;
+            bool allowsInteraction() override { return asked = mayAsk; }
+            void release() override { released = true; }
+            void cancel() override { cancelled = true; }
+        } request;
+        request.mayAsk = mayAsk;
+        ScriptedMessageService messages;
+        for (bool answer : answers)
+            messages.yesNoAnswers << answer;
+        WindowWithItems window(items);
+        window.SessionEndQuery(request);
+        QTEST(int(messages.records.size()), "questions");
+        if (!messages.records.isEmpty()) {
+            QCOMPARE(messages.records.last().text, QString("仍存在尚未处理的题目，是否继续退出？"));
+            QVERIFY(request.released);
+        }
+        QTEST(request.cancelled, "cancelled");
+    }
+
     void closeWithoutItemsAsksNothing() {
         ScriptedMessageService messages;
         TfrmVarnokMain window;

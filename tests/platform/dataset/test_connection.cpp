@@ -6,6 +6,7 @@
 #include "Transaction.h"
 
 #include <QFile>
+#include <sqlcipher/sqlite3.h>
 #include <QtTest>
 
 class TestConnection : public QObject {
@@ -91,6 +92,63 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), before);
         }
+    }
+
+    // The common failures of the store file reach the user in Chinese with what to do; SQLite's
+    // own words follow for support. Any other failure keeps SQLite's text.
+    void storeFailuresAreSaidInChinese_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("sqliteText");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("malformed") << SQLITE_CORRUPT << "database disk image is malformed"
+                                   << "题库文件已损坏";
+        QTest::newRow("cannot open") << SQLITE_CANTOPEN << "unable to open database file"
+                                     << "无法打开题库文件";
+        QTest::newRow("read-only") << SQLITE_READONLY << "attempt to write a readonly database"
+                                   << "题库文件是只读的";
+        QTest::newRow("read-only, extended") << SQLITE_READONLY_DBMOVED
+                                             << "attempt to write a readonly database"
+                                             << "题库文件是只读的";
+        QTest::newRow("full") << SQLITE_FULL << "database or disk is full" << "磁盘已满";
+        QTest::newRow("busy") << SQLITE_BUSY << "database is locked" << "题库正被其他程序";
+        QTest::newRow("locked") << SQLITE_LOCKED << "database table is locked"
+                                << "题库正被其他程序";
+        QTest::newRow("disk error") << SQLITE_IOERR_WRITE << "disk I/O error" << "读写题库文件时出错";
+        QTest::newRow("other failure") << SQLITE_CONSTRAINT_UNIQUE
+                                       << "UNIQUE constraint failed: tb_Ban.Id" << "";
+    }
+    void storeFailuresAreSaidInChinese() {
+        QFETCH(int, code);
+        QFETCH(QString, sqliteText);
+        QFETCH(QString, sentence);
+        const DatabaseError error = DatabaseError::fromSqlite(code, sqliteText);
+        QCOMPARE(error.code(), code);
+        if (sentence.isEmpty()) {
+            QCOMPARE(error.message(), sqliteText);
+            return;
+        }
+        QVERIFY2(error.message().startsWith(sentence), qPrintable(error.message()));
+        QVERIFY2(error.message().endsWith("（" + sqliteText + "）"), qPrintable(error.message()));
+    }
+
+    // A store another connection holds: the write fails at once with the Chinese sentence.
+    void aLockedStoreIsSaidInChinese() {
+        FixtureStore store;
+        Connection holder, writer;
+        store.attach(holder);
+        store.attach(writer);
+        writer.setBusyTimeout(0);
+        writer.open();
+        holder.exec("begin exclusive");
+        QString shown;
+        try {
+            writer.exec("insert into tb_Ban (Id, BanJi) values (?, ?)", {"1", "一班"});
+        } catch (const DatabaseError& error) {
+            shown = error.message();
+        }
+        holder.exec("rollback");
+        QVERIFY2(shown.startsWith("题库正被其他程序或操作占用，请稍后再试。"), qPrintable(shown));
+        QVERIFY2(shown.contains("database is locked"), qPrintable(shown));
     }
 
     void createStoreRefusesAnExistingFile() {
