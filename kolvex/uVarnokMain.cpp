@@ -13,6 +13,7 @@
 #include "uFraQuestionItem.h"
 #include "uIniOptions.h"
 #include "uInput_EditItemImages.h"
+#include "uInput_ImportWord.h"
 #include "uMyInputBox.h"
 #include "uPinYinOperate.h"
 #include "uSendText.h"
@@ -248,11 +249,12 @@ void TfrmVarnokMain::CreateTiles() {
             &TfrmVarnokMain::tileItemNewQuestionClick);
     connect(tileItemOpenPicture, &TileItem::clicked, this,
             &TfrmVarnokMain::tileItemOpenPictureClick);
+    connect(tileItemImportWord, &TileItem::clicked, this, &TfrmVarnokMain::tileItemImportWordClick);
 
     // Tiles whose work the notebook does not offer yet stay disabled until that work exists;
     // the two page tiles are enabled when their pages are attached.
     for (TileItem* tile :
-         {tileItemImportWord, tileItemCaptureQuestion, tileItemQuestionInput, tileItemQuestionBank,
+         {tileItemCaptureQuestion, tileItemQuestionInput, tileItemQuestionBank,
           tileItemRadomTest, tileItemQuestionRemote, tileItemRemotePwd, tileItemBackup,
           tileItemRestore, tileItemImportData, tileItemImportV4Data})
         tile->setEnabled(false);
@@ -304,6 +306,9 @@ void TfrmVarnokMain::CreateCapture() {
     SetCaptureInput(m_captureInput.get());
     for (QAction* action : fraModuleQuestionInput->captureActions())
         m_capture->bindCaptureAction(action);
+    // The Word import of the input page; its captures join the same capture.
+    fraModuleQuestionInput->runWordImport = [this] { ShowWordImport(fraModuleQuestionInput, m_capture); };
+    fraModuleQuestionInput->actImport_Word->setEnabled(true);
     // A key that cannot be had (another program holds it, or no X11 session) is named, so the
     // user knows to use the tiles or to choose another key.
     const QStringList problems = m_capture->MyHotKeysRegister();
@@ -362,6 +367,18 @@ void TfrmVarnokMain::tileItemVideoClick() {
 void TfrmVarnokMain::tileItemNewQuestionClick() {
     tileCtrlMain->openDetail(tileItemQuestionInput);
     fraModuleQuestionInput->actInput_New->trigger();
+}
+
+void TfrmVarnokMain::tileItemImportWordClick() {
+    TileControlHidden hidden(tileCtrlMain);
+    RegisterOcx(AppPath + QStringLiteral("Sennetix.dll"));
+    {
+        // Captures taken from the import window do not minimize the main window.
+        const CaptureMinimizeSuspension suspension;
+        ShowWordImport(this, m_capture);
+    }
+    if (OpenItemCount() > 0)
+        tileCtrlMain->openDetail(tileItemQuestionInput);
 }
 
 void TfrmVarnokMain::tileItemOpenPictureClick() {

@@ -155,6 +155,7 @@ private:
     void tileItemPhoneClick();
     void tileItemNewQuestionClick();
     void tileItemOpenPictureClick();
+    void tileItemImportWordClick();
 
     static bool askPasswordMasked(const QString& caption, const QString& hint, QString* answer);
 

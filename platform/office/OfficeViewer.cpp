@@ -20,11 +20,12 @@ OfficeViewer::OfficeViewer(QWidget* parent)
 
 OfficeViewer::~OfficeViewer() = default;
 
-bool OfficeViewer::Open(const QString& fileName, QString* error) {
+bool OfficeViewer::Open(const QString& fileName, QString* error, bool converted) {
     open_ = false;
     fileName_.clear();
     notes_.clear();
-    const bool isDoc = QFileInfo(fileName).suffix().compare(QLatin1String("doc"), Qt::CaseInsensitive) == 0;
+    const bool isDoc = converted ||
+                       QFileInfo(fileName).suffix().compare(QLatin1String("doc"), Qt::CaseInsensitive) == 0;
     bool notPackage = true;
     if (!isDoc && !DocxReader::read(fileName, document(), error, &notes_, &notPackage) && !notPackage)
         return false; // a damaged or hostile package is not handed to another program

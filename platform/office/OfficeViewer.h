@@ -20,7 +20,8 @@ public:
     ~OfficeViewer() override;
 
     // False with a Chinese message in `error`; the control then stays without a document.
-    bool Open(const QString& fileName, QString* error);
+    // `converted` opens a LibreOffice copy even of a package the reader could take itself.
+    bool Open(const QString& fileName, QString* error, bool converted = false);
     bool IsOpen() const { return open_; }
     QString fileName() const { return fileName_; }
     // What was left out while reading (outside pictures).
