@@ -616,8 +616,8 @@ private slots:
         QVERIFY(window.isVisible());
     }
 
-    // The window sees every key before the part editor: Ctrl+I is the Word import (disabled
-    // until the import exists) and never italic; Ctrl+Z undoes through the page; Ctrl+B, not a
+    // The window sees every key before the part editor: Ctrl+I is the Word import and never
+    // italic; Ctrl+Z undoes through the page; Ctrl+B, not a
     // key of the window, stays the editor's.
     void windowKeysComeBeforeTheEditorShortcuts() {
         Page page;
@@ -636,10 +636,8 @@ private slots:
             return probe.charFormat().fontItalic();
         };
 
-        QVERIFY(!fraModuleQuestionInput->actImport_Word->isEnabled());
-        QTest::keyClick(editor, Qt::Key_I, Qt::ControlModifier);
-        QVERIFY(!italic());
-
+        // The Word import is offered from the start; a stand-in counts its runs.
+        QVERIFY(fraModuleQuestionInput->actImport_Word->isEnabled());
         int imports = 0;
         fraModuleQuestionInput->runWordImport = [&imports] { ++imports; };
         window.tileItemNewQuestion->click(); // the commands are set up again with a new tab

@@ -283,7 +283,7 @@ private slots:
             if (tile->isEnabled())
                 enabled << tile->objectName();
         QCOMPARE(enabled,
-                 (QStringList{"tileItemOpenPicture", "tileItemCaptureQuestion",
+                 (QStringList{"tileItemOpenPicture", "tileItemImportWord", "tileItemCaptureQuestion",
                               "tileItemNewQuestion", "tileItemVideo", "tileItemQuestionInput",
                               "tileItemPhone", "tileItemHotKey", "tileItemConst"}));
     }
