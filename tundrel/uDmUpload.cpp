@@ -14,7 +14,7 @@ namespace {
 
 QJsonObject bodyObject(const RestCall& call) {
     if (!call.body.isObject())
-        throw RestError(QStringLiteral("请求内容应为 JSON 对象"), 400);
+        throw RestError(RestServer::notAnObjectMessage(), 400);
     return call.body.toObject();
 }
 
@@ -44,9 +44,10 @@ void TdmUpload::publishMethods() {
     server_.addMethod(cls, "UpdateUpload", [](const RestCall& call) {
         return TsmUpload().UpdateUpload(bodyObject(call));
     });
-    server_.addMethod(cls, "UpdateUploadJSONArray", [](const RestCall& call) {
-        return TsmUpload().UpdateUploadJSONArray(bodyObject(call));
-    });
+    server_.addMethod(
+        cls, "UpdateUploadJSONArray",
+        [](const RestCall& call) { return TsmUpload().UpdateUploadJSONArray(call.rawBody); },
+        RestServer::BodyForm::Raw);
     server_.addMethod(cls, "UpdateUploadMulti", [](const RestCall& call) {
         return TsmUpload().UpdateUploadMulti(bodyObject(call));
     });

@@ -1,6 +1,7 @@
 #include "uSmUpload.h"
 
 #include "Base64Text.h"
+#include "JsonByteArrayReader.h"
 #include "RestServer.h"
 #include "UploadStore.h"
 #include "uIniOptions.h"
@@ -48,18 +49,6 @@ QByteArray decodeBase64(const QJsonValue& value) {
     if (!decoded)
         throw RestError(QStringLiteral("文件内容不是有效的 Base64 编码"), 400);
     return *decoded;
-}
-
-QByteArray bytesOfArray(const QJsonArray& array) {
-    QByteArray bytes;
-    bytes.reserve(array.size());
-    for (const QJsonValue& element : array) {
-        const double number = element.toDouble(-1);
-        if (!element.isDouble() || number < 0 || number > 255 || number != int(number))
-            throw RestError("Cannot convert JSON input into a stream");
-        bytes.append(char(int(number)));
-    }
-    return bytes;
 }
 
 } // namespace
@@ -116,8 +105,23 @@ QString TsmUpload::UpdateUpload(const QJsonObject& jo) {
     return "OK";
 }
 
-QString TsmUpload::UpdateUploadJSONArray(const QJsonObject& jo) {
-    store(jo, bytesOfArray(arrayMember(jo, "file")));
+QString TsmUpload::UpdateUploadJSONArray(const QByteArray& body) {
+    if (body.isEmpty())
+        throw RestError(RestServer::notAnObjectMessage(), 400);
+    const auto read = JsonByteArrayReader::read(body, "file", {"fileName"});
+    switch (read.verdict) {
+    case JsonByteArrayReader::Verdict::NotJson:
+        throw RestError(RestServer::notJsonMessage(), 400);
+    case JsonByteArrayReader::Verdict::NotAnObject:
+        throw RestError(RestServer::notAnObjectMessage(), 400);
+    case JsonByteArrayReader::Verdict::NotAByte:
+        throw RestError("Cannot convert JSON input into a stream");
+    case JsonByteArrayReader::Verdict::Read:
+        break;
+    }
+    if (!read.bytes)
+        arrayMember(read.members, "file"); // missing or not an array: refused as such
+    store(read.members, *read.bytes);
     return "success";
 }
 

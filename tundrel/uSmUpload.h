@@ -13,8 +13,9 @@ public:
     QString ReverseString(const QString& Value);
     // {"fileName": text, "file": Base64}: stores the picture and shows it in the viewer.
     QString UpdateUpload(const QJsonObject& jo);
-    // {"fileName": text, "file": [byte numbers]}.
-    QString UpdateUploadJSONArray(const QJsonObject& jo);
+    // {"fileName": text, "file": [byte numbers]}, read from the body as sent: a JSON value per
+    // element would take tens of times the body's size.
+    QString UpdateUploadJSONArray(const QByteArray& body);
     // {"files": [{"fileName", "file": Base64}, ...]}, stored in order.
     QString UpdateUploadMulti(const QJsonObject& jo);
 

@@ -7,7 +7,10 @@
 
 #include <httplib.h>
 
+#include <optional>
 #include <thread>
+
+#include <malloc.h>
 
 #include <sys/socket.h>
 
@@ -25,6 +28,9 @@ QStringList decodedSegments(const QByteArray& target) {
     }
     return segments;
 }
+
+// How long a large body waits for its turn to be decoded before it is turned away.
+constexpr int DecodeWaitMs = 60000;
 
 RestServer::Reply failure(int status, const QString& message) {
     return {status, RestServer::errorEnvelope(message)};
@@ -52,8 +58,10 @@ RestServer::~RestServer() {
     stop();
 }
 
-void RestServer::addMethod(const QString& className, const QString& methodName, RestMethod method) {
-    classes_[className.toUpper()].insert(methodName.toUpper(), {methodName, std::move(method)});
+void RestServer::addMethod(const QString& className, const QString& methodName, RestMethod method,
+                           BodyForm form) {
+    classes_[className.toUpper()].insert(methodName.toUpper(),
+                                         {methodName, std::move(method), form});
 }
 
 QString RestServer::verbPrefix(const QString& verb) {
@@ -71,6 +79,14 @@ QByteArray RestServer::resultEnvelope(const QString& result) {
         .toJson(QJsonDocument::Compact);
 }
 
+QString RestServer::notJsonMessage() {
+    return QStringLiteral("请求内容不是有效的 JSON");
+}
+
+QString RestServer::notAnObjectMessage() {
+    return QStringLiteral("请求内容应为 JSON 对象");
+}
+
 QByteArray RestServer::errorEnvelope(const QString& message) {
     return QJsonDocument(QJsonObject{{"error", message}}).toJson(QJsonDocument::Compact);
 }
@@ -85,12 +101,17 @@ RestServer::Reply RestServer::dispatch(const QString& verb, const QByteArray& ta
     if (methods == classes_.constEnd() || !methods->contains(name.toUpper()))
         return failure(404, QStringLiteral("未知的方法：%1").arg(name));
     const Published& published = *methods->constFind(name.toUpper());
-    RestCall call{published.name, segments.mid(3), QJsonValue(QJsonValue::Undefined)};
-    if ((verb == "POST" || verb == "PUT") && !body.isEmpty()) {
+    RestCall call{published.name, segments.mid(3), QJsonValue(QJsonValue::Undefined), {}};
+    std::optional<DecodeGate::Place> place;
+    if (body.size() > largeBodyBytes_ && !place.emplace(*gate_, DecodeWaitMs).held())
+        return failure(503, QStringLiteral("服务器正忙，请稍后再试"));
+    if (published.form == BodyForm::Raw)
+        call.rawBody = body;
+    else if ((verb == "POST" || verb == "PUT") && !body.isEmpty()) {
         QJsonParseError parseError{};
         const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
         if (parseError.error != QJsonParseError::NoError)
-            return failure(400, QStringLiteral("请求内容不是有效的 JSON"));
+            return failure(400, notJsonMessage());
         call.body =
             document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
     }
@@ -110,6 +131,10 @@ bool RestServer::start(const QString& host, int port, QString* error) {
             *error = QStringLiteral("端口 %1 无效，端口须在 1–65535 之间").arg(port);
         return false;
     }
+    // Bodies of several megabytes are given back to the system as soon as they are freed,
+    // instead of staying with the allocator's arenas of the worker that decoded them.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    gate_ = std::make_unique<DecodeGate>(largeDecodes_);
     wire_ = std::make_unique<Wire>(limits_);
     httplib::Server& http = wire_->http;
     const int workers = workers_;
@@ -195,6 +220,7 @@ bool RestServer::start(const QString& host, int port, QString* error) {
 void RestServer::stop() {
     if (!wire_)
         return;
+    gate_->close(); // no worker stays waiting for its turn
     wire_->http.stop();
     if (wire_->thread.joinable())
         wire_->thread.join();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DecodeGate.h"
 #include "GuardedHttpServer.h"
 
 #include <QByteArray>
@@ -17,6 +18,7 @@ struct RestCall {
     QString method;        // the published name, verb prefix included ("UpdateUpload")
     QStringList arguments; // path segments after the method's name, percent-decoded
     QJsonValue body;       // the JSON body of a POST or PUT; undefined otherwise
+    QByteArray rawBody;    // the body as sent, for a method that reads it itself
 
     // The argument at `index`; a missing one fails the call.
     QString argument(int index) const;
@@ -56,10 +58,22 @@ public:
     RestServer(const RestServer&) = delete;
     RestServer& operator=(const RestServer&) = delete;
 
-    void addMethod(const QString& className, const QString& methodName, RestMethod method);
+    // How a method gets its body: parsed as JSON (invalid JSON is refused before the call), or as
+    // sent, for a method that reads large bodies in a form of its own.
+    enum class BodyForm { Json, Raw };
+
+    void addMethod(const QString& className, const QString& methodName, RestMethod method,
+                   BodyForm form = BodyForm::Json);
     // A request body above this is refused with the error envelope, before it is read.
     void setMaxBodySize(qint64 bytes) { maxBodySize_ = bytes; }
     qint64 maxBodySize() const { return maxBodySize_; }
+    // A body above `bytes` is decoded only while fewer than `atOnce` others are; the rest wait
+    // their turn (and are answered 503 after a long wait). Taken at the next start.
+    void setLargeDecodes(qint64 bytes, int atOnce) {
+        largeBodyBytes_ = bytes;
+        largeDecodes_ = atOnce;
+        gate_ = std::make_unique<DecodeGate>(atOnce);
+    }
     // Room for the phones of a whole class at once, with some to spare.
     void setWorkerCount(int count) { workers_ = count; }
     int workerCount() const { return workers_; }
@@ -80,12 +94,16 @@ public:
     static QString verbPrefix(const QString& verb);
     static QByteArray resultEnvelope(const QString& result);
     static QByteArray errorEnvelope(const QString& message);
+    // The refusals of a body that is not JSON, or JSON but not an object.
+    static QString notJsonMessage();
+    static QString notAnObjectMessage();
 
 private:
     struct Wire;
     struct Published {
         QString name;
         RestMethod method;
+        BodyForm form;
     };
 
     QString context_;
@@ -93,6 +111,9 @@ private:
     QMap<QString, QMap<QString, Published>> classes_;
     qint64 maxBodySize_ = 32 * 1024 * 1024;
     int workers_ = 64;
+    qint64 largeBodyBytes_ = 1024 * 1024;
+    int largeDecodes_ = 2;
+    std::unique_ptr<DecodeGate> gate_ = std::make_unique<DecodeGate>(largeDecodes_);
     GuardedHttpServer::Limits limits_;
     int port_ = 0;
     std::unique_ptr<Wire> wire_;

@@ -29,7 +29,7 @@ void addTestMethods(RestServer& server) {
         throw RestError("Cannot convert JSON input into a stream");
     });
     // Counts how many calls run at the same time.
-    server.addMethod("TsmUpload", "Slow", [](const RestCall&) {
+    const auto slow = [](const RestCall&) {
         const int now = ++slowRunning;
         int seen = slowMostAtOnce.load();
         while (now > seen && !slowMostAtOnce.compare_exchange_weak(seen, now)) {
@@ -37,7 +37,9 @@ void addTestMethods(RestServer& server) {
         QThread::msleep(400);
         --slowRunning;
         return QString("done");
-    });
+    };
+    server.addMethod("TsmUpload", "Slow", slow);
+    server.addMethod("TsmUpload", "UpdateSlow", slow, RestServer::BodyForm::Raw);
 }
 
 } // namespace
@@ -186,6 +188,43 @@ private slots:
             t.join();
         QCOMPARE(answered.load(), 4);
         QVERIFY2(slowMostAtOnce >= 2, qPrintable(QString::number(slowMostAtOnce)));
+    }
+
+    // Large bodies are decoded a few at a time; small ones are never held up by them.
+    void largeBodiesAreDecodedAFewAtATime_data() {
+        QTest::addColumn<int>("bodySize");
+        QTest::addColumn<bool>("bounded");
+        QTest::newRow("large") << 4096 << true;
+        QTest::newRow("small") << 100 << false;
+    }
+    void largeBodiesAreDecodedAFewAtATime() {
+        QFETCH(int, bodySize);
+        QFETCH(bool, bounded);
+        RestServer server;
+        addTestMethods(server);
+        server.setLargeDecodes(1000, 2);
+        QVERIFY(server.start("127.0.0.1", 0));
+        slowMostAtOnce = 0;
+        std::atomic<int> answered{0};
+        std::vector<std::thread> clients;
+        for (int i = 0; i < 6; ++i) {
+            clients.emplace_back([&, i] {
+                httplib::Client client("127.0.0.1", server.port());
+                client.set_interface("127.0.5." + std::to_string(i + 1));
+                client.set_read_timeout(30, 0);
+                auto reply = client.Post("/API/TSmUpload/Slow", std::string(size_t(bodySize), 'x'),
+                                         "application/octet-stream");
+                if (reply && reply->body == "{\"result\":[\"done\"]}")
+                    ++answered;
+            });
+        }
+        for (auto& t : clients)
+            t.join();
+        QCOMPARE(answered.load(), 6);
+        if (bounded)
+            QCOMPARE(slowMostAtOnce.load(), 2);
+        else
+            QVERIFY2(slowMostAtOnce > 2, qPrintable(QString::number(slowMostAtOnce)));
     }
 
     // Phones arriving together must not be turned away by a short listen queue.
