@@ -3,6 +3,7 @@
 // The upload server as the benchmarks run it: the real data module on 127.0.0.1 and a free port,
 // a temporary program and upload folder, no viewer.
 
+#include "../../tests/support/ProcessMemory.h"
 #include "ProgramFolder.h"
 #include "uDmUpload.h"
 #include "uIniOptions.h"
@@ -49,16 +50,7 @@ public:
     }
 
     // Resident memory of this process in KiB (VmRSS or VmHWM).
-    static long memoryKiB(const char* field) {
-        QFile status("/proc/self/status");
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith(field))
-                return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLong();
-        }
-        return -1;
-    }
+    static long memoryKiB(const char* field) { return ProcessMemory::kib(field); }
 
     QTemporaryDir folder;
     QString uploadDir;

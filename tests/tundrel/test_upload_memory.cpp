@@ -1,3 +1,4 @@
+#include "../support/ProcessMemory.h"
 #include "../support/SlowClient.h"
 #include "UploadServerFixture.h"
 
@@ -7,27 +8,6 @@
 #include <thread>
 #include <vector>
 
-namespace {
-
-// Resident memory of this process (server and clients) in KiB: VmRSS now, or VmHWM, the peak.
-long memoryKiB(const char* field) {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-// Starts measuring the peak afresh.
-bool resetPeak() {
-    QFile clear("/proc/self/clear_refs");
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
-
-} // namespace
 
 // Bodies of millions of byte numbers, as an attacker on the network can send them: what they cost
 // the server must stay a small multiple of what was sent, however many arrive at once.
@@ -47,8 +27,8 @@ private slots:
         QVERIFY(server.post("UploadJSONArray", QByteArray(R"({"fileName":"warm.bin","file":[1]})"))
                     .status == 200);
 
-        const long startKiB = memoryKiB("VmRSS:");
-        QVERIFY(resetPeak());
+        const long startKiB = ProcessMemory::kib("VmRSS:");
+        QVERIFY(ProcessMemory::resetPeak());
         std::vector<QByteArray> answers(requests);
         std::vector<std::thread> clients;
         for (int i = 0; i < requests; ++i) {
@@ -70,8 +50,8 @@ private slots:
         }
         for (auto& client : clients)
             client.join();
-        const long peakKiB = memoryKiB("VmHWM:");
-        const long afterKiB = memoryKiB("VmRSS:");
+        const long peakKiB = ProcessMemory::kib("VmHWM:");
+        const long afterKiB = ProcessMemory::kib("VmRSS:");
         const long bodyKiB = long(array.size() / 1024);
         qInfo("body %ld KiB; resident at start %ld KiB, peak %ld KiB (+%ld), after %ld KiB (+%ld)",
               bodyKiB, startKiB, peakKiB, peakKiB - startKiB, afterKiB, afterKiB - startKiB);
