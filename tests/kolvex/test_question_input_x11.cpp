@@ -8,6 +8,7 @@
 #include "../support/BuiltPrograms.h"
 #include "../support/DataModuleFixture.h"
 #include "../support/NotebookUnderX.h"
+#include "../support/ScreenUnderX.h"
 #include "../support/XdoTool.h"
 
 #include "ChineseTexts.h"
@@ -36,13 +37,6 @@
 
 namespace {
 
-void click(const QString& window, const QPoint& at) {
-    runXdotool({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())});
-    QTest::qWait(150);
-    runXdotool({"click", "1"});
-    QTest::qWait(300);
-}
-
 QPoint centreIn(const QWidget* widget, const QWidget* top) {
     return widget->mapTo(top, widget->rect().center());
 }
@@ -52,16 +46,6 @@ QToolButton* buttonOf(const QWidget* parent, const QAction* action) {
         if (button->defaultAction() == action)
             return button;
     return nullptr;
-}
-
-// Distinct colours in a rectangle of a screenshot: text brings many, an empty area few.
-int colours(const QImage& image, const QRect& rect) {
-    QSet<QRgb> seen;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            if (image.rect().contains(x, y))
-                seen.insert(image.pixel(x, y));
-    return seen.size();
 }
 
 } // namespace

@@ -1,0 +1,281 @@
+// A new user's Word import on a real (virtual) X display: a document that LibreOffice saved (a
+// title, five questions in a Word list, the second with x² and a picture, three more typed "6、"
+// to "8.") is opened from the tile "导入Word文档" with "打开文件", cut with "批量导入题目" into
+// the tabs 1 to 8, and "保存全部" asks a pack once; the store then holds the eight questions,
+// numbers stripped, x² and the picture kept.
+//
+// Where to click is taken from twins of the notebook's windows laid out in this process at the
+// same sizes (never shown on the screen), so no position is guessed.
+#include "../platform/office/OfficeFixtures.h"
+#include "../support/BuiltPrograms.h"
+#include "../support/DataModuleFixture.h"
+#include "../support/NotebookUnderX.h"
+#include "../support/ScreenUnderX.h"
+#include "../support/XdoTool.h"
+
+#include "ChineseTexts.h"
+#include "DocConverter.h"
+#include "PartDocumentReader.h"
+#include "PartEditor.h"
+#include "PartItems.h"
+#include "TileControl.h"
+#include "TreeList.h"
+#include "uFraQuestionItem.h"
+#include "uInput_ImportWord.h"
+#include "uPublic_Progress.h"
+#include "uSaveOptions.h"
+#include "uRvePublic.h"
+#include "uVarnokMain.h"
+
+#include <QBuffer>
+#include <QDeadlineTimer>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QSet>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+#ifndef KX_KOLVEX
+#error "KX_KOLVEX must name the notebook program"
+#endif
+
+namespace {
+
+QPoint centreOfAction(const QToolBar* bar, QAction* action, const QWidget* top) {
+    QWidget* button = bar->widgetForAction(action);
+    return button ? button->mapTo(top, button->rect().center()) : QPoint(-1, -1);
+}
+
+QByteArray Png() {
+    QImage image(48, 32, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.fillRect(4, 4, 20, 20, Qt::red);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+class TestWordImportX11 : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir appDir_;
+    QTemporaryDir runtime_;
+    QTemporaryDir docs_;
+    QProcess kolvex_;
+    QString docx_;
+    QString shots_ = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
+
+    struct Places {
+        QPoint importTile, openButton, batchButton, saveAll;
+        QRect tabs;
+        QPoint firstPack, okButton;
+        QString packTitle;
+    } at_;
+
+    QString windowOf(const QString& name, int ms = 30000) {
+        QString window;
+        QDeadlineTimer bound(ms);
+        while ((window = findWindow(kolvex_.processId(), name)).isEmpty() && !bound.hasExpired())
+            QTest::qWait(200);
+        return window;
+    }
+    QImage screenshot(const QString& name) {
+        QDir().mkpath(shots_);
+        const QString file = shots_ + "/" + name;
+        QFile::remove(file);
+        if (QProcess::execute("import", {"-window", "root", file}) != 0)
+            return {};
+        qInfo() << "screen" << file;
+        return QImage(file);
+    }
+
+    // The twins: the tile screen, the import window with the document cut, the pack dialog.
+    void measureTwins(const QSize& mainSize, const QSize& importSize, const QSize& dialogSize) {
+        DataModuleFixture fixture;
+        fixture.dm->DataModuleCreate();
+        TfrmPublic_Progress progress;
+        progress.setAttribute(Qt::WA_DontShowOnScreen);
+        frmPublic_Progress = &progress;
+        {
+            TfrmVarnokMain window;
+            window.setAttribute(Qt::WA_DontShowOnScreen);
+            window.resize(mainSize);
+            window.show();
+            QTest::qWait(200);
+            at_.importTile = window.tileItemImportWord->mapTo(&window, window.tileItemImportWord->rect().center());
+            window.FormDestroy();
+        }
+        {
+            TfrmInput_ImportWord twin;
+            twin.setAttribute(Qt::WA_DontShowOnScreen);
+            twin.setWindowState(Qt::WindowNoState);
+            twin.resize(importSize);
+            twin.show();
+            QTest::qWait(200);
+            at_.openButton = centreOfAction(twin.barImport, twin.actImport_Open, &twin);
+            at_.batchButton = centreOfAction(twin.barImport, twin.actImport_Batch_Question, &twin);
+            QVERIFY(twin.OpenFile(docx_));
+            twin.actImport_Batch_QuestionExecute();
+            QTest::qWait(200);
+            QCOMPARE(twin.pcQuestion->count(), 8);
+            at_.saveAll = centreOfAction(twin.barQuestion, twin.actSave_All, &twin);
+            QTabBar* bar = twin.pcQuestion->tabBar();
+            at_.tabs = QRect(bar->mapTo(&twin, QPoint()), bar->size());
+        }
+        frmPublic_Progress = nullptr;
+        TfrmSaveOptions dialog;
+        dialog.setAttribute(Qt::WA_DontShowOnScreen);
+        dialog.resize(dialogSize);
+        dialog.show();
+        QTest::qWait(50);
+        const QModelIndex pack = dialog.treeLstPack->model()->index(0, 0);
+        QVERIFY(pack.isValid());
+        at_.packTitle = pack.data().toString();
+        at_.firstPack = dialog.treeLstPack->viewport()->mapTo(&dialog, dialog.treeLstPack->visualRect(pack).center());
+        at_.okButton = dialog.btnOK->mapTo(&dialog, dialog.btnOK->rect().center());
+        dialog.reject();
+    }
+
+private slots:
+    void initTestCase() {
+        InstallChineseTexts(*qApp);
+        QVERIFY(appDir_.isValid() && runtime_.isValid() && docs_.isValid());
+        QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
+        if (OfficeFixtures::soffice().isEmpty())
+            QSKIP("LibreOffice (libreoffice-writer-nogui) is not installed");
+        QVERIFY(copyFromBuiltProgramFolder({"Varnok_SV5.db", "fields.txt"}, QDir(appDir_.path())));
+        QFile ini(appDir_.filePath("conf_sv5.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[System]\r\nWindowState=10\r\n");
+        ini.close();
+        // The document as LibreOffice saves it.
+        const QString fodt = docs_.filePath("questions.fodt");
+        QVERIFY(OfficeFixtures::writeFodt(fodt, OfficeFixtures::questionsBody(Png())));
+        DocConverter converter;
+        QString error;
+        QVERIFY2(converter.convert(fodt, docs_.path(), &docx_, &error), qPrintable(error));
+        QVERIFY(mapCharactersForTyping(docx_));
+    }
+
+    void wordDocumentIsCutAndSaved() {
+        QVERIFY(startNotebook(kolvex_, KX_KOLVEX, appDir_.path(), runtime_.path()));
+        const QString main = windowOf(QString());
+        QVERIFY(!main.isEmpty());
+        QTest::qWait(1500); // let it paint
+        const QRect mainRect = geometry(main);
+
+        // The import window's size is the one it gets on this display; measure the tile first.
+        measureTwins(mainRect.size(), QSize(1280, 1024), QSize(460, 560));
+        click(main, at_.importTile);
+        const QString import = windowOf("从Word文档中导入题目", 20000);
+        QVERIFY(!import.isEmpty());
+        QTest::qWait(800);
+        const QRect importRect = geometry(import);
+        measureTwins(mainRect.size(), importRect.size(), QSize(460, 560));
+        screenshot("word-import-x11-window.png");
+
+        click(import, at_.openButton);
+        const QString open = windowOf("^打开$", 20000);
+        QVERIFY(!open.isEmpty());
+        QTest::qWait(800);
+        screenshot("word-import-x11-open-dialog.png");
+        keyTo(open, "ctrl+a");
+        runXdotool({"type", "--delay", "30", docx_});
+        runXdotool({"key", "Return"});
+        QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvex_.processId(), "^打开$").isEmpty(), 20000);
+        QTest::qWait(800);
+        screenshot("word-import-x11-opened.png");
+
+        click(import, at_.batchButton);
+        // The tabs appear on the right once the cut is done.
+        const QRect tabs = at_.tabs.translated(importRect.topLeft());
+        QImage cut;
+        QDeadlineTimer bound(30000);
+        do {
+            QTest::qWait(500);
+            cut = screenshot("word-import-x11-cut.png");
+        } while (colours(cut, tabs) < 8 && !bound.hasExpired());
+        QVERIFY2(colours(cut, tabs) >= 8, "no tabs after the batch cut");
+
+        click(import, at_.saveAll);
+        const QString dialog = windowOf("指定题目存放位置", 20000);
+        QVERIFY(!dialog.isEmpty());
+        QTest::qWait(800);
+        const QRect dialogRect = geometry(dialog);
+        if (dialogRect.size() != QSize(460, 560))
+            measureTwins(mainRect.size(), importRect.size(), dialogRect.size());
+        click(dialog, at_.firstPack);
+        click(dialog, at_.okButton);
+        const QString notice = windowOf("^提示$", 20000);
+        QVERIFY(!notice.isEmpty());
+        QTest::qWait(500);
+        screenshot("word-import-x11-saved.png");
+        keyTo(notice, "Return");
+        QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvex_.processId(), "^提示$").isEmpty(), 10000);
+
+        // Everything is stored: Esc closes the import window without a question.
+        keyTo(import, "Escape");
+        QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvex_.processId(), "从Word文档中导入题目").isEmpty(), 10000);
+        QVERIFY(findWindow(kolvex_.processId(), "^提示$").isEmpty());
+        QVERIFY(sendDeleteWindow(main.toUInt()));
+        QVERIFY(kolvex_.waitForFinished(30000) || kolvex_.state() == QProcess::NotRunning);
+        QCOMPARE(kolvex_.exitCode(), 0);
+
+        // The eight questions, in the chosen pack, numbers stripped, x² and the picture kept.
+        DataModuleFixture reader(false);
+        qunsetenv("KOLVEX_STORE_KEY");
+        reader.storePath = appDir_.filePath("Varnok_SV5.db");
+        reader.connectOnly();
+        QVERIFY2(reader.dm->conMain->isOpen(), qPrintable(reader.dm->lastConnectError()));
+        const auto rows = OpenSQL("select q.OriginalCode, q.question, p.Title from tb_Question q"
+                                  " join tb_Pack p on p.Id = q.packId where q.OriginalCode <> ''"
+                                  " order by cast(q.OriginalCode as integer)");
+        QCOMPARE(rows->recordCount(), 8);
+        QStringList codes;
+        QStringList texts;
+        QTextDocument second;
+        for (int i = 0; i < 8; ++i) {
+            codes << rows->value(i, 0).toString();
+            QCOMPARE(rows->value(i, 2).toString(), at_.packTitle);
+            PartEditor part;
+            QVERIFY(part.loadPart(rows->value(i, 1).toByteArray()));
+            texts << part.toPlainText();
+            if (i == 1)
+                QVERIFY(PartDocumentReader::load(rows->value(i, 1).toByteArray(), &second));
+        }
+        QCOMPARE(codes, QString("1 2 3 4 5 6 7 8").split(' '));
+        QCOMPARE(texts.at(0), QString::fromUtf8("一个数的平方是16，这个数是多少？"));
+        QCOMPARE(texts.at(5), QString::fromUtf8("计算 12+30。"));
+        QCOMPARE(texts.at(7), QString::fromUtf8("计算 100-1。"));
+        QVERIFY(texts.at(1).startsWith(QString::fromUtf8("化简 x2+2x+1")));
+        QString superscript;
+        for (QTextBlock b = second.begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().verticalAlignment() == QTextCharFormat::AlignSuperScript)
+                    superscript += it.fragment().text();
+        QCOMPARE(superscript, QString("2"));
+        QVERIFY(HasPicture(&second));
+    }
+
+    void cleanupTestCase() {
+        if (kolvex_.state() != QProcess::NotRunning) {
+            kolvex_.kill();
+            kolvex_.waitForFinished();
+        }
+    }
+};
+
+QTEST_MAIN(TestWordImportX11)
+#include "test_word_import_x11.moc"
