@@ -5,10 +5,15 @@
 #include "SecretProtector.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 
 #include <optional>
 
 TIniOptions* IniOptions = nullptr;
+
+// A caller asking for a setting by a name the table does not have: a mistake in the code, not
+// something the user could mend.
+Q_LOGGING_CATEGORY(lcSettings, "kx.settings")
 
 namespace {
 
@@ -177,7 +182,7 @@ QString TIniOptions::GetTextSetting(const QString& name) const {
     QReadLocker locker(&lock_);
     if (const QString* member = const_cast<TIniOptions*>(this)->textMember(name))
         return *member;
-    qWarning().noquote() << "TIniOptions: no text setting named" << name;
+    qCWarning(lcSettings).noquote() << "no text setting named" << name;
     return {};
 }
 
@@ -187,7 +192,7 @@ void TIniOptions::SetTextSetting(const QString& name, const QString& value) {
         *member = value;
         return;
     }
-    qWarning().noquote() << "TIniOptions: no text setting named" << name;
+    qCWarning(lcSettings).noquote() << "no text setting named" << name;
 }
 
 QString TIniOptions::serverConPassword() const {

@@ -10,6 +10,7 @@
 #include "LookupCombo.h"
 #include "PickListModel.h"
 #include "ProgramFolder.h"
+#include "ShortDateFormat.h"
 #include "StoreKey.h"
 #include "uCLS_Student.h"
 #include "uDevPublic.h"
@@ -293,7 +294,7 @@ void TdmMain::DataModuleDestroy() {
 
 void TdmMain::InitIniDefaults() {
     if (IniOptions->BackupLastDate == TIniOptions::unsetMarker())
-        IniOptions->BackupLastDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        IniOptions->BackupLastDate = DateToText(QDate::currentDate());
 }
 
 void TdmMain::InitConst() {

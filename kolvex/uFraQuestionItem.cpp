@@ -1,5 +1,6 @@
 #include "uFraQuestionItem.h"
 
+#include "ExceptionText.h"
 #include "LanczosResampler.h"
 #include "LocalThreshold.h"
 #include "MessageService.h"
@@ -265,8 +266,7 @@ void TfraQuestionItem::InitNewQuestion() {
     SetLevel(1);
     if (cbbQuesType->count() > 0)
         cbbQuesType->setCurrentIndex(0);
-    SetDescription(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd")) +
-                   QStringLiteral(" 采集"));
+    SetDescription(DateToText(QDate::currentDate()) + QStringLiteral(" 采集"));
     FExamTime = 0;
 }
 
@@ -416,7 +416,7 @@ bool TfraQuestionItem::Save(const QString& iPackId) {
         return false;
     } catch (const std::exception& error) {
         FPackId = packBefore;
-        fail(QString::fromLocal8Bit(error.what()));
+        fail(exceptionText(error));
         return false;
     }
     for (PartEditor* editor : Parts())

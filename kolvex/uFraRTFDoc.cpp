@@ -1,5 +1,6 @@
 #include "uFraRTFDoc.h"
 
+#include "ExceptionText.h"
 #include "DocxWriter.h"
 #include "ExportDocumentStyle.h"
 #include "MessageService.h"
@@ -402,7 +403,7 @@ bool TfraRTFDoc::DisplayPaperReport(const QString& packId, const QString& BanJi)
         cursor.setPosition(qMin(before, doc->characterCount() - 1));
         cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
-        ShowError(QStringLiteral("无法生成分析报告：%1").arg(QString::fromUtf8(e.what())));
+        ShowError(QStringLiteral("无法生成分析报告：%1").arg(exceptionText(e)));
         return false;
     }
 }

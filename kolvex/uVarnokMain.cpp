@@ -1,5 +1,6 @@
 #include "uVarnokMain.h"
 
+#include "ExceptionText.h"
 #include "CaptureController.h"
 #include "DatabaseError.h"
 #include "ProgramFolder.h"
@@ -539,7 +540,7 @@ void TfrmVarnokMain::CheckAutoBackupAtExit() {
     try {
         RunAutoBackup();
     } catch (const std::exception& error) {
-        ShowError(QString::fromUtf8(error.what()));
+        ShowError(exceptionText(error));
     } catch (...) {
         ShowError(QStringLiteral("自动备份没有成功。"));
     }

@@ -7,6 +7,8 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <thread>
 
@@ -50,6 +52,7 @@ struct RestServer::Wire {
                            QStringLiteral("来自此地址的连接过多，请稍后再试")).toStdString()) {}
     GuardedHttpServer http;
     std::thread thread;
+    std::atomic<bool> loopEnded{false};
 };
 
 RestServer::RestServer(const QString& context) : context_(context) {}
@@ -210,10 +213,22 @@ bool RestServer::start(const QString& host, int port, QString* error) {
     }
     if (*listening >= 0)
         ::listen(*listening, SOMAXCONN);
-    wire_->thread = std::thread([&http] { http.listen_after_bind(); });
-    // Until the loop runs, a stop would not reach it.
-    while (!http.is_running())
+    Wire* wire = wire_.get();
+    wire->thread = std::thread([wire] {
+        wire->http.listen_after_bind();
+        wire->loopEnded = true;
+    });
+    // Until the loop runs, a stop would not reach it. A loop that ends at once, or never comes
+    // up, is a failed start rather than a wait without end.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!http.is_running() && !wire->loopEnded && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!http.is_running()) {
+        if (error)
+            *error = QStringLiteral("上传服务在端口 %1 上没有启动").arg(port_);
+        stop();
+        return false;
+    }
     return true;
 }
 
