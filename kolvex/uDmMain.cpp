@@ -11,6 +11,7 @@
 #include "PickListModel.h"
 #include "ProgramFolder.h"
 #include "ShortDateFormat.h"
+#include "StoreConnections.h"
 #include "StoreKey.h"
 #include "uCLS_Student.h"
 #include "uDevPublic.h"
@@ -143,6 +144,9 @@ TdmMain::TdmMain(QObject* parent) : QObject(parent) {
     initBuiltInSkins();
     conMain = new Connection(this);
     conImport = new Connection(this);
+    // A restore closes both before it replaces the store file.
+    StoreConnections::instance().add(conMain);
+    StoreConnections::instance().add(conImport);
 
     qryBan = makeQuery(QStringLiteral("select * from tb_Ban"), "tb_Ban", "Id");
     qryXueSheng = makeQuery(QStringLiteral("Select * from tb_XueSheng"), "tb_XueSheng", "Id");

@@ -1,6 +1,7 @@
 #include "uFraQuestionItem.h"
 
 #include "ExceptionText.h"
+#include "ImageLoader.h"
 #include "LanczosResampler.h"
 #include "LocalThreshold.h"
 #include "MessageService.h"
@@ -325,6 +326,46 @@ void TfraQuestionItem::LoadData(const QString& iid) {
         loadPart(i, row->value(columns[i]));
 }
 
+void TfraQuestionItem::Load4V4(const QString& iid) {
+    const auto row =
+        OpenSQL(QStringLiteral("select * from TiMu where TiMuId = ?"), {iid}, dmMain->conImport);
+    if (row->isEmpty())
+        throw DatabaseError(QStringLiteral("旧版题库中没有编号为 %1 的题目。").arg(iid));
+    row->first();
+    FId = row->text(QStringLiteral("TiMuId"));
+    FPackId = row->text(QStringLiteral("JieGouId"));
+    SetDescription(row->text(QStringLiteral("Description")));
+    SetLevel(row->value(QStringLiteral("ChuCuo")).toInt());
+    SetQuesType(row->text(QStringLiteral("TiXing")));
+    FRemark = row->text(QStringLiteral("BeiZhu"));
+    const QList<PartEditor*> editors = Parts();
+    const char* texts[] = {"NeiRong_TiMu", "NeiRong_DaAn", "NeiRong_Annex"};
+    const char* pictures[] = {"pic_TiMu", "pic_DaAn", "Pic_Annex"};
+    for (int i = 0; i < 3; ++i) {
+        const QString text = row->text(QLatin1String(texts[i]));
+        if (text.isEmpty())
+            continue;
+        QTextCursor end(editors[i]->document());
+        end.movePosition(QTextCursor::End);
+        const PartStyle* style = editors[i]->partStyle();
+        end.insertText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                       style ? style->charFormat(0) : QTextCharFormat());
+    }
+    for (int i = 0; i < 3; ++i) {
+        const QVariant blob = row->value(QLatin1String(pictures[i]));
+        if (blob.isNull())
+            continue;
+        QString error;
+        const QImage picture = imaging::loadImage(blob.toByteArray(), &error);
+        if (picture.isNull())
+            throw DatabaseError(QStringLiteral("旧版题目 %1 的“%2”中的图片无法读取：%3")
+                                    .arg(iid, partCaptions()[i], error));
+        // Drawn into a plain bitmap of its size: palettes and odd pixel formats end here.
+        InsertPicture(editors[i]->document(), picture.convertToFormat(QImage::Format_RGB32),
+                      NewId(), editors[i]->partStyle());
+    }
+}
+
 void TfraQuestionItem::loadPart(int index, const QVariant& stored) {
     PartEditor* editor = Parts()[index];
     QTextDocument* doc = editor->document();
@@ -443,7 +484,8 @@ bool TfraQuestionItem::SaveAs() {
 
 void TfraQuestionItem::fail(const QString& text) {
     m_lastError = QStringLiteral("题目没有保存：%1").arg(text);
-    ShowError(m_lastError);
+    if (m_showSaveErrors)
+        ShowError(m_lastError);
 }
 
 // ---- pictures ----------------------------------------------------------------------------------

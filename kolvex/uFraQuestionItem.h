@@ -51,6 +51,14 @@ public:
     // written: no pack chosen (LastError() empty; the host says so) or a failure, which has been
     // shown in an error box (LastError() holds its text).
     bool Save(const QString& iPackId);
+    // Fills the item from the row of the old version's TiMu table with this id, read on the
+    // import connection: its attributes, then the old plain text of question, answer and annex
+    // (one text in text style 0 each) and their pictures (stored as PNG under new record ids).
+    // Throws DatabaseError for a missing row or column, or a picture no reader can decode.
+    void Load4V4(const QString& iid);
+    // Whether Save shows a failure itself (the default); a batch that reports once for all
+    // its items turns this off and reads LastError().
+    void SetShowSaveErrors(bool on) { m_showSaveErrors = on; }
     // Stores the item as a new question in a pack the user picks; false when none was picked or
     // the save failed (then the item still stands for the question it stood for).
     bool SaveAs();
@@ -180,4 +188,5 @@ private:
     // put something into the emptied part meanwhile.
     QList<QByteArray> m_unreadable;
     QString m_lastError;
+    bool m_showSaveErrors = true;
 };

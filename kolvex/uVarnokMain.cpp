@@ -3,11 +3,14 @@
 #include "ExceptionText.h"
 #include "CaptureController.h"
 #include "DatabaseError.h"
+#include "PartStyle.h"
 #include "ProgramFolder.h"
 #include "Shell.h"
 #include "ShortDateFormat.h"
 #include "TileControl.h"
+#include "uBackup.h"
 #include "uCLS_Version.h"
+#include "uImportV4.h"
 #include "uCustomHotKey.h"
 #include "uDmMain.h"
 #include "uFraModuleQuestionInput.h"
@@ -147,6 +150,8 @@ private:
 TfrmVarnokMain::TfrmVarnokMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmVarnokMain"));
     AskPassword = &TfrmVarnokMain::askPasswordMasked;
+    RunAutoBackup = [] { TBackup::RunAutoBackup(); };
+    rvStyle2 = new PartStyle(this);
     FormCreate();
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
@@ -251,13 +256,16 @@ void TfrmVarnokMain::CreateTiles() {
     connect(tileItemOpenPicture, &TileItem::clicked, this,
             &TfrmVarnokMain::tileItemOpenPictureClick);
     connect(tileItemImportWord, &TileItem::clicked, this, &TfrmVarnokMain::tileItemImportWordClick);
+    connect(tileItemBackup, &TileItem::clicked, this, &TfrmVarnokMain::tileItemBackupClick);
+    connect(tileItemRestore, &TileItem::clicked, this, &TfrmVarnokMain::tileItemRestoreClick);
+    connect(tileItemImportV4Data, &TileItem::clicked, this,
+            &TfrmVarnokMain::tileItemImportV4DataClick);
 
     // Tiles whose work the notebook does not offer yet stay disabled until that work exists;
     // the two page tiles are enabled when their pages are attached.
     for (TileItem* tile :
          {tileItemCaptureQuestion, tileItemQuestionInput, tileItemQuestionBank,
-          tileItemRadomTest, tileItemQuestionRemote, tileItemRemotePwd, tileItemBackup,
-          tileItemRestore, tileItemImportData, tileItemImportV4Data})
+          tileItemRadomTest, tileItemQuestionRemote, tileItemRemotePwd, tileItemImportData})
         tile->setEnabled(false);
 }
 
@@ -385,6 +393,25 @@ void TfrmVarnokMain::tileItemImportWordClick() {
 void TfrmVarnokMain::tileItemOpenPictureClick() {
     TileControlHidden hidden(tileCtrlMain);
     fraModuleQuestionInput->actC_Open->trigger();
+}
+
+void TfrmVarnokMain::tileItemBackupClick() {
+    TileControlHidden hidden(tileCtrlMain);
+    TBackup::BackupWithOptions(this);
+}
+
+void TfrmVarnokMain::tileItemRestoreClick() {
+    TileControlHidden hidden(tileCtrlMain);
+    const QString archive = TBackup::ChooseArchive();
+    if (!archive.isEmpty())
+        TBackup::RestoreFromArchive(archive);
+}
+
+void TfrmVarnokMain::tileItemImportV4DataClick() {
+    TileControlHidden hidden(tileCtrlMain);
+    const QString archive = TBackup::ChooseArchive();
+    if (!archive.isEmpty())
+        TImportV4(this, rvStyle2).Run(archive);
 }
 
 void TfrmVarnokMain::tileItemPhoneClick() {

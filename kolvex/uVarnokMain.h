@@ -7,6 +7,7 @@
 #include <memory>
 
 class CaptureController;
+class PartStyle;
 class CaptureInputTarget;
 class QAction;
 class TileControl;
@@ -79,8 +80,8 @@ public:
     // the right one was entered; a wrong one shows "密码错误！".
     bool RemotePasswordAccepted();
 
-    // The automatic backup at exit, given by the backup once it exists; while it is unset no
-    // backup is written. An error it throws is shown and the exit goes on.
+    // The automatic backup at exit (the store's silent backup; tests replace it). An error it
+    // throws is shown and the exit goes on.
     std::function<void()> RunAutoBackup;
 
     TileControl* tileCtrlMain;
@@ -116,6 +117,9 @@ public:
     QAction* actCapture_Improve;
     QAction* actCapture_Restore;
     QList<QAction*> actlstMain;
+
+    // The style object of the hidden question items of the old-version import.
+    PartStyle* rvStyle2;
 
     // The state to return to after a capture minimized the window.
     Qt::WindowStates myWindowState;
@@ -156,6 +160,9 @@ private:
     void tileItemNewQuestionClick();
     void tileItemOpenPictureClick();
     void tileItemImportWordClick();
+    void tileItemBackupClick();
+    void tileItemRestoreClick();
+    void tileItemImportV4DataClick();
 
     static bool askPasswordMasked(const QString& caption, const QString& hint, QString* answer);
 

@@ -5,7 +5,11 @@
 #include "SqlCondition.h"
 #include "Statement.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sqlcipher/sqlite3.h>
 
 Connection::Connection(QObject* parent) : QObject(parent) {}
@@ -26,6 +30,12 @@ void Connection::setKey(const QString& key) {
     m_key = key.toUtf8();
 }
 
+void Connection::setReadOnly(bool readOnly) {
+    if (readOnly != m_readOnly)
+        close();
+    m_readOnly = readOnly;
+}
+
 void Connection::open() {
     if (m_db)
         return;
@@ -33,7 +43,8 @@ void Connection::open() {
         throw DatabaseError(QStringLiteral("没有指定数据库文件。"));
     // Without SQLITE_OPEN_CREATE a missing file fails instead of turning into an empty store.
     const QByteArray path = QFileInfo(m_fileName).absoluteFilePath().toUtf8();
-    int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    const int mode = m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    int rc = sqlite3_open_v2(path.constData(), &m_db, mode, nullptr);
     if (rc != SQLITE_OK) {
         const QString reason = QFileInfo::exists(m_fileName) ? QStringLiteral("无法打开数据库文件")
                                                              : QStringLiteral("数据库文件不存在");
@@ -130,6 +141,58 @@ void Connection::execScript(const QString& sql) {
         sqlite3_free(message);
         throw DatabaseError::fromSqlite(sqlite3_errcode(m_db), text);
     }
+}
+
+namespace {
+void syncFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+} // namespace
+
+void Connection::backupTo(const QString& fileName) {
+    sqlite3* source = handle();
+    const QString part = fileName + QStringLiteral(".part");
+    QFile::remove(part);
+    sqlite3* target = nullptr;
+    QString failure;
+    int code = sqlite3_open_v2(QFile::encodeName(part).constData(), &target,
+                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (code == SQLITE_OK) {
+        if (!m_key.isEmpty())
+            sqlite3_key(target, m_key.constData(), int(m_key.size()));
+        for (const QString& pragma : CipherOptions::pragmas())
+            sqlite3_exec(target, pragma.toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+        if (!backup) {
+            code = sqlite3_errcode(target);
+            failure = errorText(target);
+        } else {
+            // All pages in one step: one read transaction, so the copy is one consistent state;
+            // a writer elsewhere makes the step wait through the busy timeout.
+            code = sqlite3_backup_step(backup, -1);
+            sqlite3_backup_finish(backup);
+            if (code == SQLITE_DONE)
+                code = SQLITE_OK;
+            else
+                failure = QString::fromUtf8(sqlite3_errstr(code));
+        }
+    } else {
+        failure = QString::fromUtf8(sqlite3_errstr(code));
+    }
+    sqlite3_close_v2(target);
+    if (code == SQLITE_OK) {
+        syncFile(part);
+        if (std::rename(QFile::encodeName(part).constData(),
+                        QFile::encodeName(fileName).constData()) == 0)
+            return;
+        failure = QStringLiteral("无法保存文件");
+    }
+    QFile::remove(part);
+    throw DatabaseError(QStringLiteral("无法复制数据库到 %1：%2").arg(fileName, failure), code);
 }
 
 qint64 Connection::lastInsertRowId() {

@@ -21,6 +21,8 @@ public:
     // The key is kept only in memory and never appears in an error text.
     void setKey(const QString& key);
     void setBusyTimeout(int milliseconds) { m_busyTimeout = milliseconds; }
+    // Files of others (an old version's database) are read, never written.
+    void setReadOnly(bool readOnly);
 
     void open();
     void close();
@@ -37,6 +39,12 @@ public:
     // The column names of `table` as declared (a plain identifier; anything else throws).
     QStringList tableColumns(const QString& table);
     bool inTransaction();
+
+    // A consistent copy of the whole store into `fileName`, made through the database while it
+    // stays in use (never a raw copy of the file, which can miss a journal), keyed and
+    // encrypted as this store is. Written as "<fileName>.part" and renamed into place, so a
+    // failure leaves nothing under the name. Throws DatabaseError.
+    void backupTo(const QString& fileName);
 
     // Names for temporary objects that are unique on this connection.
     QString uniqueTempName(const QString& stem);
@@ -57,6 +65,7 @@ private:
     QString m_fileName;
     QByteArray m_key;
     int m_busyTimeout = 5000;
+    bool m_readOnly = false;
     sqlite3* m_db = nullptr;
     int m_tempCounter = 0;
 };

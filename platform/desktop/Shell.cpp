@@ -55,7 +55,8 @@ bool Shell::showInFileManager(const QString& file) {
             QStringLiteral("org.freedesktop.FileManager1"),
             QStringLiteral("/org/freedesktop/FileManager1"),
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-        call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
+        call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded)}
+             << QString();
         constexpr int timeoutMs = 3000;
         if (bus.call(call, QDBus::Block, timeoutMs).type() == QDBusMessage::ReplyMessage)
             return true;

@@ -1,3 +1,5 @@
+#include "../support/UrlCatcher.h"
+
 #include "MessageService.h"
 #include "Shell.h"
 #include "uWinPublic.h"
@@ -7,15 +9,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
-
-// Catches what the desktop would have opened instead of opening it.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 class TestWinPublic : public QObject {
     Q_OBJECT

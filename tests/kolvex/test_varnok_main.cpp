@@ -285,7 +285,8 @@ private slots:
         QCOMPARE(enabled,
                  (QStringList{"tileItemOpenPicture", "tileItemImportWord", "tileItemCaptureQuestion",
                               "tileItemNewQuestion", "tileItemVideo", "tileItemQuestionInput",
-                              "tileItemPhone", "tileItemHotKey", "tileItemConst"}));
+                              "tileItemPhone", "tileItemBackup", "tileItemRestore",
+                              "tileItemImportV4Data", "tileItemHotKey", "tileItemConst"}));
     }
 
     void titleWithTheDefaultSettings() {

@@ -1,0 +1,23 @@
+#include "uCLS_Category.h"
+
+#include "Query.h"
+#include "RowUpsert.h"
+#include "uCLS_Student.h"
+
+void TCategory::Load4V4(const Query& row) {
+    FId = row.text(QStringLiteral("FenLeiId"));
+    FTitle = row.text(QStringLiteral("MingCheng"));
+    FNianJi = row.text(QStringLiteral("NianJi"));
+    FXueQi = row.text(QStringLiteral("XueQi"));
+    FXueKe = row.text(QStringLiteral("XueKe"));
+    FShow = true;
+}
+
+void TCategory::Save() const {
+    const RowUpsert upsert{QStringLiteral("tb_Category"),
+                           QStringLiteral("id"),
+                           {"title", "NianJi", "XueQi", "XueKe", "Show"},
+                           {"uId"},
+                           {TStudent::publicId()}};
+    upsert.write(FId, {FTitle, FNianJi, FXueQi, FXueKe, FShow});
+}

@@ -1,0 +1,39 @@
+#include "uCLS_Plan.h"
+
+#include "Query.h"
+#include "RowUpsert.h"
+
+#include <cmath>
+
+QDateTime TPlan::DateTimeOf(const QVariant& stored) {
+    if (stored.isNull())
+        return {};
+    const auto type = stored.typeId();
+    if (type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int) {
+        const double days = stored.toDouble();
+        if (!std::isfinite(days))
+            return {};
+        const qint64 ms = qint64(std::llround(days * 86400000.0));
+        return QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(ms);
+    }
+    const QString text = stored.toString().trimmed();
+    for (const char* format : {"yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm",
+                               "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd"}) {
+        const QDateTime value = QDateTime::fromString(text, QLatin1String(format));
+        if (value.isValid())
+            return value;
+    }
+    return {};
+}
+
+void TPlan::Load4V4(const Query& row) {
+    FId = row.text(QStringLiteral("JiHuaId"));
+    FMingCheng = row.text(QStringLiteral("MingCheng"));
+    FRiQi = DateTimeOf(row.value(QStringLiteral("RiQi")));
+    FIds = row.text(QStringLiteral("IDS"));
+}
+
+void TPlan::Save() const {
+    const RowUpsert upsert{QStringLiteral("tb_plan"), QStringLiteral("Id"), {"MingCheng", "RiQi", "IDS"}};
+    upsert.write(FId, {FMingCheng, FRiQi.isValid() ? QVariant(FRiQi) : QVariant(), FIds});
+}
