@@ -10,6 +10,25 @@
 #include <QScreen>
 #include <QtTest>
 
+// The built viewer as a process, ended when the case ends however it ends.
+struct RunningViewer {
+    QProcess process;
+
+    // True once it runs and answers commands.
+    bool start(const QString& serverName) {
+        process.setProgram(QStringLiteral(KX_APP_DIR "/Miravel"));
+        process.start();
+        return process.waitForStarted(15000) &&
+               QTest::qWaitFor([&] { return CommandSender::isPresent(serverName, 200); }, 20000);
+    }
+    ~RunningViewer() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+};
+
 // The real viewer program on a real X server: started with no arguments, it waits for
 // commands, shows the picture it is sent and ends on "Close".
 class TestMiravelProgram : public QObject {
@@ -73,17 +92,8 @@ private slots:
         const QString picture = fixture.write("题目.png", PictureFixture::quadrants(1200, 900));
         fixture.write("other.png", PictureFixture::quadrants(300, 300));
 
-        QProcess viewer;
-        viewer.setProgram(QStringLiteral(KX_APP_DIR "/Miravel"));
-        viewer.start();
-        QVERIFY(viewer.waitForStarted(15000));
-        auto stopViewer = qScopeGuard([&viewer] {
-            if (viewer.state() != QProcess::NotRunning) {
-                viewer.kill();
-                viewer.waitForFinished(5000);
-            }
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(CommandSender::isPresent(serverName, 200), 20000);
+        RunningViewer viewer;
+        QVERIFY(viewer.start(serverName));
 
         QCOMPARE(sendToViewer(picture), CommandSender::Result::Delivered);
         // The answer comes once the picture is loaded; its paint follows on the viewer's time.
@@ -121,12 +131,12 @@ private slots:
         QVERIFY(green.centre().x() < red.centre().x());
 
         SendText(QStringLiteral("close"));
-        QVERIFY(!viewer.waitForFinished(300));
+        QVERIFY(!viewer.process.waitForFinished(300));
         SendText(QStringLiteral("Close"));
-        QVERIFY(viewer.waitForFinished(10000));
+        QVERIFY(viewer.process.waitForFinished(10000));
         ProgramFolder::overridePath({});
-        QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(viewer.exitCode(), 0);
+        QCOMPARE(viewer.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(viewer.process.exitCode(), 0);
     }
 
     // Under a real window manager a command maximizes the viewer, also when the user had
@@ -137,20 +147,11 @@ private slots:
         PictureFixture fixture;
         const QString picture = fixture.write("a.png", PictureFixture::quadrants(400, 300));
 
-        QProcess viewer;
-        viewer.setProgram(QStringLiteral(KX_APP_DIR "/Miravel"));
-        viewer.start();
-        QVERIFY(viewer.waitForStarted(15000));
-        auto stopViewer = qScopeGuard([&viewer] {
-            if (viewer.state() != QProcess::NotRunning) {
-                viewer.kill();
-                viewer.waitForFinished(5000);
-            }
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(CommandSender::isPresent(serverName, 200), 20000);
+        RunningViewer viewer;
+        QVERIFY(viewer.start(serverName));
         QCOMPARE(sendToViewer(picture), CommandSender::Result::Delivered);
         QString window;
-        QTRY_VERIFY_WITH_TIMEOUT(!(window = viewerWindow(viewer.processId())).isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = viewerWindow(viewer.process.processId())).isEmpty(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(WindowManagerUnderX::isMaximized(window), 20000);
 
         // Minimized by the user: the next command brings it back maximized.
@@ -172,8 +173,8 @@ private slots:
         // Closing through the window manager ends the viewer as a close of its window does.
         QVERIFY(QProcess::execute(QStringLiteral("wmctrl"),
                                   {QStringLiteral("-i"), QStringLiteral("-c"), window}) == 0);
-        QVERIFY(viewer.waitForFinished(20000) || viewer.state() == QProcess::NotRunning);
-        QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+        QVERIFY(viewer.process.waitForFinished(20000) || viewer.process.state() == QProcess::NotRunning);
+        QCOMPARE(viewer.process.exitStatus(), QProcess::NormalExit);
     }
 };
 
