@@ -1,0 +1,235 @@
+// A new user's backup and restore on a real (virtual) X display: the built notebook, started
+// from a program folder of its own whose settings name a backup folder that does not exist yet,
+// writes a backup from "备份数据" with "确定" and asks the file manager (a fake one on a private
+// session bus) to show it. A question is added to the store; "恢复数据" with that archive
+// answers "数据还原成功！", the question is gone, and the safety archive written before the
+// restore still holds it. The sqlcipher shell then opens the restored store with the key and
+// finds it intact.
+//
+// Where to click is taken from a twin of the notebook's windows laid out in this process at the
+// same sizes (never shown on the screen), so no position is guessed.
+#include "../support/BuiltPrograms.h"
+#include "../support/DataModuleFixture.h"
+#include "../support/FakeFileManager.h"
+#include "../support/NotebookUnderX.h"
+#include "../support/XdoTool.h"
+
+#include "ChineseTexts.h"
+#include "TileControl.h"
+#include "ZipArchive.h"
+#include "uBackupOptions.h"
+#include "uVarnokMain.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+#ifndef KX_KOLVEX
+#error "KX_KOLVEX must name the notebook program"
+#endif
+#ifndef KX_FAKE_FILE_MANAGER
+#error "KX_FAKE_FILE_MANAGER must name the fake file manager"
+#endif
+
+namespace {
+
+void click(const QString& window, const QPoint& at) {
+    runXdotool({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())});
+    QTest::qWait(150);
+    runXdotool({"click", "1"});
+    QTest::qWait(300);
+}
+
+QPoint centreIn(const QWidget* widget, const QWidget* top) {
+    return widget->mapTo(top, widget->rect().center());
+}
+
+// The store's question ids, read with the notebook's own key.
+QStringList questionIds(const QString& storeFile) {
+    Connection con;
+    con.setDatabase(storeFile);
+    con.setKey(storeKey());
+    Query query(&con);
+    query.open("select Id from tb_Question order by Id");
+    return query.texts("Id");
+}
+
+QString waitForWindow(qint64 pid, const QString& name) {
+    QString window;
+    QDeadlineTimer bound(30000);
+    while ((window = findWindow(pid, name)).isEmpty() && !bound.hasExpired())
+        QTest::qWait(200);
+    QTest::qWait(600); // let it paint
+    return window;
+}
+
+} // namespace
+
+class TestBackupRestoreX11 : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir appDir_;
+    QTemporaryDir runtime_;
+    QProcess kolvex_;
+    FakeFileManager fileManager_;
+    QString backups_;
+    QString shots_ = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
+
+    struct Places {
+        QPoint backupTile, restoreTile, okButton;
+    } at_;
+
+    QImage screenshot(const QString& name) {
+        QDir().mkpath(shots_);
+        const QString file = shots_ + "/" + name;
+        QFile::remove(file);
+        if (QProcess::execute("import", {"-window", "root", file}) != 0)
+            return {};
+        qInfo() << "screen" << file;
+        return QImage(file);
+    }
+
+    void measureTwin(const QSize& mainSize, const QSize& dialogSize) {
+        DataModuleFixture fixture;
+        fixture.dm->DataModuleCreate();
+        TfrmVarnokMain window;
+        window.RunAutoBackup = [] {};
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.resize(mainSize);
+        window.show();
+        QTest::qWait(200);
+        at_.backupTile = centreIn(window.tileItemBackup, &window);
+        at_.restoreTile = centreIn(window.tileItemRestore, &window);
+        TfrmBackupOptions dialog(&window);
+        dialog.setAttribute(Qt::WA_DontShowOnScreen);
+        dialog.resize(dialogSize);
+        dialog.show();
+        QTest::qWait(50);
+        at_.okButton = centreIn(dialog.btnOK, &dialog);
+        dialog.reject();
+        window.FormDestroy();
+    }
+
+    QStringList archives() const {
+        return QDir(backups_).entryList({"V5错题备份*.zip"}, QDir::Files, QDir::Name);
+    }
+
+private slots:
+    void initTestCase() {
+        InstallChineseTexts(*qApp);
+        QVERIFY(appDir_.isValid());
+        QVERIFY(runtime_.isValid());
+        QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
+        QVERIFY(copyFromBuiltProgramFolder({"Varnok_SV5.db", "fields.txt"}, QDir(appDir_.path())));
+        // A folder two levels below one that does not exist yet.
+        backups_ = appDir_.filePath("backups/new/nested/");
+        QFile ini(appDir_.filePath("conf_sv5.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[System]\r\nWindowState=10\r\n[Backup]\r\nDestDir=" + backups_.toUtf8() +
+                  "\r\nLastDate=" + QDate::currentDate().toString("yyyy-MM-dd").toUtf8() +
+                  "\r\n");
+        ini.close();
+        QVERIFY2(fileManager_.start(KX_FAKE_FILE_MANAGER), qPrintable(fileManager_.problem));
+        // The notebook gets the private bus as its session bus.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", fileManager_.address.toUtf8());
+        QVERIFY(mapCharactersForTyping(appDir_.path()));
+    }
+
+    void backupThenRestore() {
+        qunsetenv("KOLVEX_STORE_KEY");
+        QVERIFY(::startNotebook(kolvex_, KX_KOLVEX, appDir_.path(), runtime_.path()));
+        const QString window = waitForWindow(kolvex_.processId(), {});
+        QVERIFY(!window.isEmpty());
+        const QRect main = geometry(window);
+        measureTwin(main.size(), QSize(420, 240));
+        qunsetenv("KOLVEX_STORE_KEY"); // the twin's fixture set its own
+
+        // "备份数据", then "确定" in the options.
+        click(window, at_.backupTile);
+        const QString options = waitForWindow(kolvex_.processId(), "^数据备份选项$");
+        QVERIFY(!options.isEmpty());
+        const QRect optionsRect = geometry(options);
+        if (optionsRect.size() != QSize(420, 240))
+            measureTwin(main.size(), optionsRect.size());
+        qunsetenv("KOLVEX_STORE_KEY");
+        screenshot("backup-x11-options.png");
+        click(options, at_.okButton);
+        QTRY_COMPARE_WITH_TIMEOUT(archives().size(), 1, 30000);
+        const QString archive = backups_ + archives().first();
+        // The file manager was asked to show exactly that archive.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            fileManager_.calls(),
+            QStringList{"ShowItems " + QUrl::fromLocalFile(archive).toString(QUrl::FullyEncoded)},
+            15000);
+        screenshot("backup-x11-done.png");
+
+        // A question arrives after the backup (from a second connection, as the data service
+        // or another window would write it).
+        const QString store = appDir_.filePath("Varnok_SV5.db");
+        const QStringList before = questionIds(store);
+        {
+            Connection con;
+            con.setDatabase(store);
+            con.setKey(storeKey());
+            con.exec("insert into tb_Question (Id, packId, description) values (?, ?, ?)",
+                     {"after-backup", "2015060517004210127C96FDDC9964", "备份之后的题目"});
+        }
+        QCOMPARE(questionIds(store), before + QStringList{"after-backup"});
+        QTest::qWait(1100); // the safety archive gets a name of its own second
+
+        // "恢复数据": the archive is typed into the file dialog.
+        click(window, at_.restoreTile);
+        const QString open = waitForWindow(kolvex_.processId(), "^打开$");
+        QVERIFY(!open.isEmpty());
+        screenshot("restore-x11-dialog.png");
+        keyTo(open, "ctrl+a");
+        runXdotool({"type", "--delay", "30", archive});
+        QTest::qWait(300);
+        keyTo(open, "Return");
+        const QString notice = waitForWindow(kolvex_.processId(), "^提示$");
+        QVERIFY(!notice.isEmpty());
+        const QImage restored = screenshot("restore-x11-done.png");
+        QVERIFY(!restored.isNull());
+        keyTo(notice, "Return");
+        QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvex_.processId(), "^提示$").isEmpty(), 10000);
+        // No error was shown, and the store is the one of the archive.
+        QVERIFY(findWindow(kolvex_.processId(), "^错误$").isEmpty());
+        QCOMPARE(questionIds(store), before);
+
+        // The safety archive, written before the store was replaced, holds the question.
+        QCOMPARE(archives().size(), 2);
+        QTemporaryDir out;
+        ZipArchive::extractEntry(backups_ + archives().last(), "Varnok_SV5.db",
+                                 out.filePath("safety.db"), qint64(1) << 32);
+        QVERIFY(questionIds(out.filePath("safety.db")).contains("after-backup"));
+
+        QVERIFY(sendDeleteWindow(window.toUInt()));
+        QVERIFY(kolvex_.waitForFinished(30000) || kolvex_.state() == QProcess::NotRunning);
+        QCOMPARE(kolvex_.exitCode(), 0);
+
+        // The sqlcipher shell opens the restored store with the key; it is intact.
+        QProcess shell;
+        shell.start("sqlcipher", {store});
+        QVERIFY(shell.waitForStarted(10000));
+        shell.write("PRAGMA key = '" + storeKey().toUtf8() +
+                    "';\nPRAGMA integrity_check;\nselect count(*) from tb_Question;\n.quit\n");
+        shell.closeWriteChannel();
+        QVERIFY(shell.waitForFinished(30000));
+        const QStringList lines =
+            QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        // (Newer shells answer the key pragma with an "ok" of its own.)
+        QVERIFY2(lines.size() >= 2, qPrintable(lines.join('|')));
+        QCOMPARE(lines.mid(lines.size() - 2), (QStringList{"ok", QString::number(before.size())}));
+    }
+
+    void cleanupTestCase() {
+        if (kolvex_.state() != QProcess::NotRunning) {
+            kolvex_.kill();
+            kolvex_.waitForFinished();
+        }
+    }
+};
+
+QTEST_MAIN(TestBackupRestoreX11)
+#include "test_backup_restore_x11.moc"
