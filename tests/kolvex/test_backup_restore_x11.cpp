@@ -133,7 +133,8 @@ private slots:
         QVERIFY2(fileManager_.start(KX_FAKE_FILE_MANAGER), qPrintable(fileManager_.problem));
         // The notebook gets the private bus as its session bus.
         qputenv("DBUS_SESSION_BUS_ADDRESS", fileManager_.address.toUtf8());
-        QVERIFY(mapCharactersForTyping(appDir_.path()));
+        // Every character of the archive's path, typed into the file dialog later.
+        QVERIFY(mapCharactersForTyping(backups_ + "V5错题备份0123456789.zip"));
     }
 
     void backupThenRestore() {
@@ -187,6 +188,13 @@ private slots:
         runXdotool({"type", "--delay", "30", archive});
         QTest::qWait(300);
         keyTo(open, "Return");
+        // The dialog's completer may show a list for the typed path; its Return only takes the
+        // completion, and a second one opens the file.
+        QDeadlineTimer shut(5000);
+        while (!findWindow(kolvex_.processId(), "^打开$").isEmpty() && !shut.hasExpired())
+            QTest::qWait(200);
+        if (!findWindow(kolvex_.processId(), "^打开$").isEmpty())
+            keyTo(open, "Return");
         const QString notice = waitForWindow(kolvex_.processId(), "^提示$");
         QVERIFY(!notice.isEmpty());
         const QImage restored = screenshot("restore-x11-done.png");
