@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 QString UploadStore::safeFileName(const QString& sent) {
     QString name = sent.mid(qMax(sent.lastIndexOf('/'), sent.lastIndexOf('\\')) + 1);
@@ -22,6 +23,15 @@ QString UploadStore::safeFileName(const QString& sent) {
 
 QString UploadStore::dayFolder(const QString& uploadDir, const QDate& day) {
     return QDir(uploadDir).filePath(day.toString("yyyy_MM_dd"));
+}
+
+int UploadStore::nameLimit(const QString& folder) {
+    constexpr int usual = 255;
+    QFileInfo existing(folder);
+    while (!existing.exists() && !existing.isRoot() && existing.absolutePath() != existing.absoluteFilePath())
+        existing.setFile(existing.absolutePath());
+    const long limit = ::pathconf(QFile::encodeName(existing.absoluteFilePath()).constData(), _PC_NAME_MAX);
+    return limit > 0 ? int(limit) : usual;
 }
 
 bool UploadStore::makeFolder(const QString& folder, QString* error) {

@@ -75,8 +75,11 @@ QString TsmUpload::ReverseString(const QString& Value) {
 QString TsmUpload::dayFolder() {
     const QString folder = UploadStore::dayFolder(IniOptions->SysUploadDir(), QDate::currentDate());
     QString error;
-    if (!UploadStore::makeFolder(folder, &error))
-        throw RestError(error);
+    if (!UploadStore::makeFolder(folder, &error)) {
+        // The full path goes to the server's log only: a phone learns nothing of the machine.
+        qWarning("%s", qPrintable(error));
+        throw RestError(QStringLiteral("无法创建当天的上传目录"));
+    }
     return folder;
 }
 
@@ -85,10 +88,17 @@ QString TsmUpload::store(const QJsonObject& item, const QByteArray& bytes) {
     const QString name = UploadStore::safeFileName(sent);
     if (name.isEmpty())
         throw RestError(QStringLiteral("文件名无效：%1").arg(sent), 400);
+    const QString day = UploadStore::dayFolder(IniOptions->SysUploadDir(), QDate::currentDate());
+    if (UploadStore::isNameTooLong(day, name))
+        throw RestError(QStringLiteral("文件名过长：最多 %1 字节，请改用较短的文件名")
+                            .arg(UploadStore::nameLimit(day)),
+                        400);
     const QString path = dayFolder() + '/' + name;
     QString error;
-    if (!UploadStore::writeFile(path, bytes, &error))
-        throw RestError(error);
+    if (!UploadStore::writeFile(path, bytes, &error)) {
+        qWarning("%s", qPrintable(error));
+        throw RestError(QStringLiteral("无法写入文件：%1").arg(name));
+    }
     return path;
 }
 

@@ -1,11 +1,13 @@
 // Load test of the upload server: 200 concurrent connections at once, good and bad requests
-// mixed (the clients run in this process too, so the memory figures include theirs). Every good
-// file must be stored with the right checksum, every bad request answered with the error envelope,
-// and the server must still answer with its memory bounded afterwards. Too slow for CI; run by
-// hand:
+// mixed, among them byte arrays of 15 million elements (30 MB bodies), while slow clients trickle
+// their requests a byte at a time (the clients run in this process too, so the memory figures
+// include theirs). Every good file must be stored with the right checksum, every bad request
+// answered with the error envelope, every slow client cut off by the server, and the server must
+// still answer with its memory bounded afterwards. Too slow for CI; run by hand:
 //
-//   build/bench-bin/bench_upload_load [--connections N] [--rounds R]
+//   build/bench-bin/bench_upload_load [--connections N] [--rounds R] [--slow N] [--amplified N]
 
+#include "../../tests/support/SlowClient.h"
 #include "BenchServer.h"
 
 #include <QCoreApplication>
@@ -19,6 +21,8 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <latch>
 #include <malloc.h>
@@ -27,7 +31,7 @@
 
 namespace {
 
-enum class Kind { Upload, Multi, BadBase64, ByteOutOfRange, BadName, Oversized };
+enum class Kind { Upload, Multi, Amplified, BadBase64, ByteOutOfRange, BadName, Oversized };
 
 struct Request {
     Kind kind;
@@ -39,10 +43,11 @@ struct Request {
 struct Outcome {
     int status = 0;
     QByteArray body;
+    qint64 ms = 0;
 };
 
 bool good(Kind kind) {
-    return kind == Kind::Upload || kind == Kind::Multi;
+    return kind == Kind::Upload || kind == Kind::Multi || kind == Kind::Amplified;
 }
 
 std::string json(const QJsonObject& object) {
@@ -56,6 +61,54 @@ QJsonObject item(const QString& name, const QByteArray& bytes) {
 QByteArray sha(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
+
+// {"fileName":…,"file":[0,0,…]}: two bytes of text for each byte stored.
+Request amplifiedRequest(const QString& name, qsizetype elements) {
+    std::string body = "{\"fileName\":\"" + name.toStdString() + "\",\"file\":[";
+    body.reserve(body.size() + size_t(2 * elements) + 2);
+    for (qsizetype i = 0; i < elements; ++i)
+        body += i ? ",0" : "0";
+    body += "]}";
+    Request request{Kind::Amplified, "UploadJSONArray", std::move(body), {}};
+    request.files.insert(name, sha(QByteArray(elements, '\0')));
+    return request;
+}
+
+// Clients that send their request a byte every 200 ms, from addresses of their own, until the
+// server cuts them off or the round ends.
+class Tricklers {
+public:
+    Tricklers(int count, int port) {
+        for (int i = 0; i < count; ++i) {
+            const QByteArray source = "127.0.6." + QByteArray::number(1 + i % 200);
+            clients_.push_back(std::make_unique<SlowClient>(source.constData(), port));
+        }
+        thread_ = std::thread([this] {
+            const QByteArray request = "POST /API/TSmUpload/Upload HTTP/1.1\r\nHost: phone\r\n"
+                                       "Content-Length: 1000000\r\n\r\n" +
+                                       QByteArray(1000000, ' ');
+            for (int at = 0; running_ && at < request.size(); ++at) {
+                for (auto& client : clients_)
+                    client->send(request.mid(at, 1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        });
+    }
+    // Stops trickling and counts the clients the server has cut off within `ms`.
+    int stopAndCountCutOff(int ms) {
+        running_ = false;
+        thread_.join();
+        int cut = 0;
+        for (auto& client : clients_)
+            cut += client->waitUntilClosed(ms) ? 1 : 0;
+        return cut;
+    }
+
+private:
+    std::vector<std::unique_ptr<SlowClient>> clients_;
+    std::atomic<bool> running_{true};
+    std::thread thread_;
+};
 
 Request makeRequest(int round, int index, qint64 bound) {
     const QString stem = QString("r%1_%2").arg(round).arg(index);
@@ -118,12 +171,18 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int connections = 200;
     int rounds = 3;
+    int slow = 16;
+    int amplified = 4;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--connections")
             connections = args[i + 1].toInt();
         else if (args[i] == "--rounds")
             rounds = args[i + 1].toInt();
+        else if (args[i] == "--slow")
+            slow = args[i + 1].toInt();
+        else if (args[i] == "--amplified")
+            amplified = args[i + 1].toInt();
     }
     BenchServer server;
     if (!dmUpload->isServing()) {
@@ -131,14 +190,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     const qint64 bound = dmUpload->server().maxBodySize();
-    std::printf("load test: %d concurrent connections x %d rounds, body bound %lld bytes\n",
-                connections, rounds, static_cast<long long>(bound));
+    std::printf("load test: %d concurrent connections (%d of them 30 MB byte arrays) x %d rounds, "
+                "%d slow clients, body bound %lld bytes\n",
+                connections, amplified, rounds, slow, static_cast<long long>(bound));
     std::printf("resident memory at start: %ld KiB\n", BenchServer::memoryKiB("VmRSS:"));
     int failures = 0;
     for (int round = 0; round < rounds; ++round) {
         std::vector<Request> requests;
-        for (int i = 0; i < connections; ++i)
-            requests.push_back(makeRequest(round, i, bound));
+        for (int i = 0; i < connections; ++i) {
+            requests.push_back(i < amplified ? amplifiedRequest(QString("r%1_amp%2.bin").arg(round).arg(i),
+                                                                15'000'000)
+                                             : makeRequest(round, i, bound));
+        }
+        Tricklers tricklers(slow, server.port);
         std::vector<Outcome> outcomes(static_cast<size_t>(connections));
         std::latch ready(connections);
         QElapsedTimer clock;
@@ -154,17 +218,27 @@ int main(int argc, char** argv) {
                 client.set_interface("127.0.3." + std::to_string(1 + i % 250));
                 ready.arrive_and_wait(); // all at once
                 const Request& request = requests[size_t(i)];
+                QElapsedTimer took;
+                took.start();
                 const auto reply = client.Post(("/API/TSmUpload/" + request.method).toStdString(),
                                                request.body, "application/json");
                 if (reply)
-                    outcomes[size_t(i)] = {reply->status, QByteArray::fromStdString(reply->body)};
+                    outcomes[size_t(i)] = {reply->status, QByteArray::fromStdString(reply->body),
+                                           took.elapsed()};
                 else
-                    outcomes[size_t(i)] = {-int(reply.error()), {}};
+                    outcomes[size_t(i)] = {-int(reply.error()), {}, took.elapsed()};
             });
         }
         for (auto& thread : threads)
             thread.join();
         const double seconds = clock.elapsed() / 1000.0;
+        const int cutOff = tricklers.stopAndCountCutOff(30000);
+        std::vector<qint64> goodMs;
+        for (int i = 0; i < connections; ++i) {
+            if (good(requests[size_t(i)].kind))
+                goodMs.push_back(outcomes[size_t(i)].ms);
+        }
+        std::sort(goodMs.begin(), goodMs.end());
 
         const QDir day(
             QDir(server.uploadDir).filePath(QDate::currentDate().toString("yyyy_MM_dd")));
@@ -197,12 +271,15 @@ int main(int argc, char** argv) {
         const auto alive = probe.Get("/API/TSmUpload/EchoString/alive");
         const bool serverAlive = alive && alive->status == 200;
         failures += (goodCount - goodOk) + (badCount - badOk) + int(leftovers.size()) +
-                    (serverAlive ? 0 : 1);
+                    (serverAlive ? 0 : 1) + (slow - cutOff);
         std::printf("round %d: %.1f s; good %d/%d stored with the right checksum; bad %d/%d "
                     "answered with the error envelope; temporary files left %lld; server %s; "
-                    "resident %ld KiB, peak %ld KiB\n",
+                    "slow clients cut off %d/%d; good requests answered in %lld ms (median), "
+                    "%lld ms (longest); resident %ld KiB, peak %ld KiB\n",
                     round + 1, seconds, goodOk, goodCount, badOk, badCount,
                     static_cast<long long>(leftovers.size()), serverAlive ? "alive" : "DEAD",
+                    cutOff, slow, goodMs.empty() ? 0LL : (long long)goodMs[goodMs.size() / 2],
+                    goodMs.empty() ? 0LL : (long long)goodMs.back(),
                     BenchServer::memoryKiB("VmRSS:"), BenchServer::memoryKiB("VmHWM:"));
     }
     // What the allocator keeps in its per-thread arenas is not held by the server.

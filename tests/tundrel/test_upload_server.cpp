@@ -109,6 +109,65 @@ private slots:
             QVERIFY(client->waitUntilClosed(30000));
     }
 
+    // A refusal tells the phone what went wrong, never where on the server its files are kept.
+    void refusalsNameNoServerPath_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("inTheWay"); // under the day folder: a file, or "dir" a folder
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QString longAscii = QString(252, 'a') + ".jpg";
+        const QString longChinese = QString(84, QChar(0x5B66)) + ".jpg"; // 256 bytes in UTF-8
+        for (const QString method : {"Upload", "UploadJSONArray", "UploadMulti"}) {
+            const QByteArray m = method.toLatin1();
+            QTest::newRow(m + ": name of 256 bytes") << method << longAscii << "" << 400
+                                                    << QStringLiteral("文件名过长：最多 255 字节");
+            QTest::newRow(m + ": Chinese name of 256 bytes") << method << longChinese << "" << 400
+                                                            << QStringLiteral("文件名过长");
+            QTest::newRow(m + ": no day folder") << method << "a.jpg" << "<day>" << 500
+                                                << QStringLiteral("无法创建当天的上传目录");
+            QTest::newRow(m + ": file cannot be written") << method << "a.jpg" << "a.jpg/dir"
+                                                         << 500 << QStringLiteral("无法写入文件：a.jpg");
+        }
+    }
+    void refusalsNameNoServerPath() {
+        QFETCH(QString, method);
+        QFETCH(QString, name);
+        QFETCH(QString, inTheWay);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        UploadServerFixture server;
+        if (inTheWay == "<day>") {
+            QVERIFY(QDir().mkpath(server.uploadDir));
+            QFile blocker(server.todayFolder());
+            QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the day folder belongs
+        } else if (!inTheWay.isEmpty()) {
+            QVERIFY(QDir().mkpath(server.todayFolder() + '/' + inTheWay));
+        }
+        const QByteArray bytes = jpegPicture(3);
+        QJsonObject body = upload(name, bytes);
+        if (method == "UploadJSONArray")
+            body["file"] = QJsonArray{1, 2, 3};
+        if (method == "UploadMulti")
+            body = QJsonObject{{"files", QJsonArray{upload(name, bytes)}}};
+        const HttpAnswer answer = server.post(method, body);
+        QCOMPARE(answer.status, status);
+        QVERIFY(isErrorEnvelope(answer));
+        const QString error = QJsonDocument::fromJson(answer.body).object().value("error").toString();
+        QVERIFY2(error.startsWith(message), qPrintable(error));
+        QVERIFY2(!error.contains(server.programFolder.path()) && !error.contains('/'),
+                 qPrintable(error));
+        QVERIFY(!QFileInfo::exists(server.todayFolder() + '/' + name) || !inTheWay.isEmpty());
+    }
+
+    void nameOfExactlyTheLimitIsStored() {
+        UploadServerFixture server;
+        const QString name = QString(251, 'b') + ".jpg";
+        const QByteArray bytes = jpegPicture(4);
+        QCOMPARE(server.post("Upload", upload(name, bytes)).status, 200);
+        QCOMPARE(readFile(server.todayFolder() + '/' + name), bytes);
+    }
+
     void sameNameTwiceKeepsTheSecond() {
         UploadServerFixture server;
         QCOMPARE(server.post("Upload", upload("a.jpg", jpegPicture(1))).status, 200);
