@@ -1,4 +1,5 @@
 #include "../platform/office/DocxFixture.h"
+#include "../platform/office/OfficeFixtures.h"
 #include "../support/DataModuleFixture.h"
 
 #include "OfficeViewer.h"
@@ -135,6 +136,8 @@ private slots:
     void batchCut();
     void batchCutByChineseNumbers();
     void batchCutOfASelection();
+    void docCutsLikeItsDocx();
+    void backgroundImportCutsACopy();
     void batchCutAsksBeforeDroppingUnsaved();
     void stripQuestionNumber_data();
     void stripQuestionNumber();
@@ -244,6 +247,54 @@ void TestInputImportWord::batchCutOfASelection() {
     QCOMPARE(w.question(1), QString("c"));
     QCOMPARE(w.item(0)->QuestionStart(), 2);
     QCOMPARE(w.item(1)->QuestionStart(), 4);
+}
+
+// A .doc and a .docx that LibreOffice saved from one document cut into the same questions.
+void TestInputImportWord::docCutsLikeItsDocx() {
+    if (OfficeFixtures::soffice().isEmpty())
+        QSKIP("LibreOffice (libreoffice-writer-nogui) is not installed");
+    Window w;
+    const QString fodt = w.dir.filePath("paper.fodt");
+    QVERIFY(OfficeFixtures::writeFodt(fodt, OfficeFixtures::questionsBody(pngBytes(16, 16, Qt::red))));
+    QStringList cut[2];
+    int pictures[2] = {0, 0};
+    const char* formats[2][2] = {{"docx:MS Word 2007 XML", "docx"}, {"doc:MS Word 97", "doc"}};
+    for (int k = 0; k < 2; ++k) {
+        const QString file = OfficeFixtures::convert(fodt, formats[k][0], w.dir.path(), formats[k][1]);
+        QVERIFY(!file.isEmpty());
+        QVERIFY2(w.open(file), qPrintable(w.messages.lastText(Kind::Error)));
+        w.messages.yesNoAnswers << true; // the questions of the first file go unsaved
+        w.window->actImport_Batch_QuestionExecute();
+        for (int i = 0; i < w.window->pcQuestion->count(); ++i) {
+            cut[k] << w.captions().at(i) + ":" + w.question(i);
+            pictures[k] += HasPicture(w.item(i)->rveQuestion) ? 1 : 0;
+        }
+    }
+    QCOMPARE(cut[0].size(), 8);
+    QCOMPARE(cut[1], cut[0]);
+    QCOMPARE(pictures[0], 1);
+    QCOMPARE(pictures[1], 1);
+}
+
+// "后台导入" cuts a LibreOffice copy at once and shows it; the user's file stays as it was.
+void TestInputImportWord::backgroundImportCutsACopy() {
+    if (OfficeFixtures::soffice().isEmpty())
+        QSKIP("LibreOffice (libreoffice-writer-nogui) is not installed");
+    Window w;
+    const QString file = w.write("mine.docx", listParagraph("a", 1) + listParagraph("b", 1), kNumbering);
+    QFile original(file);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    w.messages.fileAnswers << file;
+    w.window->actImport_BackExecute();
+    QCOMPARE(w.captions(), (QStringList{"2", "3"}));
+    QVERIFY(!w.window->ImportBack);
+    QVERIFY(w.window->oViewer->IsOpen());
+    QCOMPARE(w.doc()->paragraphText(1), QString("2.a\r"));
+    QCOMPARE(w.item(0)->QuestionImportFile(), file);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(original.readAll(), before);
 }
 
 void TestInputImportWord::batchCutAsksBeforeDroppingUnsaved() {

@@ -74,8 +74,18 @@ inline QByteArray packageRels() {
 
 inline QByteArray contentTypes() {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-           "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
-           "Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
+           "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+           "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+           "<Default Extension=\"rels\" ContentType=\"application/"
+           "vnd.openxmlformats-package.relationships+xml\"/>"
+           "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+           "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>"
+           "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+           "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+           "<Override PartName=\"/word/numbering.xml\" ContentType=\"application/"
+           "vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml\"/>"
+           "<Override PartName=\"/word/styles.xml\" ContentType=\"application/"
+           "vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/></Types>";
 }
 
 // A whole package: body, optional numbering.xml and styles.xml, relationships of the document
@@ -94,8 +104,16 @@ inline bool write(const QString& path, const QByteArray& body, const QByteArray&
         entries << qMakePair(QStringLiteral("word/styles.xml"),
                              QByteArray("<?xml version=\"1.0\"?><w:styles ") + kNamespaces + ">" +
                                  styles + "</w:styles>");
-    if (!documentRels.isEmpty())
-        entries << qMakePair(QStringLiteral("word/_rels/document.xml.rels"), documentRels);
+    // The document names its numbering and styles, as Word and LibreOffice expect.
+    QByteArray rels = documentRels.isEmpty() ? relationships({}) : documentRels;
+    const QByteArray officeRels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    if (!numbering.isEmpty())
+        rels.replace("</Relationships>", "<Relationship Id=\"rIdNumbering\" Type=\"" + officeRels +
+                                             "numbering\" Target=\"numbering.xml\"/></Relationships>");
+    if (!styles.isEmpty())
+        rels.replace("</Relationships>", "<Relationship Id=\"rIdStyles\" Type=\"" + officeRels +
+                                             "styles\" Target=\"styles.xml\"/></Relationships>");
+    entries << qMakePair(QStringLiteral("word/_rels/document.xml.rels"), rels);
     entries << more;
     return writeZip(path, entries);
 }
