@@ -134,9 +134,11 @@ bool RestServer::start(const QString& host, int port, QString* error) {
             *error = QStringLiteral("端口 %1 无效，端口须在 1–65535 之间").arg(port);
         return false;
     }
-    // Bodies of several megabytes are given back to the system as soon as they are freed,
-    // instead of staying with the allocator's arenas of the worker that decoded them.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // Bodies above a phone picture's size are given back to the system as soon as they are freed,
+    // instead of staying with the allocator's arenas of the worker that decoded them; picture-
+    // sized buffers stay with the allocator, which spares the page faults of fresh memory for
+    // every upload.
+    mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
     gate_ = std::make_unique<DecodeGate>(largeDecodes_);
     wire_ = std::make_unique<Wire>(limits_);
     httplib::Server& http = wire_->http;
