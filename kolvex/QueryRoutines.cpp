@@ -1,5 +1,7 @@
 #include "QueryRoutines.h"
 
+#include "ClientDataSet.h"
+
 #include "Query.h"
 #include "QueryModel.h"
 
@@ -34,4 +36,12 @@ void SetFieldLabels(QueryModel& model, const QStringList& labels) {
         if (found)
             model.setHeaderLabel(field, label);
     }
+}
+
+void RefreshClientData(ClientDataSet& ClientDataSet, const QString& ProviderName,
+                       const QVariantList& values) {
+    ClientDataSet.close();
+    ClientDataSet.setProviderName(ProviderName);
+    ClientDataSet.setRequestValues(values);
+    ClientDataSet.openRemote();
 }

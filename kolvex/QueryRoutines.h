@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+class ClientDataSet;
 class Query;
 class QueryModel;
 
@@ -12,6 +13,12 @@ class QueryModel;
 // over it are reset in every case; a failing statement throws DatabaseError to the caller and
 // leaves the query closed.
 void RefreshQuery(Query& query, const QString& sql, const QVariantList& values = {});
+
+// Closes the client dataset, names the data-service provider it reads from, hands over the
+// values the provider's fixed query takes and opens it again over the data module's client.
+// A failure (RemoteError) reaches the caller and leaves the dataset closed.
+void RefreshClientData(ClientDataSet& ClientDataSet, const QString& ProviderName,
+                       const QVariantList& values = {});
 
 // Display labels from "field=label" lines (fields.txt): every field of the model's query that has
 // a line, its name compared without regard to case, shows that label. Lines that name no field,

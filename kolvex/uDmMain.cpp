@@ -3,6 +3,9 @@
 #include "LegacyTextCodec.h"
 
 #include "AlertWindow.h"
+#include "ClientDataSet.h"
+#include "RemoteClient.h"
+#include "RemoteServer.h"
 #include "CommaText.h"
 #include "GridFilterModel.h"
 #include "GridRoles.h"
@@ -17,6 +20,7 @@
 #include "uDevPublic.h"
 #include "uIniOptions.h"
 #include "uPinYinOperate.h"
+#include "uSMMain.h"
 #include "uWinPublic.h"
 
 #include <QApplication>
@@ -165,6 +169,28 @@ TdmMain::TdmMain(QObject* parent) : QObject(parent) {
     qryPaper->onBeforePost = [this](Query& row) { qryPaperBeforePost(row); };
     mdtTmp = new QStandardItemModel(this);
 
+    dsServerMain = new RemoteServer(this);
+    dsServerMain->setAddress(QHostAddress(dataServiceAddress()));
+    dsServerMain->setConnectCheck([this](const LoginRequest& request) {
+        return dsServerMainConnect(request);
+    });
+    dsServerMain->setSessionFactory([this] { return svrClassMainGetClass(); });
+    sqlConMain = new RemoteClient(this);
+    cdBan = makeClientDataSet();
+    cdCategory = makeClientDataSet();
+    cdPack = makeClientDataSet();
+    cdQuestion = makeClientDataSet();
+    cdXueSheng = makeClientDataSet();
+    cdPlan = makeClientDataSet();
+    cdScore = makeClientDataSet();
+    dsRBan = makeModel(cdBan);
+    dsRCategory = makeModel(cdCategory);
+    dsRPack = makeModel(cdPack);
+    dsRQuestion = makeModel(cdQuestion);
+    dsRXueSheng = makeModel(cdXueSheng);
+    dsRPlan = makeModel(cdPlan);
+    dsScore = makeModel(cdScore);
+
     dsBan = makeModel(qryBan);
     dsXueSheng = makeModel(qryXueSheng);
     dsCategory = makeModel(qryCategory);
@@ -193,6 +219,12 @@ TdmMain::TdmMain(QObject* parent) : QObject(parent) {
 TdmMain::~TdmMain() {
     if (m_created)
         DataModuleDestroy();
+    // No client thread may still read the store or the settings once the module is gone.
+    dsServerMain->stop();
+}
+
+ClientDataSet* TdmMain::makeClientDataSet() {
+    return new ClientDataSet(sqlConMain, this);
 }
 
 Query* TdmMain::makeQuery(const QString& sql, const QString& table, const QString& key) {
@@ -238,6 +270,8 @@ void TdmMain::DataModuleCreate() {
     }
     // 4: the skin is cosmetic; a problem with it never keeps the store closed.
     LoadSkin(IniOptions->SystemSkin);
+    // 5: a port that cannot be bound is reported and the notebook goes on without the service.
+    StartDSServer();
     // 6-7: the store. Opening reports nothing itself; the class list, opened next on the same
     // connection, fails with the database's own words, which are shown.
     ConnectDatabase(conMain, AppPath + kStoreFile);
@@ -294,6 +328,75 @@ void TdmMain::DataModuleDestroy() {
     }
     delete BaseWords;
     BaseWords = nullptr;
+}
+
+// The data service -------------------------------------------------------------------------
+
+namespace {
+QString portError(int port) {
+    if (port < 1 || port > 65535)
+        return QStringLiteral("端口 %1 不在 1 到 65535 之间").arg(port);
+    return {};
+}
+} // namespace
+
+QString TdmMain::dataServiceAddress() {
+    const QString address = qEnvironmentVariable("KX_DATA_SERVICE_ADDRESS");
+    return QHostAddress(address).isNull() ? QHostAddress(QHostAddress::Any).toString() : address;
+}
+
+QString TdmMain::StartDSServer() {
+    const int port = IniOptions->DSServerPort;
+    QString error = portError(port);
+    if (error.isEmpty())
+        error = dsServerMain->start(port);
+    if (!error.isEmpty())
+        ShowAlert(QStringLiteral("数据服务没有启动：%1。其他机器暂时无法连接本机题库；请在“设置远程连接”"
+                                 "中改用 1024 以上、没有被占用的端口。")
+                      .arg(error));
+    return error;
+}
+
+QString TdmMain::RestartDSServer(int port) {
+    const QString error = portError(port);
+    return error.isEmpty() ? dsServerMain->restart(port) : error;
+}
+
+bool TdmMain::dsServerMainConnect(const LoginRequest& request) {
+    // Read once, under the settings' lock: the dialog may replace it on the UI thread.
+    const QString stored = IniOptions->serverConPassword();
+    if (stored == TIniOptions::unsetMarker())
+        return false;
+    // The proof is checked whatever the name, so a wrong name takes as long as a wrong password.
+    const bool passwordRight = request.passwordMatches(DecodePassword(stored));
+    return passwordRight && request.userName() == QLatin1String("Admin");
+}
+
+std::unique_ptr<RemoteSessionHandler> TdmMain::svrClassMainGetClass() {
+    auto module = std::make_unique<TsmMain>(AppPath + kStoreFile);
+    module->DSServerModuleCreate();
+    return module;
+}
+
+void TdmMain::extLookupItemRCategory(GridLookupCombo* combo) {
+    BindCategoryLookup(combo, dsRCategory);
+    dsRCategory->setHeaderLabel(QStringLiteral("NianJi"), QStringLiteral("年级"));
+    QTableView* table = combo->popupTable();
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    table->setShowGrid(false);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The grid of tbViewRCategory; a new answer resets the columns, so they are set each time.
+    const auto showColumns = [this, table] {
+        const QStringList shown = {"NianJi", "title", "XueQi", "XueKe", "remark"};
+        for (int c = 0; c < dsRCategory->columnCount(); ++c) {
+            const QString name =
+                dsRCategory->headerData(c, Qt::Horizontal, QueryModel::FieldNameRole).toString();
+            table->setColumnHidden(c, !shown.contains(name, Qt::CaseInsensitive));
+        }
+    };
+    showColumns();
+    connect(dsRCategory, &QAbstractItemModel::modelReset, table, showColumns);
 }
 
 void TdmMain::InitIniDefaults() {

@@ -13,6 +13,11 @@
 #include <memory>
 
 class AlertWindow;
+class ClientDataSet;
+class LoginRequest;
+class RemoteClient;
+class RemoteServer;
+class RemoteSessionHandler;
 class GridLookupCombo;
 class GridView;
 class PickListModel;
@@ -73,6 +78,25 @@ public:
     void SetupCategoryView(GridView* view, QAbstractItemModel* model, bool withOwner = false);
     void BindCategoryLookup(GridLookupCombo* combo, QAbstractItemModel* model = nullptr);
 
+    // The data service ------------------------------------------------------------------
+    // Starts the service on DSServerPort. A port that cannot be bound (below 1024 without the
+    // privilege, in use, outside 1 to 65535) is named in the alert window with the remedy, and
+    // the notebook goes on without the service. Returns the reason, empty on success.
+    QString StartDSServer();
+    // Moves the service to `port`: the new port is bound first; on failure the old one keeps
+    // serving and the reason is returned.
+    QString RestartDSServer(int port);
+    // The login check, on the client's thread: user "Admin" exactly and the configured
+    // password; while the password is unset every login is refused.
+    bool dsServerMainConnect(const LoginRequest& request);
+    // A new client's server module with its own store connection, on the client's thread.
+    std::unique_ptr<RemoteSessionHandler> svrClassMainGetClass();
+    // The lookup of the other machine's categories over cdCategory: key id, shows title, the
+    // grid of tbViewRCategory in its popup, by grade.
+    void extLookupItemRCategory(GridLookupCombo* combo);
+    // The address the service listens on: every interface, or $KX_DATA_SERVICE_ADDRESS.
+    static QString dataServiceAddress();
+
     // Non-modal notices ("警告" or "提示") that close themselves.
     void ShowAlert(const QString& text, bool warning = true);
 
@@ -89,6 +113,23 @@ public:
     Query* qryTestCategory;
     Query* qryPaper;
     QStandardItemModel* mdtTmp;
+
+    RemoteServer* dsServerMain;
+    RemoteClient* sqlConMain;
+    ClientDataSet* cdBan;
+    ClientDataSet* cdCategory;
+    ClientDataSet* cdPack;
+    ClientDataSet* cdQuestion;
+    ClientDataSet* cdXueSheng;
+    ClientDataSet* cdPlan;
+    ClientDataSet* cdScore;
+    QueryModel* dsRBan;
+    QueryModel* dsRCategory;
+    QueryModel* dsRPack;
+    QueryModel* dsRQuestion;
+    QueryModel* dsRXueSheng;
+    QueryModel* dsRPlan;
+    QueryModel* dsScore;
 
     QueryModel* dsBan;
     QueryModel* dsXueSheng;
@@ -116,6 +157,7 @@ public:
 
 private:
     Query* makeQuery(const QString& sql, const QString& table, const QString& key);
+    ClientDataSet* makeClientDataSet();
     QueryModel* makeModel(Query* query);
     void fillBanJiLookup();
     void loadFieldLabels();

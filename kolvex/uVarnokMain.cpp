@@ -17,6 +17,7 @@
 #include "uFraQuestionItem.h"
 #include "uIniOptions.h"
 #include "uInput_EditItemImages.h"
+#include "uChangePWD_Port.h"
 #include "uInput_ImportWord.h"
 #include "uMyInputBox.h"
 #include "uPinYinOperate.h"
@@ -246,6 +247,7 @@ void TfrmVarnokMain::CreateTiles() {
     tileItemConst = tileGrpTool->addTile("tileItemConst", S::Normal, {"常量维护"});
 
     connect(tileItemVideo, &TileItem::clicked, this, &TfrmVarnokMain::tileItemVideoClick);
+    connect(tileItemRemotePwd, &TileItem::clicked, this, &TfrmVarnokMain::tileItemRemotePwdClick);
     connect(tileItemPhone, &TileItem::clicked, this, &TfrmVarnokMain::tileItemPhoneClick);
     connect(tileItemConst, &TileItem::clicked, this, &TfrmVarnokMain::tileItemConstClick);
     connect(tileItemHotKey, &TileItem::clicked, this, &TfrmVarnokMain::tileItemHotKeyClick);
@@ -265,7 +267,7 @@ void TfrmVarnokMain::CreateTiles() {
     // the two page tiles are enabled when their pages are attached.
     for (TileItem* tile :
          {tileItemCaptureQuestion, tileItemQuestionInput, tileItemQuestionBank,
-          tileItemRadomTest, tileItemQuestionRemote, tileItemRemotePwd, tileItemImportData})
+          tileItemRadomTest, tileItemQuestionRemote, tileItemImportData})
         tile->setEnabled(false);
 }
 
@@ -414,6 +416,14 @@ void TfrmVarnokMain::tileItemImportV4DataClick() {
         TImportV4(this, rvStyle2).Run(archive);
 }
 
+void TfrmVarnokMain::tileItemRemotePwdClick() {
+    if (!RemotePasswordAccepted())
+        return;
+    TileControlHidden hidden(tileCtrlMain);
+    TfrmChangePWD_Port dialog(this);
+    dialog.exec();
+}
+
 void TfrmVarnokMain::tileItemPhoneClick() {
     SendText2Svr(QStringLiteral("show"));
 }
@@ -443,7 +453,9 @@ void TfrmVarnokMain::tileItemCaptureQuestionClick() {
 
 bool TfrmVarnokMain::RemotePasswordAccepted() {
     const QString stored = IniOptions->serverConPassword();
-    if (stored == TIniOptions::unsetMarker())
+    // An empty password cannot be typed into the prompt (an empty answer cancels), so asking
+    // for it would lock its owner out of the dialog for good.
+    if (stored == TIniOptions::unsetMarker() || DecodePassword(stored).isEmpty())
         return true;
     QString answer;
     if (!AskPassword(QStringLiteral("输入窗"), QStringLiteral("请输入本机的远程连接密码："),

@@ -285,8 +285,9 @@ private slots:
         QCOMPARE(enabled,
                  (QStringList{"tileItemOpenPicture", "tileItemImportWord", "tileItemCaptureQuestion",
                               "tileItemNewQuestion", "tileItemVideo", "tileItemQuestionInput",
-                              "tileItemPhone", "tileItemBackup", "tileItemRestore",
-                              "tileItemImportV4Data", "tileItemHotKey", "tileItemConst"}));
+                              "tileItemRemotePwd", "tileItemPhone", "tileItemBackup",
+                              "tileItemRestore", "tileItemImportV4Data", "tileItemHotKey",
+                              "tileItemConst"}));
     }
 
     void titleWithTheDefaultSettings() {
