@@ -82,8 +82,8 @@ function(kx_add_test name)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()
-  # The notebooks a test starts offer their data service on loopback only.
-  set(env "LANG=C.UTF-8" "KX_APP_DIR=${KX_APP_DIR}" "KX_DATA_SERVICE_ADDRESS=127.0.0.1")
+  # The notebooks a test starts offer their data service on loopback only, each on a free port.
+  set(env "LANG=C.UTF-8" "KX_APP_DIR=${KX_APP_DIR}" "KX_DATA_SERVICE_LISTEN=127.0.0.1:0")
   if(ARG_LABEL STREQUAL "widget" OR ARG_LABEL STREQUAL "unit")
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()

@@ -340,14 +340,33 @@ QString portError(int port) {
 }
 } // namespace
 
+namespace {
+// $KX_DATA_SERVICE_LISTEN: "address" or "address:port" (port 0: any free one).
+QStringList listenOverride() {
+    const QString value = qEnvironmentVariable("KX_DATA_SERVICE_LISTEN").trimmed();
+    const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
+    if (value.isEmpty())
+        return {};
+    if (colon < 0 || value.count(QLatin1Char(':')) > 1)
+        return {value};
+    return {value.left(colon), value.mid(colon + 1)};
+}
+} // namespace
+
 QString TdmMain::dataServiceAddress() {
-    const QString address = qEnvironmentVariable("KX_DATA_SERVICE_ADDRESS");
+    const QString address = listenOverride().value(0);
     return QHostAddress(address).isNull() ? QHostAddress(QHostAddress::Any).toString() : address;
 }
 
 QString TdmMain::StartDSServer() {
-    const int port = IniOptions->DSServerPort;
+    int port = IniOptions->DSServerPort;
     QString error = portError(port);
+    bool portGiven = false;
+    const int overridden = listenOverride().value(1).toInt(&portGiven);
+    if (portGiven && overridden >= 0 && overridden <= 65535) {
+        port = overridden;
+        error.clear();
+    }
     if (error.isEmpty())
         error = dsServerMain->start(port);
     if (!error.isEmpty())

@@ -94,7 +94,9 @@ public:
     // The lookup of the other machine's categories over cdCategory: key id, shows title, the
     // grid of tbViewRCategory in its popup, by grade.
     void extLookupItemRCategory(GridLookupCombo* combo);
-    // The address the service listens on: every interface, or $KX_DATA_SERVICE_ADDRESS.
+    // The address the service listens on: every interface unless $KX_DATA_SERVICE_LISTEN
+    // names one ("address" or "address:port"; a port there replaces DSServerPort at start,
+    // 0 taking any free port, which is how tests keep their notebooks apart).
     static QString dataServiceAddress();
 
     // Non-modal notices ("警告" or "提示") that close themselves.

@@ -109,7 +109,19 @@ void closeAlerts() {
 class TestDataService : public QObject {
     Q_OBJECT
 private slots:
+    // The ports of these tests come from the settings, on loopback.
+    void initTestCase() { qputenv("KX_DATA_SERVICE_LISTEN", "127.0.0.1"); }
     void cleanup() { closeAlerts(); }
+
+    void listenOverrideTakesAnyFreePort() {
+        qputenv("KX_DATA_SERVICE_LISTEN", "127.0.0.1:0");
+        DataModuleFixture f(true, fixtureRows());
+        f.dm->DataModuleCreate();
+        qputenv("KX_DATA_SERVICE_LISTEN", "127.0.0.1");
+        QVERIFY(dmMain->dsServerMain->isListening());
+        QVERIFY(dmMain->dsServerMain->port() != 211);
+        QCOMPARE(alertTexts(), QStringList());
+    }
 
     void providersAnswerTheirFixedQueries_data() {
         QTest::addColumn<QString>("provider");
