@@ -12,21 +12,21 @@ void ClientDataSet::openRemote() {
     QList<QVariantList> rows;
     qint64 bytes = 0;
     try {
-    m_client->fetch(
-        m_providerName, m_requestValues,
-        [&columns](const QStringList& names, const QStringList&) {
-            if (columns.isEmpty())
-                columns = names;
-        },
-        [&](const QVariantList& row) {
-            for (const QVariant& value : row)
-                bytes += value.typeId() == QMetaType::QByteArray ? value.toByteArray().size()
-                                                                 : value.toString().size() * 2;
-            if (bytes > kMaxBytes)
-                throw RemoteError(QStringLiteral("远程数据过大（超过 1 GB），已停止读取"),
-                                  RemoteError::Protocol);
-            rows << row;
-        });
+        m_client->fetch(
+            m_providerName, m_requestValues,
+            [&columns](const QStringList& names, const QStringList&) {
+                if (columns.isEmpty())
+                    columns = names;
+            },
+            [&](const QVariantList& row) {
+                for (const QVariant& value : row)
+                    bytes += value.typeId() == QMetaType::QByteArray ? value.toByteArray().size()
+                                                                     : value.toString().size() * 2;
+                if (bytes > kMaxBytes)
+                    throw RemoteError(QStringLiteral("远程数据过大（超过 1 GB），已停止读取"),
+                                      RemoteError::Protocol);
+                rows << row;
+            });
     } catch (const RemoteError& error) {
         // An answer abandoned half-way leaves the rest of it on the line.
         if (error.kind() == RemoteError::Protocol)

@@ -69,9 +69,8 @@ bool TsmMain::OpenDatabase() {
     connection->setBusyTimeout(30000);
     // The service only reads, whatever a statement says; every reopen sets it again.
     Connection* raw = connection.get();
-    QObject::connect(raw, &Connection::opened, raw, [raw] {
-        raw->exec(QStringLiteral("PRAGMA query_only = 1"));
-    });
+    QObject::connect(raw, &Connection::opened, raw,
+                     [raw] { raw->exec(QStringLiteral("PRAGMA query_only = 1")); });
     try {
         connection->open();
     } catch (const DatabaseError& error) {
@@ -106,9 +105,9 @@ void TsmMain::request(const QString& name, const QVariantList& values, RowSink& 
     for (int from = 0; from < texts.size() || !begun; from += kNamesPerStatement) {
         const QVariantList chunk = texts.mid(from, kNamesPerStatement);
         // An empty list asks for no class: "in (null)" matches nothing but still names columns.
-        const QString marks = chunk.isEmpty() ? QStringLiteral("null")
-                                              : QStringList(chunk.size(), QStringLiteral("?"))
-                                                    .join(QLatin1Char(','));
+        const QString marks =
+            chunk.isEmpty() ? QStringLiteral("null")
+                            : QStringList(chunk.size(), QStringLiteral("?")).join(QLatin1Char(','));
         run(*provider, condition.arg(marks), chunk, sink, begun);
     }
 }
@@ -120,7 +119,8 @@ void TsmMain::run(const TsmProvider& provider, const QString& condition, const Q
     const QString table = QLatin1String(provider.table);
     QVariantList rowIds;
     {
-        Statement ids(*conMain, QStringLiteral("select rowid from %1 where %2").arg(table, condition));
+        Statement ids(*conMain,
+                      QStringLiteral("select rowid from %1 where %2").arg(table, condition));
         ids.bind(values);
         while (ids.step())
             rowIds << ids.column(0);

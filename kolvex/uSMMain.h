@@ -34,8 +34,8 @@ public:
     std::unique_ptr<Connection> conMain;
 
 private:
-    void run(const TsmProvider& provider, const QString& condition,
-             const QVariantList& values, RowSink& sink, bool& begun);
+    void run(const TsmProvider& provider, const QString& condition, const QVariantList& values,
+             RowSink& sink, bool& begun);
 
     QString m_databaseFile;
     QString m_openError;

@@ -22,9 +22,9 @@ void FrameReader::feed(const QByteArray& bytes) {
 
 void FrameReader::checkHeader() const {
     if (buffered() >= kHeaderSize && lengthAt(m_buffer, m_pos) > m_maxFrame)
-        throw RemoteError(QStringLiteral("对方发来的数据块过大（%1 字节）")
-                              .arg(lengthAt(m_buffer, m_pos)),
-                          RemoteError::Protocol);
+        throw RemoteError(
+            QStringLiteral("对方发来的数据块过大（%1 字节）").arg(lengthAt(m_buffer, m_pos)),
+            RemoteError::Protocol);
 }
 
 std::optional<QByteArray> FrameReader::next() {

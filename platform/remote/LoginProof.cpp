@@ -42,8 +42,8 @@ QByteArray lookupDigest(const QByteArray& password, const QByteArray& salt) {
     return out;
 }
 
-QByteArray macInput(const char* label, const QByteArray& serverNonce,
-                    const QByteArray& clientNonce, const QString& userName) {
+QByteArray macInput(const char* label, const QByteArray& serverNonce, const QByteArray& clientNonce,
+                    const QString& userName) {
     return QByteArray(label) + serverNonce + clientNonce + userName.toUtf8();
 }
 

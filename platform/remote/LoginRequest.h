@@ -10,8 +10,8 @@ class LoginRequest {
 public:
     LoginRequest(const QString& userName, const QByteArray& serverNonce,
                  const QByteArray& clientNonce, const QByteArray& mac, const QByteArray& salt)
-        : m_userName(userName), m_serverNonce(serverNonce), m_clientNonce(clientNonce),
-          m_mac(mac), m_salt(salt) {}
+        : m_userName(userName), m_serverNonce(serverNonce), m_clientNonce(clientNonce), m_mac(mac),
+          m_salt(salt) {}
 
     QString userName() const { return m_userName; }
     // Whether the client's proof was made with `password` (constant-time). A match keeps the

@@ -178,14 +178,14 @@ QCborMap RemoteClient::waitForMessage(int timeoutMs) {
         if (m_socket->state() != QAbstractSocket::ConnectedState)
             failAndDrop(QStringLiteral("远程数据服务断开了连接"), RemoteError::Network);
         // Each piece of an answer that arrives gives the rest the full time again.
-        const bool arrived = waitUntil(
-            m_socket,
-            {SIGNAL(readyRead()), SIGNAL(disconnected()),
-             SIGNAL(errorOccurred(QAbstractSocket::SocketError))},
-            timeoutMs, [this] {
-                return m_socket->bytesAvailable() > 0 ||
-                       m_socket->state() != QAbstractSocket::ConnectedState;
-            });
+        const bool arrived =
+            waitUntil(m_socket,
+                      {SIGNAL(readyRead()), SIGNAL(disconnected()),
+                       SIGNAL(errorOccurred(QAbstractSocket::SocketError))},
+                      timeoutMs, [this] {
+                          return m_socket->bytesAvailable() > 0 ||
+                                 m_socket->state() != QAbstractSocket::ConnectedState;
+                      });
         if (!arrived)
             failAndDrop(QStringLiteral("远程数据服务没有应答"), RemoteError::Network);
     }

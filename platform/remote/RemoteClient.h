@@ -38,7 +38,8 @@ public:
 
     RowSet fetch(const QString& provider, const QVariantList& values = {});
     // The same, handing over the rows as they arrive instead of keeping them.
-    using ColumnsHandler = std::function<void(const QStringList& columns, const QStringList& types)>;
+    using ColumnsHandler =
+        std::function<void(const QStringList& columns, const QStringList& types)>;
     using RowHandler = std::function<void(const QVariantList& row)>;
     void fetch(const QString& provider, const QVariantList& values, const ColumnsHandler& onColumns,
                const RowHandler& onRow);

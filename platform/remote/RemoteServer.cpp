@@ -33,8 +33,8 @@ RemoteServer::RemoteServer(QObject* parent)
 
 RemoteServer::~RemoteServer() {
     stop();
-    QMetaObject::invokeMethod(m_context, [this] { delete m_context; },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context, [this] { delete m_context; }, Qt::BlockingQueuedConnection);
     m_listenThread->quit();
     m_listenThread->wait();
     delete m_listenThread;

@@ -130,8 +130,8 @@ bool ServerSession::login() {
         return false;
     }
     m_server.noteAcceptance();
-    const auto keys = LoginProof::sessionKeys(request.sessionKey(), serverNonce,
-                                              request.clientNonce());
+    const auto keys =
+        LoginProof::sessionKeys(request.sessionKey(), serverNonce, request.clientNonce());
     m_channel.seal(keys.serverToClient, keys.clientToServer);
     if (m_server.m_factory)
         m_handler = m_server.m_factory();

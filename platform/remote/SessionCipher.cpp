@@ -31,9 +31,9 @@ QByteArray SessionCipher::seal(const QByteArray& plain) {
     const QByteArray nonce = nonceFor(m_sent++);
     QByteArray out(plain.size() + overhead(), Qt::Uninitialized);
     unsigned long long length = 0;
-    crypto_aead_chacha20poly1305_ietf_encrypt(reinterpret_cast<unsigned char*>(out.data()),
-                                              &length, u(plain), quint64(plain.size()), nullptr,
-                                              0, nullptr, u(nonce), u(m_sendKey));
+    crypto_aead_chacha20poly1305_ietf_encrypt(reinterpret_cast<unsigned char*>(out.data()), &length,
+                                              u(plain), quint64(plain.size()), nullptr, 0, nullptr,
+                                              u(nonce), u(m_sendKey));
     out.resize(qsizetype(length));
     return out;
 }
@@ -44,10 +44,9 @@ std::optional<QByteArray> SessionCipher::open(const QByteArray& sealed) {
     const QByteArray nonce = nonceFor(m_received);
     QByteArray out(sealed.size() - overhead(), Qt::Uninitialized);
     unsigned long long length = 0;
-    if (crypto_aead_chacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(out.data()),
-                                                  &length, nullptr, u(sealed),
-                                                  quint64(sealed.size()), nullptr, 0, u(nonce),
-                                                  u(m_receiveKey)) != 0)
+    if (crypto_aead_chacha20poly1305_ietf_decrypt(
+            reinterpret_cast<unsigned char*>(out.data()), &length, nullptr, u(sealed),
+            quint64(sealed.size()), nullptr, 0, u(nonce), u(m_receiveKey)) != 0)
         return std::nullopt;
     ++m_received;
     out.resize(qsizetype(length));

@@ -37,7 +37,8 @@ QString fixtureRows() {
         "insert into tb_XueSheng (Id, XingMing, BanJi) values ('s1', '张三', '初一.1');"
         "insert into tb_XueSheng (Id, XingMing, BanJi) values ('s2', '李四', '初一.1');"
         "insert into tb_XueSheng (Id, XingMing, BanJi) values ('s3', '王五', '初二.3');"
-        "insert into tb_Category (id, uId, title, NianJi) values ('c1', '888888ABCD', '初一数学', '初一');"
+        "insert into tb_Category (id, uId, title, NianJi) values ('c1', '888888ABCD', '初一数学', "
+        "'初一');"
         "insert into tb_Category (id, uId, title, NianJi) values ('c2', 'someone', '私人', '初一');"
         "insert into tb_Pack (Id, PID, cateId, Title) values ('p1', '-1', 'c1', '第一章');"
         "insert into tb_Pack (Id, PID, cateId, Title) values ('p2', 'p1', 'c1', '第一节');"
@@ -128,16 +129,26 @@ private slots:
         QTest::addColumn<QVariantList>("values");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("classes") << "DSProvBan" << QVariantList{} << "Id" << QStringList{"20150605170040046975B294FC0001", "b1", "b2"};
+        QTest::newRow("classes") << "DSProvBan" << QVariantList{} << "Id"
+                                 << QStringList{"20150605170040046975B294FC0001", "b1", "b2"};
         QTest::newRow("public categories") << "dsProvCategory" << QVariantList{"888888ABCD"} << "id"
-                                           << QStringList{"20150605170040046975B294FC98E4", "20150605213108752BB450E8FBEF04", "c1"};
-        QTest::newRow("packs of a category") << "dsprovpack" << QVariantList{"c1"} << "Id" << QStringList{"p1", "p2"};
-        QTest::newRow("questions of one pack only") << "dsProvQuestion" << QVariantList{"p1"} << "Id" << QStringList{"q1", "q2"};
-        QTest::newRow("students of the named classes") << "DSProvXueSheng" << QVariantList{"初一.1", "初二.3"} << "XingMing" << QStringList{"张三", "李四", "王五"};
-        QTest::newRow("a class name that is SQL") << "DSProvXueSheng" << QVariantList{"x' or '1'='1"} << "Id" << QStringList{};
-        QTest::newRow("an injected category owner") << "dsProvCategory" << QVariantList{"' or 1=1 --"} << "id" << QStringList{};
-        QTest::newRow("no class asked") << "DSProvXueSheng" << QVariantList{} << "Id" << QStringList{};
-        QTest::newRow("scores by pack") << "dsProvScore" << QVariantList{"p1"} << "id" << QStringList{"sc1"};
+                                           << QStringList{"20150605170040046975B294FC98E4",
+                                                          "20150605213108752BB450E8FBEF04", "c1"};
+        QTest::newRow("packs of a category")
+            << "dsprovpack" << QVariantList{"c1"} << "Id" << QStringList{"p1", "p2"};
+        QTest::newRow("questions of one pack only")
+            << "dsProvQuestion" << QVariantList{"p1"} << "Id" << QStringList{"q1", "q2"};
+        QTest::newRow("students of the named classes")
+            << "DSProvXueSheng" << QVariantList{"初一.1", "初二.3"} << "XingMing"
+            << QStringList{"张三", "李四", "王五"};
+        QTest::newRow("a class name that is SQL")
+            << "DSProvXueSheng" << QVariantList{"x' or '1'='1"} << "Id" << QStringList{};
+        QTest::newRow("an injected category owner")
+            << "dsProvCategory" << QVariantList{"' or 1=1 --"} << "id" << QStringList{};
+        QTest::newRow("no class asked")
+            << "DSProvXueSheng" << QVariantList{} << "Id" << QStringList{};
+        QTest::newRow("scores by pack")
+            << "dsProvScore" << QVariantList{"p1"} << "id" << QStringList{"sc1"};
         QTest::newRow("plans") << "dsProvPlan" << QVariantList{} << "Id" << QStringList{"pl1"};
     }
     void providersAnswerTheirFixedQueries() {
@@ -181,7 +192,8 @@ private slots:
         QString sql;
         QVariantList names;
         for (int i = 0; i < 1203; ++i) {
-            sql += QStringLiteral("insert into tb_XueSheng (Id, BanJi) values ('x%1', 'c%1');").arg(i);
+            sql +=
+                QStringLiteral("insert into tb_XueSheng (Id, BanJi) values ('x%1', 'c%1');").arg(i);
             names << QStringLiteral("c%1").arg(i);
         }
         DataModuleFixture f(true, sql);
@@ -243,13 +255,22 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("Admin, right") << EncodePassword("班级 pw") << "Admin" << "班级 pw" << true;
-        QTest::newRow("admin, right") << EncodePassword("班级 pw") << "admin" << "班级 pw" << false;
-        QTest::newRow("Admin, wrong") << EncodePassword("班级 pw") << "Admin" << "班级pw" << false;
-        QTest::newRow("unset, test") << "test" << "Admin" << "test" << false;
-        QTest::newRow("unset, other") << "test" << "Admin" << "abc" << false;
-        QTest::newRow("password is test") << EncodePassword("test") << "Admin" << "test" << true;
-        QTest::newRow("empty password") << EncodePassword("") << "Admin" << "" << true;
+        QTest::newRow("Admin, right") << EncodePassword("班级 pw") << "Admin"
+                                      << "班级 pw" << true;
+        QTest::newRow("admin, right") << EncodePassword("班级 pw") << "admin"
+                                      << "班级 pw" << false;
+        QTest::newRow("Admin, wrong") << EncodePassword("班级 pw") << "Admin"
+                                      << "班级pw" << false;
+        QTest::newRow("unset, test") << "test"
+                                     << "Admin"
+                                     << "test" << false;
+        QTest::newRow("unset, other") << "test"
+                                      << "Admin"
+                                      << "abc" << false;
+        QTest::newRow("password is test") << EncodePassword("test") << "Admin"
+                                          << "test" << true;
+        QTest::newRow("empty password") << EncodePassword("") << "Admin"
+                                        << "" << true;
     }
     void loginCheckOfTheDataModule() {
         QFETCH(QString, stored);
@@ -283,8 +304,8 @@ private slots:
         // The next request replaces the rows; a failing one leaves the dataset closed.
         RefreshClientData(*dmMain->cdQuestion, QStringLiteral("dsProvQuestion"), {"p2"});
         QCOMPARE(dmMain->cdQuestion->recordCount(), 1);
-        QVERIFY_THROWS_EXCEPTION(RemoteError, RefreshClientData(*dmMain->cdQuestion,
-                                                                QStringLiteral("nothing"), {}));
+        QVERIFY_THROWS_EXCEPTION(
+            RemoteError, RefreshClientData(*dmMain->cdQuestion, QStringLiteral("nothing"), {}));
         QVERIFY(!dmMain->cdQuestion->isOpen());
         QVERIFY(dmMain->sqlConMain->isConnected());
     }
@@ -318,7 +339,8 @@ private slots:
     void dialogOpensWithTheCurrentSettings_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("unset") << "test" << "";
+        QTest::newRow("unset") << "test"
+                               << "";
         QTest::newRow("set") << EncodePassword("旧 密码") << "旧 密码";
     }
     void dialogOpensWithTheCurrentSettings() {
@@ -348,8 +370,8 @@ private slots:
         RemoteClient client;
         QVERIFY_THROWS_EXCEPTION(RemoteError,
                                  client.connectToServer(kHost, oldPort, QStringLiteral("新密码1")));
-        QVERIFY_THROWS_EXCEPTION(RemoteError,
-                                 client.connectToServer(kHost, newPort, QStringLiteral("班级密码")));
+        QVERIFY_THROWS_EXCEPTION(
+            RemoteError, client.connectToServer(kHost, newPort, QStringLiteral("班级密码")));
         client.connectToServer(kHost, newPort, QStringLiteral("新密码1"));
         QVERIFY(client.isConnected());
     }
@@ -384,7 +406,8 @@ private slots:
         QTest::addColumn<bool>("opened");
         QTest::newRow("right") << EncodePassword("pw") << "pw" << true << true;
         QTest::newRow("wrong") << EncodePassword("pw") << "px" << true << false;
-        QTest::newRow("unset") << "test" << "" << false << true;
+        QTest::newRow("unset") << "test"
+                               << "" << false << true;
         QTest::newRow("empty password set") << EncodePassword("") << "" << false << true;
     }
     void tileOpensTheDialogAfterTheCheck() {

@@ -15,10 +15,10 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unistd.h>
-#include <memory>
 
 namespace {
 
@@ -93,8 +93,8 @@ struct RawPeer {
     bool closedWithin(int milliseconds) {
         QDeadlineTimer deadline(milliseconds);
         while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
-            socket.waitForReadyRead(int(qMax<qint64>(1, qMin<qint64>(deadline.remainingTime(),
-                                                                    200))));
+            socket.waitForReadyRead(
+                int(qMax<qint64>(1, qMin<qint64>(deadline.remainingTime(), 200))));
             received.append(socket.readAll());
         }
         return socket.state() != QAbstractSocket::ConnectedState;
@@ -178,16 +178,36 @@ void TestRemoteService::loginTable_data() {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("Admin, right") << "秘密pw" << "Admin" << "秘密pw" << true;
-    QTest::newRow("admin, right") << "秘密pw" << "admin" << "秘密pw" << false;
-    QTest::newRow("ADMIN, right") << "秘密pw" << "ADMIN" << "秘密pw" << false;
-    QTest::newRow("Admin, wrong") << "秘密pw" << "Admin" << "秘密PW" << false;
-    QTest::newRow("Admin, empty") << "秘密pw" << "Admin" << "" << false;
-    QTest::newRow("marker, typed test") << "test" << "Admin" << "test" << false;
-    QTest::newRow("marker, typed other") << "test" << "Admin" << "whatever" << false;
-    QTest::newRow("marker, typed empty") << "test" << "Admin" << "" << false;
-    QTest::newRow("empty password set, empty typed") << "" << "Admin" << "" << true;
-    QTest::newRow("empty password set, typed") << "" << "Admin" << "x" << false;
+    QTest::newRow("Admin, right") << "秘密pw"
+                                  << "Admin"
+                                  << "秘密pw" << true;
+    QTest::newRow("admin, right") << "秘密pw"
+                                  << "admin"
+                                  << "秘密pw" << false;
+    QTest::newRow("ADMIN, right") << "秘密pw"
+                                  << "ADMIN"
+                                  << "秘密pw" << false;
+    QTest::newRow("Admin, wrong") << "秘密pw"
+                                  << "Admin"
+                                  << "秘密PW" << false;
+    QTest::newRow("Admin, empty") << "秘密pw"
+                                  << "Admin"
+                                  << "" << false;
+    QTest::newRow("marker, typed test") << "test"
+                                        << "Admin"
+                                        << "test" << false;
+    QTest::newRow("marker, typed other") << "test"
+                                         << "Admin"
+                                         << "whatever" << false;
+    QTest::newRow("marker, typed empty") << "test"
+                                         << "Admin"
+                                         << "" << false;
+    QTest::newRow("empty password set, empty typed") << ""
+                                                     << "Admin"
+                                                     << "" << true;
+    QTest::newRow("empty password set, typed") << ""
+                                               << "Admin"
+                                               << "x" << false;
 }
 
 void TestRemoteService::loginTable() {
@@ -237,14 +257,13 @@ void TestRemoteService::peersBreakingTheProtocolAreDropped_data() {
     QTest::newRow("garbage") << QByteArray("GET / HTTP/1.0\r\n\r\n\x01\x02\xff\xfe garbage", 32);
     QTest::newRow("4 GB length") << QByteArray("\xff\xff\xff\xff", 4);
     QTest::newRow("16 MB length before login") << QByteArray("\x01\x00\x00\x00", 4);
-    QTest::newRow("a piece saying more follows")
-        << FrameReader::frame(QByteArray("\x01\xa0", 2));
+    QTest::newRow("a piece saying more follows") << FrameReader::frame(QByteArray("\x01\xa0", 2));
     QTest::newRow("CBOR that is not a map") << FrameReader::frame(QByteArray("\x00\x01", 2));
     QTest::newRow("login without fields")
         << MessageChannel().encode(QCborMap{{QStringLiteral("t"), QStringLiteral("login")}});
-    QTest::newRow("request before login") << MessageChannel().encode(
-        QCborMap{{QStringLiteral("t"), QStringLiteral("request")},
-                 {QStringLiteral("provider"), QStringLiteral("echo")}});
+    QTest::newRow("request before login")
+        << MessageChannel().encode(QCborMap{{QStringLiteral("t"), QStringLiteral("request")},
+                                            {QStringLiteral("provider"), QStringLiteral("echo")}});
 }
 
 void TestRemoteService::peersBreakingTheProtocolAreDropped() {
@@ -321,9 +340,8 @@ void TestRemoteService::rowsAndBlobsArriveIntact() {
     client.connectToServer(kHost, service.server.port(), service.password);
     const QByteArray blob("\x00\x01\xffPNG\r\n", 8);
     const QString sneaky = QStringLiteral("x' or '1'='1");
-    const RowSet rows =
-        client.fetch(QStringLiteral("ECHO"), {QStringLiteral("张三"), 42, 2.5, QVariant(), blob,
-                                              sneaky});
+    const RowSet rows = client.fetch(QStringLiteral("ECHO"),
+                                     {QStringLiteral("张三"), 42, 2.5, QVariant(), blob, sneaky});
     QCOMPARE(rows.rows.size(), 1);
     const QVariantList row = rows.rows.first();
     QCOMPARE(row.at(0).toString(), QStringLiteral("张三"));
@@ -455,8 +473,7 @@ void TestRemoteService::clientTimesOutOnASilentServer() {
     client.setTimeouts(300, 300);
     QElapsedTimer clock;
     clock.start();
-    QVERIFY_THROWS_EXCEPTION(RemoteError,
-                             client.connectToServer(kHost, silent.serverPort(), "x"));
+    QVERIFY_THROWS_EXCEPTION(RemoteError, client.connectToServer(kHost, silent.serverPort(), "x"));
     QVERIFY(clock.elapsed() >= 250);
     QVERIFY(!client.isConnected());
 }
@@ -473,8 +490,8 @@ void TestRemoteService::clientRefusesAServerThatCannotSeal() {
         socket->write(MessageChannel().encode(hello));
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
             socket->readAll();
-            socket->write(MessageChannel().encode(
-                QCborMap{{QStringLiteral("t"), QStringLiteral("ping")}}));
+            socket->write(
+                MessageChannel().encode(QCborMap{{QStringLiteral("t"), QStringLiteral("ping")}}));
         });
     });
     RemoteClient client;
