@@ -4,8 +4,6 @@
 
 #include "AlertWindow.h"
 #include "ClientDataSet.h"
-#include "RemoteClient.h"
-#include "RemoteServer.h"
 #include "CommaText.h"
 #include "GridFilterModel.h"
 #include "GridRoles.h"
@@ -13,6 +11,8 @@
 #include "LookupCombo.h"
 #include "PickListModel.h"
 #include "ProgramFolder.h"
+#include "RemoteClient.h"
+#include "RemoteServer.h"
 #include "ShortDateFormat.h"
 #include "StoreConnections.h"
 #include "StoreKey.h"
@@ -171,10 +171,12 @@ TdmMain::TdmMain(QObject* parent) : QObject(parent) {
 
     dsServerMain = new RemoteServer(this);
     dsServerMain->setAddress(QHostAddress(dataServiceAddress()));
-    dsServerMain->setConnectCheck([this](const LoginRequest& request) {
-        return dsServerMainConnect(request);
-    });
+    dsServerMain->setConnectCheck(
+        [this](const LoginRequest& request) { return dsServerMainConnect(request); });
     dsServerMain->setSessionFactory([this] { return svrClassMainGetClass(); });
+    // The sessions' store connections live on their threads: a restore drops the sessions.
+    m_sessionsCloser =
+        StoreConnections::instance().addCloser([this] { dsServerMain->closeSessions(); });
     sqlConMain = new RemoteClient(this);
     cdBan = makeClientDataSet();
     cdCategory = makeClientDataSet();
@@ -220,6 +222,7 @@ TdmMain::~TdmMain() {
     if (m_created)
         DataModuleDestroy();
     // No client thread may still read the store or the settings once the module is gone.
+    StoreConnections::instance().removeCloser(m_sessionsCloser);
     dsServerMain->stop();
 }
 
@@ -370,9 +373,10 @@ QString TdmMain::StartDSServer() {
     if (error.isEmpty())
         error = dsServerMain->start(port);
     if (!error.isEmpty())
-        ShowAlert(QStringLiteral("数据服务没有启动：%1。其他机器暂时无法连接本机题库；请在“设置远程连接”"
-                                 "中改用 1024 以上、没有被占用的端口。")
-                      .arg(error));
+        ShowAlert(
+            QStringLiteral("数据服务没有启动：%1。其他机器暂时无法连接本机题库；请在“设置远程连接”"
+                           "中改用 1024 以上、没有被占用的端口。")
+                .arg(error));
     return error;
 }
 
@@ -538,7 +542,8 @@ void TdmMain::qryXueShengNewRecord(Query& row) {
 void TdmMain::qryXueShengBeforePost(Query& row) {
     const QString name = row.text(QStringLiteral("XingMing"));
     if (!name.isEmpty())
-        row.setValue(QStringLiteral("PinYin"), QString::fromLatin1(GetPinYinInitials(LegacyTextCodec::toGbk(name))));
+        row.setValue(QStringLiteral("PinYin"),
+                     QString::fromLatin1(GetPinYinInitials(LegacyTextCodec::toGbk(name))));
 }
 
 void TdmMain::qryPaperBeforePost(Query& row) {

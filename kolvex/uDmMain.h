@@ -171,6 +171,7 @@ private:
     QString m_connectError;
     QString m_storeProblem;
     bool m_created = false;
+    int m_sessionsCloser = 0;
 };
 
 // The shared values of the data module, living for the whole run.

@@ -105,7 +105,10 @@ QString RemoteServer::restart(int port) {
 void RemoteServer::stop() {
     closeListener(m_listener);
     m_listener = nullptr;
-    std::map<quint64, Session> sessions;
+    closeSessions();
+}
+
+void RemoteServer::closeSessions() {
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
@@ -114,7 +117,6 @@ void RemoteServer::stop() {
                 ::shutdown(int(session.descriptor), SHUT_RDWR);
     }
     m_stopSignal.notify_all();
-    // Sessions remove nothing themselves; they only mark themselves finished.
     for (;;) {
         std::thread thread;
         {
@@ -127,6 +129,8 @@ void RemoteServer::stop() {
         if (thread.joinable())
             thread.join();
     }
+    std::lock_guard lock(m_mutex);
+    m_stopping = false;
 }
 
 bool RemoteServer::isListening() const {

@@ -51,6 +51,9 @@ public:
     QString restart(int port);
     // Closes the port and every client connection, and waits for their threads.
     void stop();
+    // Closes every client connection and waits for their threads; the port keeps listening
+    // (a restore replaces the store file under the sessions' connections).
+    void closeSessions();
 
     bool isListening() const;
     int port() const;

@@ -11,6 +11,7 @@
 #include "RemoteClient.h"
 #include "RemoteError.h"
 #include "RemoteServer.h"
+#include "StoreConnections.h"
 #include "TileControl.h"
 #include "uChangePWD_Port.h"
 #include "uPinYinOperate.h"
@@ -308,6 +309,20 @@ private slots:
             RemoteError, RefreshClientData(*dmMain->cdQuestion, QStringLiteral("nothing"), {}));
         QVERIFY(!dmMain->cdQuestion->isOpen());
         QVERIFY(dmMain->sqlConMain->isConnected());
+    }
+
+    // A restore closes every store connection: the sessions' ones go with their clients, and
+    // the next login reads the new file.
+    void restoreClosesTheSessions() {
+        ServingNotebook notebook;
+        RemoteClient client;
+        client.connectToServer(kHost, notebook.port, QStringLiteral("班级密码"));
+        QCOMPARE(dmMain->dsServerMain->sessionCount(), 1);
+        StoreConnections::instance().closeAll();
+        QCOMPARE(dmMain->dsServerMain->sessionCount(), 0);
+        QVERIFY_THROWS_EXCEPTION(RemoteError, client.ping());
+        client.connectToServer(kHost, notebook.port, QStringLiteral("班级密码"));
+        QCOMPARE(client.fetch(QStringLiteral("dsProvPack"), {"c1"}).rows.size(), 2);
     }
 
     void unbindablePortIsAlertedAndTheNotebookGoesOn() {
