@@ -18,6 +18,7 @@
 #include "uIniOptions.h"
 #include "uInput_EditItemImages.h"
 #include "uChangePWD_Port.h"
+#include "uRemoteOptions.h"
 #include "uInput_ImportWord.h"
 #include "uMyInputBox.h"
 #include "uPinYinOperate.h"
@@ -248,6 +249,8 @@ void TfrmVarnokMain::CreateTiles() {
 
     connect(tileItemVideo, &TileItem::clicked, this, &TfrmVarnokMain::tileItemVideoClick);
     connect(tileItemRemotePwd, &TileItem::clicked, this, &TfrmVarnokMain::tileItemRemotePwdClick);
+    connect(tileItemQuestionRemote, &TileItem::clicked, this,
+            &TfrmVarnokMain::tileItemQuestionRemoteClick);
     connect(tileItemPhone, &TileItem::clicked, this, &TfrmVarnokMain::tileItemPhoneClick);
     connect(tileItemConst, &TileItem::clicked, this, &TfrmVarnokMain::tileItemConstClick);
     connect(tileItemHotKey, &TileItem::clicked, this, &TfrmVarnokMain::tileItemHotKeyClick);
@@ -267,7 +270,7 @@ void TfrmVarnokMain::CreateTiles() {
     // the two page tiles are enabled when their pages are attached.
     for (TileItem* tile :
          {tileItemCaptureQuestion, tileItemQuestionInput, tileItemQuestionBank,
-          tileItemRadomTest, tileItemQuestionRemote, tileItemImportData})
+          tileItemRadomTest, tileItemImportData})
         tile->setEnabled(false);
 }
 
@@ -414,6 +417,12 @@ void TfrmVarnokMain::tileItemImportV4DataClick() {
     const QString archive = TBackup::ChooseArchive();
     if (!archive.isEmpty())
         TImportV4(this, rvStyle2).Run(archive);
+}
+
+void TfrmVarnokMain::tileItemQuestionRemoteClick() {
+    TileControlHidden hidden(tileCtrlMain);
+    TfrmRemoteOptions wizard(this);
+    wizard.exec();
 }
 
 void TfrmVarnokMain::tileItemRemotePwdClick() {

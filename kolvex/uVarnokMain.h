@@ -156,6 +156,7 @@ private:
     void tileItemCaptureQuestionClick();
     void CreateCapture();
     void tileItemVideoClick();
+    void tileItemQuestionRemoteClick();
     void tileItemRemotePwdClick();
     void tileItemPhoneClick();
     void tileItemNewQuestionClick();

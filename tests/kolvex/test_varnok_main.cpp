@@ -285,7 +285,7 @@ private slots:
         QCOMPARE(enabled,
                  (QStringList{"tileItemOpenPicture", "tileItemImportWord", "tileItemCaptureQuestion",
                               "tileItemNewQuestion", "tileItemVideo", "tileItemQuestionInput",
-                              "tileItemRemotePwd", "tileItemPhone", "tileItemBackup",
+                              "tileItemQuestionRemote", "tileItemRemotePwd", "tileItemPhone", "tileItemBackup",
                               "tileItemRestore", "tileItemImportV4Data", "tileItemHotKey",
                               "tileItemConst"}));
     }
