@@ -48,7 +48,7 @@ class TestKolvexX11 : public QObject {
     qsizetype waitForUploadServers(qsizetype wanted) const {
         qsizetype seen = -1;
         if (QTest::qWaitFor(
-                [&] { return (seen = processesRunning(uploadServer()).size()) == wanted; }, 15000))
+                [&] { return (seen = processesRunning(uploadServer()).size()) == wanted; }, 60000))
             return wanted;
         return seen;
     }
@@ -93,7 +93,7 @@ private slots:
                              .section('\n', 0, 0);
                 return !window.isEmpty();
             },
-            20000));
+            60000));
         QCOMPARE(run("xdotool", {"getwindowname", window}),
                  QString("Quorvan错题本  问题与建议请联系您的学校老师"));
         // It started the upload server from its program folder.

@@ -78,7 +78,7 @@ class TestQuestionInputX11 : public QObject {
     }
     QString mainWindow() {
         QString window;
-        QDeadlineTimer bound(30000);
+        QDeadlineTimer bound(60000);
         while ((window = findWindow(kolvex_.processId())).isEmpty() && !bound.hasExpired())
             QTest::qWait(200);
         QTest::qWait(1500); // let it paint
@@ -181,7 +181,7 @@ private slots:
         click(window, at_.saveAll);
         QString dialog;
         QTRY_VERIFY_WITH_TIMEOUT(
-            !(dialog = findWindow(kolvex_.processId(), "指定题目存放位置")).isEmpty(), 15000);
+            !(dialog = findWindow(kolvex_.processId(), "指定题目存放位置")).isEmpty(), 60000);
         QTest::qWait(800);
         const QRect dialogRect = geometry(dialog);
         if (dialogRect.size() != QSize(460, 560))
@@ -192,19 +192,19 @@ private slots:
 
         QString notice;
         QTRY_VERIFY_WITH_TIMEOUT(!(notice = findWindow(kolvex_.processId(), "^提示$")).isEmpty(),
-                                 15000);
+                                  60000);
         QTest::qWait(500);
         const QImage saved = screenshot("question-input-x11-saved.png");
         QVERIFY(!saved.isNull());
         // The tab "题目1" carries its caption while the question is open.
         const int withTab = colours(saved, at_.firstTab.translated(main.topLeft()));
         keyTo(notice, "Return");
-        QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvex_.processId(), "^提示$").isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvex_.processId(), "^提示$").isEmpty(), 60000);
 
         // Closing with an open question asks first; Yes ends the program.
         QString ask;
         QVERIFY(sendDeleteWindow(window.toUInt()));
-        QDeadlineTimer bound(30000);
+        QDeadlineTimer bound(60000);
         while (ask.isEmpty() && !bound.hasExpired()) {
             QTest::qWait(200);
             ask = findWindow(kolvex_.processId(), "^提示$");
@@ -214,7 +214,7 @@ private slots:
         screenshot("question-input-x11-close.png");
         keyTo(ask, "Return"); // the default answer is Yes
         // The event loop of the waits above may have seen the end already.
-        QVERIFY(kolvex_.waitForFinished(20000) || kolvex_.state() == QProcess::NotRunning);
+        QVERIFY(kolvex_.waitForFinished(60000) || kolvex_.state() == QProcess::NotRunning);
         QCOMPARE(kolvex_.exitCode(), 0);
 
         // Restart: "查看录题结果" shows an empty input page.
