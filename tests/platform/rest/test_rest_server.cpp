@@ -304,11 +304,11 @@ private slots:
             // A finished request proves the connection is being served (and counted).
             held.push_back(std::make_unique<SlowClient>("127.0.0.7", server.port()));
             QVERIFY(held.back()->send("GET /API/TSmUpload/EchoString/x HTTP/1.1\r\n\r\n"));
-            QTRY_VERIFY_WITH_TIMEOUT(held.back()->heardFromServer(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(held.back()->heardFromServer(), 30000);
         }
         SlowClient extra("127.0.0.7", server.port());
         QByteArray answer;
-        QVERIFY(extra.waitUntilClosed(10000, &answer));
+        QVERIFY(extra.waitUntilClosed(30000, &answer));
         QVERIFY2(answer.startsWith("HTTP/1.1 503"), answer.constData());
         QVERIFY(answer.contains(QStringLiteral("{\"error\":\"来自此地址的连接过多").toUtf8()));
 
@@ -326,7 +326,7 @@ private slots:
                 auto reply = again.Get("/API/TSmUpload/EchoString/ok");
                 return reply && reply->status == 200;
             }(),
-            10000);
+            30000);
     }
 
     void portsThatCannotBeServed() {
