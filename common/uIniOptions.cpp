@@ -5,6 +5,7 @@
 #include "SecretProtector.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QLoggingCategory>
 
 #include <optional>
@@ -22,6 +23,12 @@ const QString kDefaultContactInfo = QStringLiteral("Quorvan错题本  问题与�
 
 QString programFolder() {
     return ProgramFolder::path();
+}
+
+// A file dialog's first file when nothing was chosen yet: in the user's home folder (the
+// Windows version named a file on drive C: or D:). A stored value is kept as it stands.
+QString homeFile(const char* name) {
+    return QDir::homePath() + QLatin1Char('/') + QLatin1String(name);
 }
 
 // Decimal, or hexadecimal after "0x"; anything else is no integer.

@@ -52,7 +52,7 @@ class IniFile;
     X(Question, "AutoComplete", QuestionAutoComplete, Bool, false)                                 \
     X(Question, "SpellCheck", QuestionSpellCheck, Bool, false)                                     \
     X(Question, "CurImageDir", QuestionCurImageDir, Text, programFolder())                         \
-    X(Question, "CurImageFile", QuestionCurImageFile, Text, QStringLiteral("C:\\Test.png"))        \
+    X(Question, "CurImageFile", QuestionCurImageFile, Text, homeFile("Test.png"))                  \
     X(HotKey, "Capture_Question", HotKeyCapture_Question, Text, QStringLiteral("F2"))              \
     X(HotKey, "Capture_Answer", HotKeyCapture_Answer, Text, QStringLiteral("F3"))                  \
     X(HotKey, "Capture_Annex", HotKeyCapture_Annex, Text, QStringLiteral("F5"))                    \
@@ -72,8 +72,7 @@ class IniFile;
     X(EditImage, "AutoSave", EditImageAutoSave, Bool, true)                                        \
     X(ImportWord, "CurFileDir", ImportWordCurFileDir, Text, programFolder())                       \
     X(ImportWord, "CurQuestionFile:", ImportWordCurQuestionFile, Text, QString())                  \
-    X(ImportWord, "CurAnswerFile:", ImportWordCurAnswerFile, Text,                                 \
-      QStringLiteral("D:\\Test.docx"))                                                             \
+    X(ImportWord, "CurAnswerFile:", ImportWordCurAnswerFile, Text, homeFile("Test.docx"))          \
     X(ImportWord, "CurTiXing", ImportWordCurTiXing, Text, QStringLiteral("填空"))                  \
     X(Info, "ShowResizeAllImages", InfoShowResizeAllImages, Bool, true)                            \
     X(PublicBank, "CurNianJi", PublicBankCurNianJi, Text, QStringLiteral("小5"))                   \

@@ -726,7 +726,10 @@ void TfraModuleQuestionInput::SyncFontCombos() {
         const QTextCharFormat format = m_editor->currentCharFormat();
         const QFont font = format.font().resolve(m_editor->document()->defaultFont());
         cbbFont->setCurrentIndex(cbbFont->findText(font.family()));
-        cbbFontSize->setEditText(QString::number(qRound(font.pointSizeF())));
+        // The list marks the size shown, or nothing for a size it does not hold.
+        const QString size = QString::number(qRound(font.pointSizeF()));
+        cbbFontSize->setCurrentIndex(cbbFontSize->findText(size));
+        cbbFontSize->setEditText(size);
         rvActFontBold1->setChecked(font.bold());
         rvActFontItalic1->setChecked(font.italic());
         rvActFontUnderline1->setChecked(font.underline());
@@ -754,11 +757,8 @@ void TfraModuleQuestionInput::cbbFontSizePropertiesChange() {
 void TfraModuleQuestionInput::applyConversion(int code) {
     if (!m_editor)
         return;
-    const QTextCharFormat change = ConvertTextStyle({}, code, FontName, FontSize);
-    QTextCursor cursor = m_editor->textCursor();
-    if (cursor.hasSelection())
-        cursor.mergeCharFormat(change);
-    m_editor->mergeCurrentCharFormat(change);
+    // One merge: the editor applies it to the selection (one undo step) or to what is typed next.
+    m_editor->mergeCurrentCharFormat(ConvertTextStyle({}, code, FontName, FontSize));
 }
 
 void TfraModuleQuestionInput::focusEditor() {

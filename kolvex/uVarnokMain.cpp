@@ -371,7 +371,9 @@ void TfrmVarnokMain::tileItemVideoClick() {
     const QUrl page(IniOptions->SystemLearnPage.trimmed());
     const QString scheme = page.scheme().toLower();
     if (!page.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        ShowWarning(QStringLiteral("教学视频的网址无效，请在设置中填写以 http:// 或 https:// "
+        // No screen holds this setting: the message names the file and the key.
+        ShowWarning(QStringLiteral("教学视频的网址无效。请在程序文件夹的 conf_sv5.ini 中，"
+                                   "[System] 一节的 LearnPage 项填写以 http:// 或 https:// "
                                    "开头的网址。"));
         return;
     }

@@ -64,6 +64,8 @@ void FindReplaceDialog::setEditor(QTextEdit* edit) {
 
 void FindReplaceDialog::setFindText(const QString& text) {
     findEdit_->setText(text);
+    // Selected, so that typing replaces the text taken from the editor.
+    findEdit_->selectAll();
 }
 
 FindOptions FindReplaceDialog::options() const {

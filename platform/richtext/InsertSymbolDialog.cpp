@@ -56,7 +56,10 @@ InsertSymbolDialog::InsertSymbolDialog(QWidget* parent) : QDialog(parent) {
     });
 
     auto* fontRow = new QHBoxLayout;
-    fontRow->addWidget(new QLabel(QStringLiteral("字体(&F)："), this));
+    // The label's buddy makes "&F" its Alt+F key instead of a literal "&".
+    auto* fontLabel = new QLabel(QStringLiteral("字体(&F)："), this);
+    fontLabel->setBuddy(font_);
+    fontRow->addWidget(fontLabel);
     fontRow->addWidget(font_, 1);
     auto* insert = new QPushButton(QStringLiteral("插入(&I)"), this);
     insert->setDefault(true);

@@ -4,6 +4,7 @@
 #include "SecretProtector.h"
 #include "uIniOptions.h"
 
+#include <QDir>
 #include <QtTest>
 
 #include <csignal>
@@ -106,7 +107,9 @@ private slots:
         QFile golden(QStringLiteral(KX_TEST_SOURCE_DIR) + "/data/conf_sv5_defaults.ini");
         QVERIFY(golden.open(QIODevice::ReadOnly));
         const QString expected =
-            QString::fromUtf8(golden.readAll()).replace("@APP@", ProgramFolder::path());
+            QString::fromUtf8(golden.readAll())
+                .replace("@APP@", ProgramFolder::path())
+                .replace("@HOME@", QDir::homePath());
         const QString written = QString::fromUtf8(readFile());
         QCOMPARE(written.split('\n'), expected.split('\n'));
 
@@ -233,7 +236,7 @@ private slots:
         options.LoadFromFile(iniPath());
         QCOMPARE(options.ImportWordCurQuestionFile, QString("/home/t/题.docx"));
         // Without its colon the key is another key: the setting keeps its default.
-        QCOMPARE(options.ImportWordCurAnswerFile, QString("D:\\Test.docx"));
+        QCOMPARE(options.ImportWordCurAnswerFile, QDir::homePath() + "/Test.docx");
         options.ImportWordCurAnswerFile = "/home/t/答.docx";
         QVERIFY(options.SaveToFile(iniPath()));
         const QByteArray file = readFile();

@@ -475,6 +475,56 @@ private slots:
         QCOMPARE(page.module->cbbFontSize->currentText(), QString("12"));
     }
 
+    // A size picked from the list is one undo step; undo and redo walk the steps back and forth
+    // and the list marks the size the box shows.
+    void fontSizeIsOneUndoStep() {
+        Page page;
+        TfraQuestionItem* item = page.module->CreateQuestion();
+        PartEditor* editor = item->rveQuestion;
+        editor->setPlainText("abcdef");
+        QTextCursor part(editor->document());
+        part.setPosition(1);
+        part.setPosition(4, QTextCursor::KeepAnchor);
+        editor->setTextCursor(part);
+        QComboBox* sizes = page.module->cbbFontSize;
+        const auto sizeAt = [editor](int position) {
+            QTextCursor probe(editor->document());
+            probe.setPosition(position);
+            return qRound(probe.charFormat().font().resolve(editor->document()->defaultFont())
+                              .pointSizeF());
+        };
+        const int before = sizeAt(2);
+        QVERIFY(before != 20 && before != 28);
+        sizes->setCurrentIndex(sizes->findText("20"));
+        QCOMPARE(sizeAt(2), 20);
+        sizes->setCurrentIndex(sizes->findText("28"));
+        QCOMPARE(sizeAt(2), 28);
+        QCOMPARE(sizeAt(5), before);
+
+        page.module->rvActUndo1->trigger();
+        QCOMPARE(sizeAt(2), 20);
+        page.module->rvActUndo1->trigger();
+        QCOMPARE(sizeAt(2), before);
+        page.module->rvActRedo1->trigger();
+        QCOMPARE(sizeAt(2), 20);
+        page.module->rvActRedo1->trigger();
+        QCOMPARE(sizeAt(2), 28);
+        page.module->rvActUndo1->trigger();
+        QCOMPARE(sizeAt(2), 20);
+
+        // The caret in text of size 20: the box says 20 and the list marks 20.
+        QTextCursor caret(editor->document());
+        caret.setPosition(2);
+        editor->setTextCursor(caret);
+        QCOMPARE(sizes->currentText(), QString("20"));
+        QCOMPARE(sizes->currentIndex(), sizes->findText("20"));
+        // Back in text of the default size: the list follows.
+        caret.setPosition(5);
+        editor->setTextCursor(caret);
+        QCOMPARE(sizes->currentText(), QString::number(before));
+        QCOMPARE(sizes->currentIndex(), sizes->findText(QString::number(before)));
+    }
+
     // --- Auto-complete --------------------------------------------------------------------
 
     void autoCompleteChoosesWithDownAndEnter() {

@@ -325,7 +325,12 @@ private slots:
         TfrmVarnokMain window;
         window.tileItemVideo->click();
         QCOMPARE(messages.count(MessageService::Kind::Warning), 1);
-        QVERIFY(messages.lastText(MessageService::Kind::Warning).contains("网址"));
+        const QString shown = messages.lastText(MessageService::Kind::Warning);
+        QVERIFY(shown.contains("网址"));
+        // Where to fill it in: no screen holds the setting.
+        QVERIFY2(shown.contains("conf_sv5.ini") && shown.contains("[System]") &&
+                     shown.contains("LearnPage"),
+                 qPrintable(shown));
     }
 
     // --- closing ---

@@ -16,6 +16,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFontComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -86,6 +88,7 @@ private slots:
     void replaceAllIsOneUndoStep();
     void findDialogReportsNotFound();
     void insertSymbolDialog();
+    void findDialogTakesTheSelectionToBeTypedOver();
     void viewerShowsAndRefuses();
     void actionsWorkOnTheEditorTheyPointAt();
 
@@ -581,6 +584,33 @@ void TestPartEditor::insertSymbolDialog() {
             b->click();
     QCOMPARE(edit.toPlainText(), QStringLiteral("S = π"));
     QVERIFY(!dialog->selectSymbol(QStringLiteral("Z")));
+    // "&F" is the font box's Alt+F key, never a literal "&" on the screen.
+    QLabel* fontLabel = nullptr;
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("字体(&F)："))
+            fontLabel = label;
+    QVERIFY(fontLabel);
+    QVERIFY(qobject_cast<QFontComboBox*>(fontLabel->buddy()));
+    dialog->close();
+}
+
+void TestPartEditor::findDialogTakesTheSelectionToBeTypedOver() {
+    PartEditor edit;
+    edit.setPlainText(QStringLiteral("甲乙丙"));
+    QTextCursor c = edit.textCursor();
+    c.setPosition(1);
+    c.setPosition(2, QTextCursor::KeepAnchor);
+    edit.setTextCursor(c);
+    edit.showFind();
+    auto* dialog = edit.findChild<FindReplaceDialog*>();
+    QVERIFY(dialog);
+    auto* findEdit = dialog->findChildren<QLineEdit*>().value(0);
+    QVERIFY(findEdit);
+    QCOMPARE(findEdit->text(), QStringLiteral("乙"));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    findEdit->setFocus();
+    QTest::keyClicks(findEdit, QStringLiteral("ab"));
+    QCOMPARE(findEdit->text(), QStringLiteral("ab"));
     dialog->close();
 }
 
