@@ -1,5 +1,6 @@
 #include "uFraModuleQuestionInput.h"
 
+#include "ChineseFontNames.h"
 #include "DatabaseError.h"
 #include "MessageService.h"
 #include "PartEditor.h"
@@ -459,6 +460,8 @@ void TfraModuleQuestionInput::buildToolPanel() {
 void TfraModuleQuestionInput::InitModuleLayout() {
     IgnoreChanges = true;
     cbbFont->clear();
+    // The Chinese names the parts use first (the text's 宋体 is shown as such), then the screen's.
+    cbbFont->addItems(ChineseFontNames::available());
     cbbFont->addItems(QFontDatabase::families());
     cbbFont->setCurrentIndex(-1);
     cbbFontSize->setEditText(QString());

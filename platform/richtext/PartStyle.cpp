@@ -1,9 +1,12 @@
 #include "PartStyle.h"
 
+#include "ChineseFontNames.h"
+
 #include <QTextCursor>
 #include <QTextDocument>
 
 PartStyle::PartStyle(QObject* parent) : QObject(parent) {
+    ChineseFontNames::install(); // 宋体 is drawn in an installed Song face
     QFont font(QStringLiteral("宋体"));
     font.setPointSize(14);
     textStyles_ << PartTextStyle{QStringLiteral("Normal text"), font, Qt::black};

@@ -1,6 +1,6 @@
 #include "AlertWindow.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
@@ -31,7 +31,9 @@ AlertWindow::AlertWindow(Kind kind, const QString& text, int timeoutMs, QWidget*
 }
 
 AlertWindow* AlertWindow::popup(Kind kind, const QString& text, int timeoutMs) {
-    auto* window = new AlertWindow(kind, text, timeoutMs);
+    // Over a modal window (the full-screen capture, a dialog) the notice belongs to it, so the
+    // window manager keeps it above that window instead of beneath.
+    auto* window = new AlertWindow(kind, text, timeoutMs, QApplication::activeModalWidget());
     window->adjustSize();
     window->placeInCorner();
     window->show();

@@ -14,7 +14,8 @@ public:
     AlertWindow(Kind kind, const QString& text, int timeoutMs = defaultTimeoutMs,
                 QWidget* parent = nullptr);
 
-    // Creates, places and shows a notice; it deletes itself when it closes.
+    // Creates, places and shows a notice; it deletes itself when it closes (or goes with the
+    // modal window it was shown over).
     static AlertWindow* popup(Kind kind, const QString& text, int timeoutMs = defaultTimeoutMs);
 
     QString title() const;

@@ -2,12 +2,15 @@
 // main window waits until the window is gone from the screen: the frozen picture shows what lay
 // beneath it. The restore key brings it back.
 #include "../support/WindowManagerUnderX.h"
+#include "AlertWindow.h"
 #include "CaptureController.h"
 #include "uCapture.h"
 #include "uDmMain.h"
 #include "uIniOptions.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QRegularExpression>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -97,6 +100,35 @@ private slots:
         QVERIFY(!exposed_);
         QVERIFY(seen_ != kMainColour);
         QVERIFY(main_->isMinimized());
+    }
+
+    // F2 during a capture: the alert is seen above the full-screen capture window.
+    void anAlertDuringACaptureIsAboveIt() {
+        TfrmCapture form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form, 60000));
+        QCOMPARE(QApplication::activeModalWidget(), &form);
+        AlertWindow* alert = AlertWindow::popup(AlertWindow::Kind::Warning,
+                                                QStringLiteral("当前正处于截屏状态"), 0);
+        QVERIFY(QTest::qWaitForWindowExposed(alert, 60000));
+        const auto id = [](QWidget* w) { return QStringLiteral("0x%1").arg(w->winId(), 0, 16); };
+        // Bottom to top, as the window manager stacks its clients.
+        QStringList stacking;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QString text = WindowManagerUnderX::property(
+                    QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING"));
+                stacking.clear();
+                static const QRegularExpression window(QStringLiteral("0x[0-9a-f]+"));
+                for (auto m = window.globalMatch(text); m.hasNext();)
+                    stacking << m.next().captured(0);
+                return stacking.contains(id(&form)) && stacking.contains(id(alert));
+            },
+            60000));
+        QVERIFY2(stacking.indexOf(id(alert)) > stacking.indexOf(id(&form)),
+                 qPrintable(stacking.join(' ')));
+        alert->close();
+        form.reject();
     }
 
     void theRestoreKeyBringsItBack() {

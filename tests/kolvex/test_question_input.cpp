@@ -5,13 +5,16 @@
 
 #include "PartEditor.h"
 #include "PartStyle.h"
+#include "PickListCombo.h"
 #include "TileControl.h"
 #include "uFraModuleQuestionInput.h"
 #include "uFraQuestionItem.h"
 #include "uRvePublic.h"
+#include "uSaveOptions.h"
 #include "uVarnokMain.h"
 #include "uWinPublic.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -26,6 +29,36 @@ namespace {
 
 const QString NotSaved = QStringLiteral("保存没有成功！\n请指定要保存的目录！");
 const QString Saved = QStringLiteral("保存成功！");
+
+// Whether the open drop-down list of `combo` draws its current entry (row 1) in the skin's
+// selection colour with its text on it; the list is kept as a PNG for a look at it.
+bool showsCurrentEntry(QComboBox* combo, const QString& png) {
+    if (combo->count() < 2)
+        return false;
+    combo->setCurrentIndex(1);
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    if (!QTest::qWaitFor([view] { return view->isVisible(); }, 5000))
+        return false;
+    QTest::qWait(0); // the list lays itself out once shown
+    const QImage shown = view->viewport()->grab().toImage();
+    view->window()->grab().save(png);
+    const QRect row = view->visualRect(view->model()->index(1, 0)) & shown.rect();
+    combo->hidePopup();
+    int selection = 0, light = 0;
+    const QColor blue(0x2b, 0x7c, 0xd3);
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x <= row.right(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            if (qAbs(c.red() - blue.red()) + qAbs(c.green() - blue.green()) +
+                    qAbs(c.blue() - blue.blue()) < 30)
+                ++selection;
+            else if (c.lightness() > 200)
+                ++light;
+        }
+    const int area = row.width() * row.height();
+    return area > 0 && selection > area / 2 && light > 0;
+}
 
 // A started data module and the page, shown, with scripted pack choices.
 struct Page : DataModuleFixture {
@@ -523,6 +556,39 @@ private slots:
         editor->setTextCursor(caret);
         QCOMPARE(sizes->currentText(), QString::number(before));
         QCOMPARE(sizes->currentIndex(), sizes->findText(QString::number(before)));
+    }
+
+    // Under the notebook's skin every drop-down list shows its current entry (and the one under
+    // the mouse, drawn the same way) in the selection colour with its text.
+    void dropDownListsShowTheirCurrentEntry() {
+        Page page;
+        QVERIFY(qApp->styleSheet().contains("QComboBox"));
+        TfraQuestionItem* item = page.module->CreateQuestion();
+        const QString out = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
+        const QList<QPair<QComboBox*, QString>> combos{{item->cbbDifficulty, "difficulty"},
+                                                       {item->cbbQuesType, "question-type"},
+                                                       {page.module->cbbFont, "font"},
+                                                       {page.module->cbbFontSize, "font-size"}};
+        for (const auto& [combo, name] : combos)
+            QVERIFY2(showsCurrentEntry(combo, out + "/dropdown-" + name + ".png"),
+                     qPrintable(name));
+        TfrmSaveOptions save;
+        save.show();
+        for (QComboBox* combo : {save.cbbNianJi, save.cbbXueQi, save.cbbXueKe})
+            QVERIFY2(showsCurrentEntry(combo, out + "/dropdown-save-" + combo->objectName() +
+                                                  ".png"),
+                     qPrintable(combo->objectName()));
+    }
+
+    // Text in the default 宋体 is drawn in an installed Song face, and the font box names it.
+    void fontBoxNamesTheChineseFontOfTheText() {
+        Page page;
+        TfraQuestionItem* item = page.module->CreateQuestion();
+        QCOMPARE(page.module->cbbFont->currentText(), QStringLiteral("宋体"));
+        const QFont font = item->rveQuestion->currentCharFormat().font().resolve(
+            item->rveQuestion->document()->defaultFont());
+        const QString face = QFontInfo(font).family();
+        QVERIFY2(face.contains("Serif CJK") || face.contains("Ming"), qPrintable(face));
     }
 
     // --- Auto-complete --------------------------------------------------------------------
