@@ -164,6 +164,7 @@ void TfrmInput_ImportWord::createActions() {
     for (const auto& c : captures) {
         *c.action = makeAction(c.name, QString::fromUtf8(c.caption), nullptr);
         (*c.action)->setData(c.tag);
+        (*c.action)->setEnabled(false); // until a host joins them to its capture
     }
 }
 

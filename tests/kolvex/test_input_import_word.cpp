@@ -13,6 +13,9 @@
 #include "uFraQuestionItem.h"
 #include "uInput_ImportWord.h"
 #include "uInput_ImportWord_SetBaseNo.h"
+#include "TileControl.h"
+#include "uFraModuleQuestionInput.h"
+#include "uVarnokMain.h"
 #include "uPublic_Progress.h"
 #include "uRvePublic.h"
 
@@ -25,6 +28,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextTable>
+#include <QTimer>
 #include <QtTest>
 
 using Kind = MessageService::Kind;
@@ -151,6 +155,7 @@ private slots:
     void automaticNumbering_data();
     void automaticNumbering();
     void setBaseNoDialog();
+    void hostsKeepCaptureMinimize();
 };
 
 void TestInputImportWord::patterns_data() {
@@ -612,6 +617,43 @@ void TestInputImportWord::setBaseNoDialog() {
         items << dialog.cbbCodeStyle->itemText(i);
     QCOMPARE(items, QString::fromUtf8("1、,1.,一、,一.").split(','));
     QCOMPARE(dialog.cbbCodeStyle->currentIndex(), 0);
+}
+
+// Both hosts show the import modally with CaptureMinimize off meanwhile, its captures joined to
+// the main window's capture; the setting comes back afterwards.
+void TestInputImportWord::hostsKeepCaptureMinimize() {
+    Window w;
+    delete w.window; // the hosts make their own
+    w.window = nullptr;
+    TfrmVarnokMain main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    IniOptions->CaptureMinimize = true;
+    for (int host = 0; host < 2; ++host) {
+        bool minimizeMeanwhile = true;
+        bool capturesBound = false;
+        bool tilesHidden = false;
+        QTimer::singleShot(0, [&] {
+            auto* import = qobject_cast<TfrmInput_ImportWord*>(QApplication::activeModalWidget());
+            QVERIFY(import);
+            minimizeMeanwhile = IniOptions->CaptureMinimize;
+            capturesBound = true;
+            for (QAction* action : import->captureActions())
+                capturesBound = capturesBound && action->isEnabled();
+            tilesHidden = !main.tileCtrlMain->isVisible();
+            import->reject();
+        });
+        if (host == 0)
+            main.tileItemImportWord->click();
+        else
+            fraModuleQuestionInput->actImport_Word->trigger();
+        QVERIFY(!minimizeMeanwhile);
+        QVERIFY(capturesBound);
+        QCOMPARE(tilesHidden, host == 0);
+        QVERIFY(IniOptions->CaptureMinimize);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+    main.FormDestroy();
 }
 
 QTEST_MAIN(TestInputImportWord)
