@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLocale>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -186,6 +187,7 @@ void TfraRTFDoc::DisplayQuestions(const QStringList& ids, TExportOptions eOption
     }
     FitPictures();
     sRichEdtExport->setTextCursor(QTextCursor(document()));
+    sRichEdtExport->verticalScrollBar()->setValue(0);
     if (!problems.isEmpty())
         MessageService::instance().showWarning(problems.join(QLatin1Char('\n')));
 }

@@ -22,6 +22,10 @@
 #include "uInput_ImportWord.h"
 #include "uMyInputBox.h"
 #include "uPinYinOperate.h"
+#include "uFraModuleExportLocal.h"
+#include "uFraRTFDoc.h"
+#include "uPrintPreview.h"
+#include "uRandomTestOptions.h"
 #include "uSendText.h"
 #include "uSysParams.h"
 #include "uWinPublic.h"
@@ -265,12 +269,13 @@ void TfrmVarnokMain::CreateTiles() {
     connect(tileItemRestore, &TileItem::clicked, this, &TfrmVarnokMain::tileItemRestoreClick);
     connect(tileItemImportV4Data, &TileItem::clicked, this,
             &TfrmVarnokMain::tileItemImportV4DataClick);
+    connect(tileItemRadomTest, &TileItem::clicked, this, &TfrmVarnokMain::tileItemRadomTestClick);
 
     // Tiles whose work the notebook does not offer yet stay disabled until that work exists;
     // the two page tiles are enabled when their pages are attached.
     for (TileItem* tile :
          {tileItemCaptureQuestion, tileItemQuestionInput, tileItemQuestionBank,
-          tileItemRadomTest, tileItemImportData})
+          tileItemImportData})
         tile->setEnabled(false);
 }
 
@@ -433,6 +438,29 @@ void TfrmVarnokMain::tileItemRemotePwdClick() {
     TileControlHidden hidden(tileCtrlMain);
     TfrmChangePWD_Port dialog(this);
     dialog.exec();
+}
+
+void TfrmVarnokMain::tileItemRadomTestClick() {
+    TileControlHidden hidden(tileCtrlMain);
+    if (!dmMain->CheckStore())
+        return;
+    try {
+        QStringList ids;
+        {
+            TfrmRandomTestOptions dialog(this);
+            if (dialog.exec() != QDialog::Accepted)
+                return;
+            ids = dialog.GetTestIds();
+        }
+        // No question matches: nothing to show, and nothing to say.
+        if (ids.isEmpty())
+            return;
+        TfrmPrintPreview preview(this);
+        PreviewExportModule->CreateRTFDoc()->DisplayQuestions(ids, oQuestion);
+        preview.exec();
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("无法完成随机测验：%1").arg(QString::fromUtf8(e.what())));
+    }
 }
 
 void TfrmVarnokMain::tileItemPhoneClick() {

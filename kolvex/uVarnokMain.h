@@ -165,6 +165,7 @@ private:
     void tileItemBackupClick();
     void tileItemRestoreClick();
     void tileItemImportV4DataClick();
+    void tileItemRadomTestClick();
 
     static bool askPasswordMasked(const QString& caption, const QString& hint, QString* answer);
 

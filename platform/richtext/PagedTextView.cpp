@@ -381,6 +381,9 @@ void PagedTextView::cursorMoved() {
 }
 
 void PagedTextView::ensureCursorVisible() {
+    // A view not yet shown has no size to keep the cursor in; it opens at the first page.
+    if (!isVisible())
+        return;
     const QRectF r = cursorRectDoc();
     const QPointF top = toViewport(r.topLeft());
     const qreal bottom = top.y() + r.height() * zoom_;

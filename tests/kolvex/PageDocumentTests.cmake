@@ -1,1 +1,7 @@
 kx_add_test(test_rtf_doc LABEL widget SOURCES test_rtf_doc.cpp LIBS kolvex_core)
+kx_add_test(test_print_preview LABEL widget SOURCES test_print_preview.cpp LIBS kolvex_core)
+kx_add_test(test_random_test LABEL widget SOURCES test_random_test.cpp LIBS kolvex_core)
+kx_add_test(test_export_office LABEL unit SOURCES test_export_office.cpp LIBS kolvex_core TIMEOUT 600)
+kx_add_test(test_random_test_x11 LABEL x11 SOURCES test_random_test_x11.cpp LIBS kolvex_core PkgConfig::KX_TEST_XCB TIMEOUT 300)
+target_compile_definitions(test_random_test_x11 PRIVATE KX_KOLVEX="$<TARGET_FILE:Kolvex>")
+add_dependencies(test_random_test_x11 Kolvex shipped_store program_folder_files)

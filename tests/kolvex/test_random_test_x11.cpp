@@ -1,0 +1,265 @@
+// A random test as a new user makes one, on a real (virtual) X display: the built notebook is
+// started on a store whose public bank holds questions with pictures, "随机测验" is clicked, the
+// level is ticked with "=" and 1, the amount set to 5 and "确定" pressed. "打印预览" shows five
+// numbered questions on A4 sheets with rulers; "存为Word文档" and "存成文档" write their files
+// (each then handed to the desktop's opener, here a stand-in that only notes it); Esc closes the
+// preview and the tiles come back.
+//
+// Where to click is taken from twins of the notebook's windows laid out in this process at the
+// same sizes (never shown on the screen).
+#include "../support/BuiltPrograms.h"
+#include "../support/DataModuleFixture.h"
+#include "../support/NotebookUnderX.h"
+#include "../support/XdoTool.h"
+#include "PageDocumentFixture.h"
+
+#include "ChineseTexts.h"
+#include "TileControl.h"
+#include "WrappingToolBar.h"
+#include "uFraModuleExportLocal.h"
+#include "uPrintPreview.h"
+#include "uRandomTestOptions.h"
+#include "uVarnokMain.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QSet>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QtTest>
+
+#ifndef KX_KOLVEX
+#error "KX_KOLVEX must name the notebook program"
+#endif
+
+using namespace pagefixture;
+
+namespace {
+
+void click(const QString& window, const QPoint& at) {
+    runXdotool({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())});
+    QTest::qWait(150);
+    runXdotool({"click", "1"});
+    QTest::qWait(300);
+}
+
+QPoint centreIn(const QWidget* widget, const QWidget* top) {
+    return widget->mapTo(top, widget->rect().center());
+}
+
+QToolButton* buttonOf(const QWidget* parent, const QAction* action) {
+    for (QToolButton* button : parent->findChildren<QToolButton*>())
+        if (button->defaultAction() == action)
+            return button;
+    return nullptr;
+}
+
+QString waitForWindow(qint64 pid, const QString& name, int ms = 20000) {
+    QString window;
+    QDeadlineTimer bound(ms);
+    while ((window = findWindow(pid, name)).isEmpty() && !bound.hasExpired())
+        QTest::qWait(200);
+    return window;
+}
+
+bool waitForFile(const QString& path, int ms = 20000) {
+    QDeadlineTimer bound(ms);
+    while (!QFileInfo(path).size() && !bound.hasExpired())
+        QTest::qWait(200);
+    return QFileInfo(path).size() > 0;
+}
+
+} // namespace
+
+class TestRandomTestX11 : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir appDir_;
+    QTemporaryDir runtime_;
+    QTemporaryDir out_;
+    QProcess kolvex_;
+    QString shots_ = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
+    QSet<qint64> levelOne_;
+
+    QImage screenshot(const QString& name) {
+        QDir().mkpath(shots_);
+        const QString file = shots_ + "/" + name;
+        QFile::remove(file);
+        if (QProcess::execute("import", {"-window", "root", file}) != 0)
+            return {};
+        qInfo() << "screen" << file;
+        return QImage(file);
+    }
+
+    // Seven questions of level 1 and two of level 2 in the random test's default category, each
+    // with a picture wider than the page allows.
+    void fillPublicBank() {
+        DataModuleFixture reader(false);
+        qunsetenv("KOLVEX_STORE_KEY"); // the notebook's own key
+        reader.storePath = appDir_.filePath("Varnok_SV5.db");
+        reader.connectOnly();
+        QVERIFY2(reader.dm->conMain->isOpen(), qPrintable(reader.dm->lastConnectError()));
+        for (int i = 0; i < 9; ++i) {
+            Question q = fivePartQuestion(QStringLiteral("X%1").arg(i), i);
+            q.packId = PackB;
+            q.lvl = i < 7 ? 1 : 2;
+            q.question = part(QStringLiteral("随机题%1").arg(i), {png(800 + 20 * i, 240)});
+            const qint64 rowid = insert(q);
+            if (q.lvl == 1)
+                levelOne_ << rowid;
+        }
+    }
+
+    // A stand-in for xdg-open that notes what it was asked to open.
+    void installOpener() {
+        QDir bin(out_.filePath("bin"));
+        QVERIFY(bin.mkpath("."));
+        QFile script(bin.filePath("xdg-open"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\necho \"$@\" >> " + out_.filePath("opened.txt") + "\n").toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", (bin.path() + ":" + qEnvironmentVariable("PATH")).toUtf8());
+    }
+
+    void saveThrough(const QString& preview, const QPoint& button, const QString& path) {
+        click(preview, button);
+        const QString dialog = waitForWindow(kolvex_.processId(), "保存文档");
+        QVERIFY(!dialog.isEmpty());
+        QTest::qWait(800);
+        runXdotool({"windowfocus", dialog});
+        runXdotool({"type", "--delay", "20", path});
+        keyTo(dialog, "Return");
+        QVERIFY2(waitForFile(path), qPrintable(path));
+    }
+
+private slots:
+    void initTestCase() {
+        InstallChineseTexts(*qApp);
+        QVERIFY(appDir_.isValid() && runtime_.isValid() && out_.isValid());
+        QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
+        QVERIFY(copyFromBuiltProgramFolder({"Varnok_SV5.db", "fields.txt"}, QDir(appDir_.path())));
+        QFile ini(appDir_.filePath("conf_sv5.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[System]\r\nWindowState=10\r\n");
+        ini.close();
+        fillPublicBank();
+        installOpener();
+    }
+
+    void randomTestIsPreviewedSavedAndClosed() {
+        QVERIFY(::startNotebook(kolvex_, KX_KOLVEX, appDir_.path(), runtime_.path()));
+        const QString window = waitForWindow(kolvex_.processId(), {}, 30000);
+        QVERIFY(!window.isEmpty());
+        QTest::qWait(1500);
+        const QRect main = geometry(window);
+
+        QPoint tile;
+        {
+            DataModuleFixture fixture;
+            fixture.dm->DataModuleCreate();
+            TfrmVarnokMain twin;
+            twin.setAttribute(Qt::WA_DontShowOnScreen);
+            twin.resize(main.size());
+            twin.show();
+            QTest::qWait(100);
+            QVERIFY(twin.tileItemRadomTest->isEnabled());
+            tile = centreIn(twin.tileItemRadomTest, &twin);
+            twin.FormDestroy();
+        }
+        click(window, tile);
+        const QString options = waitForWindow(kolvex_.processId(), "随机测试条件设置");
+        QVERIFY(!options.isEmpty());
+        QTest::qWait(800);
+        QPoint level, amount, ok;
+        {
+            DataModuleFixture fixture;
+            fixture.dm->DataModuleCreate();
+            TfrmRandomTestOptions twin;
+            twin.setAttribute(Qt::WA_DontShowOnScreen);
+            twin.resize(geometry(options).size());
+            twin.show();
+            QTest::qWait(50);
+            level = centreIn(twin.chkLevel, &twin);
+            amount = centreIn(twin.spinEdtAmount, &twin);
+            ok = centreIn(twin.btnOK, &twin);
+        }
+        click(options, level);       // ticks "层    级" and takes the focus
+        keyTo(options, "Tab");       // to the comparison
+        keyTo(options, "Down");      // ">" to "="; the level stays 1
+        click(options, amount);
+        keyTo(options, "ctrl+a");
+        runXdotool({"type", "--delay", "60", "5"});
+        QTest::qWait(300);
+        screenshot("random-test-x11-options.png");
+        click(options, ok);
+
+        const QString preview = waitForWindow(kolvex_.processId(), "^打印预览$");
+        QVERIFY(!preview.isEmpty());
+        QTest::qWait(1500);
+        const QImage shown = screenshot("random-test-x11-preview.png");
+        QVERIFY(!shown.isNull());
+        QPoint saveDocx, saveRtf;
+        {
+            TfrmPrintPreview twin;
+            twin.setAttribute(Qt::WA_DontShowOnScreen);
+            twin.resize(geometry(preview).size());
+            twin.show();
+            QTest::qWait(50);
+            TfraModuleExportLocal* module = twin.exportModule();
+            saveDocx = centreIn(buttonOf(module->barModuleBase, module->actSaveDocX), &twin);
+            saveRtf = centreIn(buttonOf(module->barModuleBase, module->actMySave), &twin);
+        }
+        const QString docx = out_.filePath("test.docx");
+        const QString rtf = out_.filePath("test.rtf");
+        saveThrough(preview, saveDocx, docx);
+        saveThrough(preview, saveRtf, rtf);
+        keyTo(preview, "Escape");
+        QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvex_.processId(), "^打印预览$").isEmpty(), 15000);
+        QTest::qWait(800);
+        screenshot("random-test-x11-tiles-back.png");
+
+        QVERIFY(sendDeleteWindow(window.toUInt()));
+        QVERIFY(kolvex_.waitForFinished(30000) || kolvex_.state() == QProcess::NotRunning);
+        QCOMPARE(kolvex_.exitCode(), 0);
+
+        // Both saved files were handed to the opener, as documents.
+        QFile opened(out_.filePath("opened.txt"));
+        QVERIFY(opened.open(QIODevice::ReadOnly));
+        const QString calls = QString::fromUtf8(opened.readAll());
+        QVERIFY2(calls.contains("test.docx") && calls.contains("test.rtf"), qPrintable(calls));
+
+        // Five numbered questions of level 1, each with its picture.
+        QProcess unzip;
+        unzip.start("unzip", {"-p", docx, "word/document.xml"});
+        QVERIFY(unzip.waitForFinished(30000));
+        const QString document = QString::fromUtf8(unzip.readAllStandardOutput());
+        const QRegularExpression heading(QStringLiteral("(\\d)\\.（编号：(\\d+)）"));
+        QList<int> numbers;
+        for (auto it = heading.globalMatch(document); it.hasNext();) {
+            const auto m = it.next();
+            numbers << m.captured(1).toInt();
+            QVERIFY2(levelOne_.contains(m.captured(2).toLongLong()), qPrintable(m.captured(0)));
+        }
+        QCOMPARE(numbers, (QList<int>{1, 2, 3, 4, 5}));
+        QCOMPARE(document.count(QStringLiteral("<w:drawing>")), 5);
+        QFile rtfFile(rtf);
+        QVERIFY(rtfFile.open(QIODevice::ReadOnly));
+        const QByteArray rtfText = rtfFile.readAll();
+        QVERIFY(rtfText.startsWith("{\\rtf1"));
+        QCOMPARE(rtfText.count("{\\pict\\pngblip"), 5);
+    }
+
+    void cleanupTestCase() {
+        if (kolvex_.state() != QProcess::NotRunning) {
+            kolvex_.kill();
+            kolvex_.waitForFinished();
+        }
+    }
+};
+
+QTEST_MAIN(TestRandomTestX11)
+#include "test_random_test_x11.moc"
