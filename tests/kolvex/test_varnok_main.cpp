@@ -285,7 +285,8 @@ private slots:
         QCOMPARE(enabled,
                  (QStringList{"tileItemOpenPicture", "tileItemImportWord", "tileItemCaptureQuestion",
                               "tileItemNewQuestion", "tileItemVideo", "tileItemQuestionInput",
-                              "tileItemQuestionRemote", "tileItemRemotePwd", "tileItemPhone", "tileItemBackup",
+                              "tileItemRadomTest", "tileItemQuestionRemote", "tileItemRemotePwd",
+                              "tileItemPhone", "tileItemBackup",
                               "tileItemRestore", "tileItemImportV4Data", "tileItemHotKey",
                               "tileItemConst"}));
     }
