@@ -1,6 +1,12 @@
 #include "PageDocumentFixture.h"
 
+#include "../support/ModalDialogStep.h"
+#include "TileControl.h"
 #include "uIniOptions.h"
+#include "uPrintPreview.h"
+#include "uVarnokMain.h"
+#include "uFraModuleExportLocal.h"
+#include "uFraRTFDoc.h"
 #include "uRandomTestOptions.h"
 
 #include <QApplication>
@@ -11,6 +17,7 @@
 #include <QSet>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextBlock>
 
 using namespace pagefixture;
 
@@ -177,6 +184,57 @@ private slots:
         d.dialog->reject();
         QCOMPARE(IniOptions->RandomTestAmount, 5);
         QCOMPARE(IniOptions->RandomTestCateId, CategoryA);
+    }
+
+    void tile_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("storeFails");
+        QTest::addColumn<bool>("previewed");
+        QTest::newRow("matches: previewed") << 2 << false << true;
+        QTest::newRow("no match: nothing shown, nothing said") << 9 << false << false;
+        QTest::newRow("store error: said, tiles back") << 2 << true << false;
+    }
+    // The tile hides the tiles while its dialog and preview are up and brings them back however
+    // the draw ends.
+    void tile() {
+        QFETCH(int, level);
+        QFETCH(bool, storeFails);
+        QFETCH(bool, previewed);
+        DataModuleFixture f;
+        f.dm->DataModuleCreate();
+        fillBank();
+        IniOptions->RandomTestCateId = CategoryB;
+        TfrmVarnokMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.tileItemRadomTest->isEnabled());
+        bool tilesHidden = false;
+        QStringList headings;
+        actOnModalDialog<TfrmRandomTestOptions>(&window, [&](TfrmRandomTestOptions* d) {
+            tilesHidden = !window.tileCtrlMain->isVisible();
+            d->chkLevel->setChecked(true);
+            d->cbbSearchSym->setCurrentText(QStringLiteral("="));
+            d->spinEdtLevel->setValue(level);
+            if (storeFails)
+                ExecSQL(QStringLiteral("alter table tb_Question rename to tb_QuestionGone"));
+            d->actOK->trigger();
+        });
+        actOnModalDialog<TfrmPrintPreview>(&window, [&](TfrmPrintPreview* p) {
+            TfraRTFDoc* doc = p->exportModule()->CurRTFDoc();
+            for (QTextBlock b = doc->document()->begin(); b.isValid(); b = b.next())
+                if (b.text().contains(QStringLiteral("（编号：")))
+                    headings << b.text();
+            p->reject();
+        });
+        window.tileItemRadomTest->click();
+        QVERIFY(tilesHidden);
+        QVERIFY(window.tileCtrlMain->isVisible());
+        QCOMPARE(headings.size(), previewed ? 3 : 0); // the three questions of level 2
+        if (previewed)
+            QVERIFY(headings[0].startsWith(QStringLiteral("1.（编号：")));
+        QCOMPARE(f.messages.count(MessageService::Kind::Error), storeFails ? 1 : 0);
+        QCOMPARE(f.messages.count(MessageService::Kind::Warning), 0);
+        window.FormDestroy();
     }
 };
 
