@@ -52,7 +52,10 @@ QStringList expectedLines(const QList<qint64>& rowids) {
     return lines;
 }
 
+// Compatibility forms count as their characters: a font may give a shared glyph the code of a
+// Kangxi radical (⼲ for 干) in the PDF's text map.
 QString withoutBlanks(QString text) {
+    text = text.normalized(QString::NormalizationForm_KC);
     text.remove(QRegularExpression(QStringLiteral("\\s")));
     return text;
 }
@@ -174,7 +177,7 @@ private slots:
         QVERIFY(!text.contains(QChar(0xb6)));
         QVERIFY(!text.contains(QChar(0x21b5)));
         const QString missing = missingInOrder(text, expectedLines(rowids_));
-        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        QVERIFY2(missing.isEmpty(), qPrintable(missing + QStringLiteral(" in:\n") + text.left(600)));
         QCOMPARE(pictureCount(pdf), pictures_);
     }
 };
