@@ -50,7 +50,8 @@ QString copyStoreToWorkFolder() {
     if (!dmMain)
         throw DatabaseError(QStringLiteral("数据模块还没有创建，无法备份。"));
     const QString copy = TBackup::workFolder() + kStoreName;
-    dmMain->conMain->backupTo(copy);
+    // Only the archive made from it must reach the disk.
+    dmMain->conMain->backupTo(copy, false);
     QFile file(copy);
     if (file.open(QIODevice::ReadWrite)) {
         file.setFileTime(QFileInfo(TBackup::storeFile()).lastModified(),

@@ -153,7 +153,7 @@ void syncFile(const QString& path) {
 }
 } // namespace
 
-void Connection::backupTo(const QString& fileName) {
+void Connection::backupTo(const QString& fileName, bool durable) {
     sqlite3* source = handle();
     const QString part = fileName + QStringLiteral(".part");
     QFile::remove(part);
@@ -185,7 +185,8 @@ void Connection::backupTo(const QString& fileName) {
     }
     sqlite3_close_v2(target);
     if (code == SQLITE_OK) {
-        syncFile(part);
+        if (durable)
+            syncFile(part);
         if (std::rename(QFile::encodeName(part).constData(),
                         QFile::encodeName(fileName).constData()) == 0)
             return;

@@ -43,8 +43,10 @@ public:
     // A consistent copy of the whole store into `fileName`, made through the database while it
     // stays in use (never a raw copy of the file, which can miss a journal), keyed and
     // encrypted as this store is. Written as "<fileName>.part" and renamed into place, so a
-    // failure leaves nothing under the name. Throws DatabaseError.
-    void backupTo(const QString& fileName);
+    // failure leaves nothing under the name. Throws DatabaseError. A working copy that is read
+    // once and thrown away (the source of an archive) need not wait for the disk: `durable`
+    // false skips the sync before the rename.
+    void backupTo(const QString& fileName, bool durable = true);
 
     // Names for temporary objects that are unique on this connection.
     QString uniqueTempName(const QString& stem);
