@@ -4,6 +4,8 @@
 //     with the bare routine;
 //  2. opening the window on a question with 10 photos (built, loaded, shown and painted) against
 //     decoding the same 10 JPEGs with QImageReader.
+#include "../BenchTiming.h"
+
 #include "LocalThreshold.h"
 #include "PartEditor.h"
 #include "PartPicture.h"
@@ -72,16 +74,11 @@ void appendPhoto(TfraQuestionItem* item, const QByteArray& jpeg, int n) {
     cursor.insertImage(PictureFormat::make(key, picture));
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 template <typename F> double msOf(F&& work) {
     QElapsedTimer timer;
     timer.start();
     work();
-    return timer.nsecsElapsed() / 1e6;
+    return ms(timer);
 }
 
 double whitenAllOnce(const std::vector<QByteArray>& photos, PartStyle& style) {
@@ -155,8 +152,7 @@ int main(int argc, char** argv) {
         }));
     }
     const double whitenOurs = median(ours), whitenFloor = median(floor);
-    std::printf("漂白全部, 10 questions, 20 photos: %.0f ms; bare whitening: %.0f ms; ratio %.2f "
-                "(aim <= 1.3)\n", whitenOurs, whitenFloor, whitenOurs / whitenFloor);
+    report("whiten all: 10 questions, 20 photos (aim 1.3)", whitenOurs, whitenFloor);
 
     ours.clear();
     floor.clear();
@@ -172,8 +168,7 @@ int main(int argc, char** argv) {
         }));
     }
     const double openOurs = median(ours), openFloor = median(floor);
-    std::printf("opening the window on 10 photos: %.0f ms; QImageReader decoding: %.0f ms; ratio "
-                "%.2f (aim <= 1.5)\n", openOurs, openFloor, openOurs / openFloor);
+    report("open the window on 10 photos (aim 1.5)", openOurs, openFloor);
     IniOptions = nullptr;
     return 0;
 }

@@ -62,13 +62,8 @@ void click(const QString& window, const QPoint& at) {
 }
 
 void dragIn(const QString& window, const QPoint& from, const QPoint& to) {
-    moveTo(window, from);
-    runXdotool({"mousedown", "1"});
-    QTest::qWait(100);
-    moveTo(window, (from + to) / 2);
-    moveTo(window, to);
-    runXdotool({"mouseup", "1"});
-    QTest::qWait(300);
+    const QPoint origin = geometry(window).topLeft();
+    QVERIFY(dragWithPointer(origin + from, origin + to));
 }
 
 void key(const QString& name) {
