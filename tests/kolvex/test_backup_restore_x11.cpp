@@ -8,6 +8,7 @@
 //
 // Where to click is taken from a twin of the notebook's windows laid out in this process at the
 // same sizes (never shown on the screen), so no position is guessed.
+#include "../support/ScreenUnderX.h"
 #include "../support/BuiltPrograms.h"
 #include "../support/DataModuleFixture.h"
 #include "../support/FakeFileManager.h"
@@ -33,13 +34,6 @@
 #endif
 
 namespace {
-
-void click(const QString& window, const QPoint& at) {
-    runXdotool({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())});
-    QTest::qWait(150);
-    runXdotool({"click", "1"});
-    QTest::qWait(300);
-}
 
 QPoint centreIn(const QWidget* widget, const QWidget* top) {
     return widget->mapTo(top, widget->rect().center());
@@ -80,15 +74,7 @@ class TestBackupRestoreX11 : public QObject {
         QPoint backupTile, restoreTile, okButton;
     } at_;
 
-    QImage screenshot(const QString& name) {
-        QDir().mkpath(shots_);
-        const QString file = shots_ + "/" + name;
-        QFile::remove(file);
-        if (QProcess::execute("import", {"-window", "root", file}) != 0)
-            return {};
-        qInfo() << "screen" << file;
-        return QImage(file);
-    }
+    QImage screenshot(const QString& name) { return screenshotOfDisplay(shots_, name); }
 
     void measureTwin(const QSize& mainSize, const QSize& dialogSize) {
         DataModuleFixture fixture;

@@ -84,15 +84,7 @@ class TestQuestionInputX11 : public QObject {
         QTest::qWait(1500); // let it paint
         return window;
     }
-    QImage screenshot(const QString& name) {
-        QDir().mkpath(shots_);
-        const QString file = shots_ + "/" + name;
-        QFile::remove(file);
-        if (QProcess::execute("import", {"-window", "root", file}) != 0)
-            return {};
-        qInfo() << "screen" << file;
-        return QImage(file);
-    }
+    QImage screenshot(const QString& name) { return screenshotOfDisplay(shots_, name); }
     // True once the one close request has ended the notebook.
     bool closeNotebook(const QString& window) {
         return sendDeleteWindow(window.toUInt())

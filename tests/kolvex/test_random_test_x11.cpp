@@ -7,6 +7,7 @@
 //
 // Where to click is taken from twins of the notebook's windows laid out in this process at the
 // same sizes (never shown on the screen).
+#include "../support/ScreenUnderX.h"
 #include "../support/BuiltPrograms.h"
 #include "../support/DataModuleFixture.h"
 #include "../support/NotebookUnderX.h"
@@ -38,13 +39,6 @@
 using namespace pagefixture;
 
 namespace {
-
-void click(const QString& window, const QPoint& at) {
-    runXdotool({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())});
-    QTest::qWait(150);
-    runXdotool({"click", "1"});
-    QTest::qWait(300);
-}
 
 QPoint centreIn(const QWidget* widget, const QWidget* top) {
     return widget->mapTo(top, widget->rect().center());
@@ -84,15 +78,7 @@ class TestRandomTestX11 : public QObject {
     QString shots_ = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
     QSet<qint64> levelOne_;
 
-    QImage screenshot(const QString& name) {
-        QDir().mkpath(shots_);
-        const QString file = shots_ + "/" + name;
-        QFile::remove(file);
-        if (QProcess::execute("import", {"-window", "root", file}) != 0)
-            return {};
-        qInfo() << "screen" << file;
-        return QImage(file);
-    }
+    QImage screenshot(const QString& name) { return screenshotOfDisplay(shots_, name); }
 
     // Seven questions of level 1 and two of level 2 in the random test's default category, each
     // with a picture wider than the page allows.

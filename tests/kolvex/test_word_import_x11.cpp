@@ -91,15 +91,7 @@ class TestWordImportX11 : public QObject {
             QTest::qWait(200);
         return window;
     }
-    QImage screenshot(const QString& name) {
-        QDir().mkpath(shots_);
-        const QString file = shots_ + "/" + name;
-        QFile::remove(file);
-        if (QProcess::execute("import", {"-window", "root", file}) != 0)
-            return {};
-        qInfo() << "screen" << file;
-        return QImage(file);
-    }
+    QImage screenshot(const QString& name) { return screenshotOfDisplay(shots_, name); }
 
     // The twins: the tile screen, the import window with the document cut, the pack dialog.
     void measureTwins(const QSize& mainSize, const QSize& importSize, const QSize& dialogSize) {

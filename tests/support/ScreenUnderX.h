@@ -5,7 +5,10 @@
 
 #include "XdoTool.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QPoint>
 #include <QRect>
 #include <QSet>
@@ -28,4 +31,16 @@ inline int colours(const QImage& image, const QRect& rect) {
             if (image.rect().contains(x, y))
                 seen.insert(image.pixel(x, y));
     return seen.size();
+}
+
+// The whole display as `name` in `folder` (made when missing), taken by ImageMagick's import,
+// which ends once the server has sent the picture; a null image when it could not be taken.
+inline QImage screenshotOfDisplay(const QString& folder, const QString& name) {
+    QDir().mkpath(folder);
+    const QString file = folder + "/" + name;
+    QFile::remove(file);
+    if (QProcess::execute("import", {"-window", "root", file}) != 0)
+        return {};
+    qInfo() << "screen" << file;
+    return QImage(file);
 }
