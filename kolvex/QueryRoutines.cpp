@@ -2,8 +2,10 @@
 
 #include "ClientDataSet.h"
 
+#include "DatabaseError.h"
 #include "Query.h"
 #include "QueryModel.h"
+#include "uWinPublic.h"
 
 void RefreshQuery(Query& query, const QString& sql, const QVariantList& values) {
     query.close();
@@ -44,4 +46,14 @@ void RefreshClientData(ClientDataSet& ClientDataSet, const QString& ProviderName
     ClientDataSet.setProviderName(ProviderName);
     ClientDataSet.setRequestValues(values);
     ClientDataSet.openRemote();
+}
+
+bool showingStoreErrors(const std::function<void()>& work) {
+    try {
+        work();
+        return true;
+    } catch (const DatabaseError& error) {
+        ShowError(error.message());
+        return false;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 
 class ClientDataSet;
 class Query;
@@ -24,3 +25,7 @@ void RefreshClientData(ClientDataSet& ClientDataSet, const QString& ProviderName
 // a line, its name compared without regard to case, shows that label. Lines that name no field,
 // and fields without a line, change nothing.
 void SetFieldLabels(QueryModel& model, const QStringList& labels);
+
+// Runs `work` inside an event handler: a store error it throws is shown in an error box and ends
+// the handler, so the window stays usable. False after such an error.
+bool showingStoreErrors(const std::function<void()>& work);

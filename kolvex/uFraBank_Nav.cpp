@@ -42,15 +42,6 @@ TfraBank_Nav* fraBank_Nav = nullptr;
 namespace {
 const char* kTag = "Tag";
 
-// A store error inside a handler is shown and ends the handler; the frame stays usable.
-void showingStoreErrors(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const DatabaseError& error) {
-        ShowError(error.message());
-    }
-}
-
 QPushButton* actionButton(QAction* action, QWidget* parent) {
     auto* button = new QPushButton(action->text(), parent);
     button->setAutoDefault(false);

@@ -5,6 +5,7 @@
 #include "MessageService.h"
 #include "PackTree.h"
 #include "PickListModel.h"
+#include "QueryRoutines.h"
 #include "TreeList.h"
 #include "uCLS_Student.h"
 #include "uDevPublic.h"
@@ -31,15 +32,6 @@
 namespace {
 QString askText(const QString& caption, const QString& hint, const QString& initial) {
     return MessageService::instance().inputText(caption, hint, initial);
-}
-
-// A store error inside an event handler is shown and ends the handler; the dialog stays usable.
-void showingStoreErrors(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const DatabaseError& error) {
-        ShowError(error.message());
-    }
 }
 } // namespace
 
