@@ -5,8 +5,10 @@
 #include "../support/ScreenUnderX.h"
 
 #include "FloatSpinEdit.h"
+#include "LookupCombo.h"
 #include "PartDocumentReader.h"
 #include "PartItems.h"
+#include "TreeList.h"
 #include "uCuoTiReg.h"
 #include "uFraBank_Nav.h"
 #include "uSelStudent.h"
@@ -211,6 +213,22 @@ private slots:
             b.nav->actPack_Reg->trigger();
         }
         QVERIFY(reopened);
+
+        // The student's bank in the navigation, opened where the student now points: the
+        // category and the paper's pack with the three questions.
+        QCOMPARE(IniOptions->ConstCurUserId, QString("s1"));
+        IniOptions->ConstCurFenLeiID = CurStudent->CurCateId();
+        IniOptions->ConstCurMuLuID = CurStudent->CurPackId();
+        SqlCondition shown;
+        QObject::connect(b.nav, &TfraBank_Nav::OnGetQuestions, b.nav,
+                         [&](const SqlCondition& condition) { shown = condition; });
+        b.nav->GetNavData();
+        QCOMPARE(b.nav->lookupExtCategory->currentText(), QString("初一数学"));
+        QCOMPARE(b.nav->treeLstMuLu->focusedNode().data().toString(), pack->text("Title"));
+        Query listed(b.dm->conMain);
+        listed.openWhere("select OriginalCode from tb_Question where %s order by OriginalCode", shown);
+        QCOMPARE(listed.texts("OriginalCode"), (QStringList{"3", "7", "7"}));
+        QVERIFY(shot(&b.host, "student_bank"));
     }
 };
 
