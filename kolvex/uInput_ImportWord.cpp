@@ -308,13 +308,22 @@ void TfrmInput_ImportWord::actImport_OpenExecute() {
 
 bool TfrmInput_ImportWord::OpenFile(const QString& fileName, bool converted) {
     QString error;
-    const bool ok = oViewer->Open(fileName, &error, converted);
+    bool ok = false;
+    {
+        // LibreOffice may take seconds over a .doc or a document's metafile pictures.
+        ProgressShown progress;
+        if (frmPublic_Progress)
+            progress->init(QStringLiteral("正在打开文档..."), 0);
+        ok = oViewer->Open(fileName, &error, converted);
+    }
     // At most one earlier control stays behind the current one.
     if (viewerList.size() > 1)
         delete viewerList.takeFirst();
     updateDocumentActions();
     if (!ok)
         ShowError(error);
+    else if (!oViewer->notes().isEmpty()) // what the document shows in part only
+        ShowWarning(oViewer->notes().join(QLatin1Char('\n')));
     return ok;
 }
 

@@ -27,6 +27,20 @@ QString DocConverter::missingMessage() {
 
 bool DocConverter::convert(const QString& source, const QString& outDir, QString* converted,
                            QString* error) {
+    const QFileInfo input(source);
+    if (!run(QStringLiteral("docx"), {input.absoluteFilePath()}, outDir, error))
+        return false;
+    const QString copy = QDir(outDir).filePath(input.completeBaseName() + QStringLiteral(".docx"));
+    if (!QFileInfo::exists(copy)) {
+        *error = QStringLiteral("LibreOffice无法转换该文档，文件可能已损坏或受密码保护。");
+        return false;
+    }
+    *converted = copy;
+    return true;
+}
+
+bool DocConverter::run(const QString& filter, const QStringList& sources, const QString& outDir,
+                       QString* error) {
     if (!available()) {
         *error = missingMessage();
         return false;
@@ -36,17 +50,18 @@ bool DocConverter::convert(const QString& source, const QString& outDir, QString
         *error = QStringLiteral("无法创建转换所需的临时文件夹。");
         return false;
     }
-    const QFileInfo input(source);
-    const QStringList arguments = {
+    QStringList arguments = {
         QStringLiteral("--headless"),
         QStringLiteral("--norestore"),
         QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
         QStringLiteral("--convert-to"),
-        QStringLiteral("docx"),
+        filter,
         QStringLiteral("--outdir"),
         QDir(outDir).absolutePath(),
-        input.absoluteFilePath(), // absolute, so a name starting with "-" is never an option
     };
+    // Absolute, so a name starting with "-" is never an option.
+    for (const QString& source : sources)
+        arguments << QFileInfo(source).absoluteFilePath();
 
     QProcess process;
     process.setProgram(program_);
@@ -89,12 +104,9 @@ bool DocConverter::convert(const QString& source, const QString& outDir, QString
         *error = QStringLiteral("LibreOffice转换文档超时（%1秒），已终止转换。").arg(timeoutMs_ / 1000);
         return false;
     }
-    const QString copy = QDir(outDir).filePath(input.completeBaseName() + QStringLiteral(".docx"));
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
-        !QFileInfo::exists(copy)) {
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         *error = QStringLiteral("LibreOffice无法转换该文档，文件可能已损坏或受密码保护。");
         return false;
     }
-    *converted = copy;
     return true;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
-// Turns a Word document that the DOCX reader cannot take (a .doc, a refused package) into a DOCX
-// copy with LibreOffice: soffice runs headless with a profile of its own in a temporary folder,
-// from an argument list (never through a shell), and is killed with everything it started when
-// it takes longer than the time limit. The user's file is only read.
+// Runs LibreOffice on files the notebook cannot read itself: a Word document the DOCX reader
+// cannot take (a .doc, a refused package) becomes a DOCX copy, Windows metafiles become PNG
+// pictures (MetafileRasteriser). soffice runs headless with a profile of its own in a temporary
+// folder, from an argument list (never through a shell), and is killed with everything it
+// started when it takes longer than the time limit. The source files are only read.
 class DocConverter {
 public:
     DocConverter();
@@ -14,11 +16,16 @@ public:
     void setProgram(const QString& program) { program_ = program; }
     QString program() const { return program_; }
     void setTimeoutMs(int ms) { timeoutMs_ = ms; }
+    int timeoutMs() const { return timeoutMs_; }
     bool available() const;
 
     // Converts `source` into `outDir` (which must exist) and gives the copy's path; false with a
     // Chinese message (naming the package to install when LibreOffice is missing).
     bool convert(const QString& source, const QString& outDir, QString* converted, QString* error);
+
+    // One soffice run converting every file of `sources` with `filter` into `outDir`. True when
+    // it ended by itself without an error code; which outputs exist is for the caller to check.
+    bool run(const QString& filter, const QStringList& sources, const QString& outDir, QString* error);
 
     static constexpr int DefaultTimeoutMs = 60000;
     static QString missingMessage();

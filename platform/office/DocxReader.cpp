@@ -4,6 +4,7 @@
 #include "DocxPackage.h"
 #include "DocxStyles.h"
 #include "DocxXml.h"
+#include "MetafileRasteriser.h"
 #include "OfficeFormat.h"
 #include "PartPicture.h"
 #include "PictureStore.h"
@@ -14,6 +15,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -83,6 +85,10 @@ qreal EmuToPixels(qint64 emu) {
     return emu / 9525.0;
 }
 
+bool PlausibleSize(QSizeF size) {
+    return size.width() >= 1 && size.height() >= 1 && size.width() < 20000 && size.height() < 20000;
+}
+
 qreal CssLengthToPixels(const QString& style, const char* property) {
     const QRegularExpression rx(QStringLiteral("(?:^|;)\\s*%1\\s*:\\s*([0-9.]+)\\s*(pt|px|in|cm|mm)?")
                                     .arg(QLatin1String(property)));
@@ -102,12 +108,19 @@ qreal CssLengthToPixels(const QString& style, const char* property) {
     return v * 96 / 72; // points, also when no unit is given
 }
 
+// The Windows metafiles of a document, while placeholders stand in for them.
+struct Metafile {
+    QByteArray bytes;
+    QSizeF size; // as the document shows it; empty when it gives none
+};
+
 class DocxBuilder {
 public:
     DocxBuilder(DocxPackage& package, QTextDocument* doc, QStringList* notes)
         : package_(package), doc_(doc), notes_(notes), cursor_(doc) {}
 
     bool build(const QString& mainPart, QString* error);
+    const QList<Metafile>& metafiles() const { return metafiles_; }
 
 private:
     bool nextChild();
@@ -142,6 +155,7 @@ private:
     QString paragraphStyle_;
     QTextCharFormat paragraphChars_;
     bool blockFresh_ = true; // the cursor's block is empty and not yet taken by a paragraph
+    QList<Metafile> metafiles_;
     int depth_ = 0;
     QString error_;
 };
@@ -403,7 +417,12 @@ void DocxBuilder::insertPicture(const QString& embedId, const QString& linkId, Q
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader probe(&buffer);
+    int metafile = -1;
     if (!probe.canRead()) {
+        if (MetafileRasteriser::isMetafile(bytes)) {
+            metafile = int(metafiles_.size());
+            metafiles_ << Metafile{bytes, size};
+        }
         const QString suffix = QFileInfo(found->target).suffix().toUpper();
         bytes = PlaceholderPicture(suffix.isEmpty() ? QStringLiteral("未知格式") : suffix);
         size = QSizeF();
@@ -411,7 +430,9 @@ void DocxBuilder::insertPicture(const QString& embedId, const QString& linkId, Q
     PartPicture picture;
     picture.bytes = bytes;
     QTextImageFormat image = PictureFormat::make(PictureStore::of(doc_)->add(bytes), picture);
-    if (size.width() >= 1 && size.height() >= 1 && size.width() < 20000 && size.height() < 20000) {
+    if (metafile >= 0)
+        image.setProperty(OfficeImage::MetafileIndex, metafile);
+    if (PlausibleSize(size)) {
         image.setWidth(size.width());
         image.setHeight(size.height());
     }
@@ -534,10 +555,57 @@ void DocxBuilder::table() {
     leave();
 }
 
+// Puts LibreOffice's drawings of the metafiles in place of their placeholders; a placeholder
+// stays where it could not draw one.
+void DrawMetafiles(QTextDocument* doc, const QList<Metafile>& metafiles, DocConverter* converter,
+                   QStringList* notes) {
+    QList<QPair<int, QTextImageFormat>> placeholders;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.charFormat().hasProperty(OfficeImage::MetafileIndex))
+                for (int i = 0; i < f.length(); ++i)
+                    placeholders << qMakePair(f.position() + i, f.charFormat().toImageFormat());
+        }
+    QList<QByteArray> pictures(metafiles.size());
+    QString error;
+    if (converter) {
+        QList<QByteArray> bytes;
+        for (const Metafile& m : metafiles)
+            bytes << m.bytes;
+        pictures = MetafileRasteriser(*converter).toPng(bytes, &error);
+    }
+    int missing = 0;
+    QTextCursor cursor(doc);
+    for (auto [position, format] : placeholders) {
+        const int index = format.intProperty(OfficeImage::MetafileIndex);
+        format.clearProperty(OfficeImage::MetafileIndex);
+        const QByteArray png = pictures.value(index);
+        if (png.isEmpty()) {
+            ++missing;
+        } else {
+            format.setName(PictureStore::of(doc)->add(png));
+            const QSizeF size = metafiles.value(index).size;
+            format.clearProperty(QTextFormat::ImageWidth);
+            format.clearProperty(QTextFormat::ImageHeight);
+            if (PlausibleSize(size)) {
+                format.setWidth(size.width());
+                format.setHeight(size.height());
+            }
+        }
+        cursor.setPosition(position);
+        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(format);
+    }
+    if (missing > 0 && notes)
+        *notes << (error.isEmpty() ? QStringLiteral("文档中有%1幅WMF/EMF图片无法显示，以占位图代替。").arg(missing)
+                                   : QStringLiteral("文档中的WMF/EMF图片无法显示，以占位图代替：%1").arg(error));
+}
+
 } // namespace
 
 bool DocxReader::read(const QString& fileName, QTextDocument* doc, QString* error,
-                      QStringList* notes, bool* notPackage) {
+                      QStringList* notes, bool* notPackage, DocConverter* metafiles) {
     QString message;
     if (notPackage)
         *notPackage = false;
@@ -571,6 +639,8 @@ bool DocxReader::read(const QString& fileName, QTextDocument* doc, QString* erro
     PictureStore::of(doc)->clear();
     DocxBuilder builder(package, doc, notes);
     const bool ok = builder.build(mainPart, &message);
+    if (ok && !builder.metafiles().isEmpty())
+        DrawMetafiles(doc, builder.metafiles(), metafiles, notes);
     doc->setUndoRedoEnabled(undo);
     if (!ok)
         return failed();

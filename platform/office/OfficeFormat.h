@@ -13,3 +13,11 @@ enum Property : int {
 };
 constexpr qreal IndentPerLevel = 28.0;
 } // namespace OfficeBlock
+
+// A picture of a read Word document that stands in for a Windows metafile until LibreOffice has
+// drawn it: the index of the metafile among the document's.
+namespace OfficeImage {
+enum Property : int {
+    MetafileIndex = QTextFormat::UserProperty + 0x4f11,
+};
+} // namespace OfficeImage

@@ -27,7 +27,7 @@ bool OfficeViewer::Open(const QString& fileName, QString* error, bool converted)
     const bool isDoc = converted ||
                        QFileInfo(fileName).suffix().compare(QLatin1String("doc"), Qt::CaseInsensitive) == 0;
     bool notPackage = true;
-    if (!isDoc && !DocxReader::read(fileName, document(), error, &notes_, &notPackage) && !notPackage)
+    if (!isDoc && !DocxReader::read(fileName, document(), error, &notes_, &notPackage, converter_.get()) && !notPackage)
         return false; // a damaged or hostile package is not handed to another program
     if ((isDoc || notPackage) && !openConverted(fileName, error))
         return false;
@@ -46,7 +46,7 @@ bool OfficeViewer::openConverted(const QString& fileName, QString* error) {
         return false;
     }
     return converter_->convert(fileName, folder.path(), &copy, error) &&
-           DocxReader::read(copy, document(), error, &notes_);
+           DocxReader::read(copy, document(), error, &notes_, nullptr, converter_.get());
 }
 
 WordRange OfficeViewer::selectionRange() const {

@@ -130,6 +130,17 @@ QString fixtureQuestionText(const QString& id) {
     return doc.toPlainText();
 }
 
+// Messages as a program that reports errors by ending the running action takes them: an error
+// box throws once it is recorded.
+class ErrorsEndTheAction : public ScriptedMessageService {
+protected:
+    void message(Kind kind, const QString& caption, const QString& text) override {
+        ScriptedMessageService::message(kind, caption, text);
+        if (kind == Kind::Error)
+            throw std::runtime_error(text.toStdString());
+    }
+};
+
 } // namespace
 
 class TestInputImportWord : public QObject {
@@ -147,11 +158,13 @@ private slots:
     void stripQuestionNumber();
     void singleCut();
     void cuttingWithoutDocument();
+    void openingWarnsOfPicturesLeftOut();
     void reformatDocTwice();
     void saveAll();
     void tabActions();
     void escapeAsksWhileUnsaved();
     void followingTheDocument();
+    void followingTheDocumentAfterAnErrorInACut();
     void automaticNumbering_data();
     void automaticNumbering();
     void setBaseNoDialog();
@@ -421,6 +434,28 @@ void TestInputImportWord::singleCut() {
     QCOMPARE(QApplication::clipboard()->text(), QString("the user's clipboard"));
 }
 
+// Without LibreOffice a metafile picture keeps its placeholder: the document opens, and the user
+// is told why and what to install.
+void TestInputImportWord::openingWarnsOfPicturesLeftOut() {
+    Window w;
+    QByteArray emf(120, '\0');
+    emf[0] = 1;
+    emf.replace(40, 4, " EMF");
+    const QString file = w.dir.filePath("emf.docx");
+    QVERIFY(DocxFixture::write(file, "<w:p>" + Run("1.") + inlinePicture("rId1", 952500, 476250) + "</w:p>",
+                               {}, {}, relationships({{"rId1", "media/image1.emf"}}),
+                               {{"word/media/image1.emf", emf}}));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", w.dir.path().toUtf8()); // no soffice there
+    const bool opened = w.open(file);
+    qputenv("PATH", path);
+    QVERIFY(opened);
+    QCOMPARE(w.messages.count(Kind::Warning), 1);
+    QVERIFY2(w.messages.lastText(Kind::Warning).contains("libreoffice-writer-nogui"),
+             qPrintable(w.messages.lastText(Kind::Warning)));
+    QVERIFY(HasPicture(w.doc()->document()));
+}
+
 void TestInputImportWord::cuttingWithoutDocument() {
     Window w;
     QVERIFY(!w.window->actImport_SetNo->isEnabled());
@@ -558,6 +593,33 @@ void TestInputImportWord::followingTheDocument() {
     w.item(2)->SetQuestionStart(500);
     w.window->pcQuestion->setCurrentIndex(2);
     QCOMPARE(w.item(2)->QuestionStart(), w.doc()->paragraphCount());
+}
+
+// A cut that an error ends early (question 45 holds tables nested deeper than a question part
+// can hold) keeps the questions before it, hides the progress window, and the tabs still follow
+// the document.
+void TestInputImportWord::followingTheDocumentAfterAnErrorInACut() {
+    Window w;
+    QByteArray nested = paragraph("cell");
+    for (int level = 0; level < 12; ++level)
+        nested = "<w:tbl><w:tblGrid><w:gridCol/></w:tblGrid><w:tr><w:tc>" + nested +
+                 paragraph("") + "</w:tc></w:tr></w:tbl>";
+    QByteArray body;
+    for (int i = 1; i <= 60; ++i)
+        body += paragraph(QByteArray::number(i) + ".question") + (i == 45 ? nested : QByteArray());
+    QVERIFY(w.open(w.write("table.docx", body)));
+    {
+        ErrorsEndTheAction errors;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, w.window->actImport_Batch_QuestionExecute());
+        QCOMPARE(errors.count(Kind::Error), 1);
+    }
+    QVERIFY(!w.progress.isVisible());
+    QCOMPARE(w.window->pcQuestion->count(), 45);
+    QCOMPARE(w.question(43), QString("question"));
+    QScrollBar* bar = w.window->oViewer->verticalScrollBar();
+    bar->setValue(0);
+    w.window->pcQuestion->setCurrentIndex(40);
+    QTRY_VERIFY(bar->value() > 0);
 }
 
 void TestInputImportWord::automaticNumbering_data() {

@@ -54,6 +54,22 @@ inline QStringList textExport(const QString& file, const QString& outDir) {
     return lines;
 }
 
+// A 60 × 20 mm drawing, its left two thirds red and its right third blue, saved by LibreOffice
+// Draw as a Windows metafile ("wmf" or "emf"); empty without Draw.
+inline QByteArray metafile(const QString& format, const QString& folder) {
+    const QString svg = QDir(folder).filePath(QStringLiteral("drawing.svg"));
+    QFile f(svg);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    f.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60mm\" height=\"20mm\" "
+            "viewBox=\"0 0 60 20\"><rect x=\"0\" y=\"0\" width=\"40\" height=\"20\" "
+            "fill=\"#ff0000\"/><rect x=\"40\" y=\"0\" width=\"20\" height=\"20\" "
+            "fill=\"#0000ff\"/></svg>");
+    f.close();
+    QFile out(convert(svg, format, folder, format));
+    return out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
+}
+
 inline const char* kFodtHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document "
     "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "

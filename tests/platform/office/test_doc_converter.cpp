@@ -1,8 +1,11 @@
 #include "DocConverter.h"
+#include "DocxFixture.h"
 #include "DocxReader.h"
+#include "MetafileRasteriser.h"
 #include "OfficeFixtures.h"
 #include "OfficeFormat.h"
 #include "OfficeViewer.h"
+#include "PartItems.h"
 
 #include <QDeadlineTimer>
 #include <QTextBlock>
@@ -27,7 +30,43 @@ QStringList LabelledParagraphs(const QTextDocument& doc) {
 }
 
 bool ProcessGone(qint64 pid) {
-    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// A stand-in for soffice that never finishes and leaves a helper of its own running meanwhile,
+// whose process id it writes to `helperPid`.
+QString HungConverter(const QTemporaryDir& dir, const QString& helperPid) {
+    const QString script = dir.filePath("hung-soffice");
+    QFile f(script);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(QByteArray("#!/bin/sh\nsleep 300 &\necho $! > '") + helperPid.toUtf8() + "'\nwait\n");
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    return script;
+}
+
+// The helper's process id as the stand-in wrote it; 0 when it wrote none.
+qint64 HelperPid(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+}
+
+QList<PartPicture> Pictures(const QTextDocument& doc) {
+    QList<PartPicture> pictures;
+    for (const PartItem& item : PartItems::list(doc))
+        if (item.kind == PartItemKind::Picture)
+            pictures << *PartItems::picture(doc, item.index);
+    return pictures;
+}
+
+// The drawing of OfficeFixtures::metafile: red on the left, blue on the right.
+bool IsTheDrawing(const QImage& image) {
+    if (image.width() < 60 || image.height() < 20)
+        return false;
+    const QColor left = image.pixelColor(image.width() * 3 / 10, image.height() / 2);
+    const QColor right = image.pixelColor(image.width() * 17 / 20, image.height() / 2);
+    return left.red() > 200 && left.blue() < 60 && right.blue() > 200 && right.red() < 60;
 }
 
 } // namespace
@@ -40,6 +79,9 @@ private slots:
     void hungConverterIsKilledAtTheTimeout();
     void labelsEqualLibreOfficeTextExport();
     void docSavedByLibreOfficeOpensAsItsDocx();
+    void metafilesDrawnByLibreOffice_data();
+    void metafilesDrawnByLibreOffice();
+    void oversizedMetafileIsNotHandedOn();
 
 private:
     QTemporaryDir dir_;
@@ -67,14 +109,9 @@ void TestDocConverter::missingLibreOfficeNamesThePackage() {
 }
 
 void TestDocConverter::hungConverterIsKilledAtTheTimeout() {
-    // A converter that never finishes and leaves a helper of its own running meanwhile.
-    const QString script = dir_.filePath("hung-soffice");
     const QString helperPid = dir_.filePath("helper.pid");
-    QFile f(script);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray("#!/bin/sh\nsleep 300 &\necho $! > '") + helperPid.toUtf8() + "'\nwait\n");
-    f.close();
-    QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
+    const QString script = HungConverter(dir_, helperPid);
+    QVERIFY(!script.isEmpty());
     const QString source = dir_.filePath("a.doc");
     QFile(source).open(QIODevice::WriteOnly);
 
@@ -88,12 +125,7 @@ void TestDocConverter::hungConverterIsKilledAtTheTimeout() {
     QVERIFY(!converter.convert(source, dir_.path(), &copy, &error));
     QVERIFY2(error.contains(QString::fromUtf8("超时")), qPrintable(error));
     QVERIFY(clock.elapsed() >= 1400);
-
-    QFile pidFile(helperPid);
-    QVERIFY(pidFile.open(QIODevice::ReadOnly));
-    const qint64 pid = pidFile.readAll().trimmed().toLongLong();
-    QVERIFY(pid > 0);
-    QTRY_VERIFY_WITH_TIMEOUT(ProcessGone(pid), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(ProcessGone(HelperPid(helperPid)), 20000);
 }
 
 void TestDocConverter::labelsEqualLibreOfficeTextExport() {
@@ -145,6 +177,107 @@ void TestDocConverter::docSavedByLibreOfficeOpensAsItsDocx() {
     QFile after(doc);
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), before);
+}
+
+void TestDocConverter::metafilesDrawnByLibreOffice_data() {
+    QTest::addColumn<QString>("converter");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("drawn") << QString() << QString::fromUtf8("1幅");
+    QTest::newRow("LibreOffice missing") << QString("missing") << QString("libreoffice-writer-nogui");
+    QTest::newRow("LibreOffice hung") << QString("hung") << QString::fromUtf8("超时");
+}
+
+// A WMF (DrawingML) and an EMF (VML) saved by LibreOffice are drawn as PNG at the size the
+// document gives them; a damaged EMF, and every metafile when LibreOffice is missing or hangs,
+// keeps its placeholder, and the document opens all the same.
+void TestDocConverter::metafilesDrawnByLibreOffice() {
+    QFETCH(QString, converter);
+    QFETCH(QString, note);
+    if (OfficeFixtures::soffice().isEmpty())
+        QSKIP("LibreOffice (libreoffice-writer-nogui) is not installed");
+    const QByteArray wmf = OfficeFixtures::metafile("wmf", dir_.path());
+    const QByteArray emf = OfficeFixtures::metafile("emf", dir_.path());
+    if (wmf.isEmpty() || emf.isEmpty())
+        QSKIP("LibreOffice Draw (libreoffice-draw-nogui) is not installed");
+    QVERIFY(MetafileRasteriser::isMetafile(wmf) && MetafileRasteriser::isMetafile(emf));
+    // The damaged one keeps its header and loses its records.
+    QByteArray damaged = emf.left(108) + QByteArray(400, '\xff');
+    QVERIFY(MetafileRasteriser::isMetafile(damaged));
+
+    using namespace DocxFixture;
+    const QString file = dir_.filePath("metafiles.docx");
+    QVERIFY(write(file,
+                  "<w:p><w:r><w:t>wmf:</w:t></w:r>" + inlinePicture("rId1", 2160000, 720000) + "</w:p>"
+                  "<w:p><w:r><w:pict><v:shape style=\"width:30mm;height:10mm\"><v:imagedata r:id=\"rId2\"/>"
+                  "</v:shape></w:pict></w:r></w:p>"
+                  "<w:p>" + inlinePicture("rId3", 952500, 476250) + "</w:p>",
+                  {}, {},
+                  relationships({{"rId1", "media/image1.wmf"}, {"rId2", "media/image2.emf"},
+                                 {"rId3", "media/image3.emf"}}),
+                  {{"word/media/image1.wmf", wmf}, {"word/media/image2.emf", emf},
+                   {"word/media/image3.emf", damaged}}));
+    QTextDocument withoutConverter;
+    QString error;
+    QVERIFY2(DocxReader::read(file, &withoutConverter, &error), qPrintable(error));
+    const QList<PartPicture> placeholders = Pictures(withoutConverter);
+    QCOMPARE(placeholders.size(), 3);
+
+    DocConverter office;
+    const QString helperPid = dir_.filePath("helper.pid");
+    if (converter == "missing")
+        office.setProgram(dir_.filePath("no-such-soffice"));
+    if (converter == "hung") {
+        office.setProgram(HungConverter(dir_, helperPid));
+        office.setTimeoutMs(1500);
+    }
+    QTextDocument doc;
+    QStringList notes;
+    QVERIFY2(DocxReader::read(file, &doc, &error, &notes, nullptr, &office), qPrintable(error));
+    QCOMPARE(doc.toPlainText().left(4), QString("wmf:"));
+    const QList<PartPicture> pictures = Pictures(doc);
+    QCOMPARE(pictures.size(), 3);
+    QVERIFY2(notes.join('\n').contains(note), qPrintable(notes.join('\n')));
+    QCOMPARE(pictures[2].bytes, placeholders[2].bytes);
+    QList<QTextImageFormat> formats;
+    for (const PartItem& item : PartItems::list(doc))
+        if (item.kind == PartItemKind::Picture) {
+            formats << item.format.toImageFormat();
+            QVERIFY(!item.format.hasProperty(OfficeImage::MetafileIndex));
+        }
+    if (converter.isEmpty()) {
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(pictures[i].isPng());
+            QVERIFY2(IsTheDrawing(pictures[i].image()), qPrintable(QString::number(i)));
+        }
+        QCOMPARE(qRound(formats[0].width()), 227); // 60 mm
+        QCOMPARE(qRound(formats[0].height()), 76);
+        QCOMPARE(qRound(formats[1].width()), 113); // 30 mm
+    } else {
+        QCOMPARE(pictures[0].bytes, placeholders[0].bytes);
+        QCOMPARE(pictures[1].bytes, placeholders[1].bytes);
+    }
+    if (converter == "hung")
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessGone(HelperPid(helperPid)), 20000);
+}
+
+// A metafile larger than any picture of a document is never handed to LibreOffice; the others of
+// the same run are drawn.
+void TestDocConverter::oversizedMetafileIsNotHandedOn() {
+    if (OfficeFixtures::soffice().isEmpty())
+        QSKIP("LibreOffice (libreoffice-writer-nogui) is not installed");
+    const QByteArray wmf = OfficeFixtures::metafile("wmf", dir_.path());
+    if (wmf.isEmpty())
+        QSKIP("LibreOffice Draw (libreoffice-draw-nogui) is not installed");
+    // Bytes after the end record are ignored by readers, so the large one would draw as well.
+    const QByteArray large = wmf + QByteArray(MetafileRasteriser::MaxMetafileBytes, '\0');
+    DocConverter office;
+    QString error;
+    const QList<QByteArray> drawn = MetafileRasteriser(office).toPng({large, wmf, large.left(wmf.size() + 64)}, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(drawn.size(), 3);
+    QVERIFY(drawn[0].isEmpty());
+    QVERIFY(IsTheDrawing(QImage::fromData(drawn[1])));
+    QVERIFY(IsTheDrawing(QImage::fromData(drawn[2])));
 }
 
 QTEST_MAIN(TestDocConverter)
