@@ -1,72 +1,46 @@
 #include "Base64Text.h"
 
-#include <array>
+using namespace Base64Alphabet;
 
-namespace {
+Base64Text::Decoder::Decoder(qsizetype characters)
+    : bytes_(characters / 4 * 3 + 3, Qt::Uninitialized), out_(bytes_.data()) {}
 
-constexpr quint8 Invalid = 0xFF;
-constexpr quint8 Blank = 0xFE;
-constexpr quint8 Pad = 0xFD;
-
-constexpr std::array<quint8, 128> makeTable() {
-    std::array<quint8, 128> table{};
-    for (auto& entry : table)
-        entry = Invalid;
-    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (quint8 i = 0; i < 64; ++i)
-        table[size_t(alphabet[i])] = i;
-    table['\r'] = table['\n'] = table[' '] = table['\t'] = Blank;
-    table['='] = Pad;
-    return table;
+bool Base64Text::Decoder::addOther(quint8 value) {
+    if (value < 64)
+        return false; // a character after the padding
+    if (value == Pad) {
+        if (count_ + padding_ < 2 || count_ + padding_ >= 4)
+            return false;
+        ++padding_;
+        return true;
+    }
+    return value == Blank;
 }
 
-constexpr std::array<quint8, 128> table = makeTable();
-
-} // namespace
-
-std::optional<QByteArray> Base64Text::decode(QStringView text) {
-    QByteArray bytes(text.size() / 4 * 3 + 3, Qt::Uninitialized);
-    char* out = bytes.data();
-    quint32 group = 0;
-    int count = 0;   // characters in the current group
-    int padding = 0; // "=" seen; only blanks may follow
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode();
-        const quint8 value = unit < 128 ? table[unit] : Invalid;
-        if (value < 64) {
-            if (padding)
-                return std::nullopt;
-            group = (group << 6) | value;
-            if (++count == 4) {
-                *out++ = char(group >> 16);
-                *out++ = char(group >> 8);
-                *out++ = char(group);
-                group = 0;
-                count = 0;
-            }
-        } else if (value == Pad) {
-            if (count + padding < 2 || count + padding >= 4)
-                return std::nullopt;
-            ++padding;
-        } else if (value != Blank) {
-            return std::nullopt;
-        }
-    }
-    if (padding && count + padding != 4)
+std::optional<QByteArray> Base64Text::Decoder::finish() {
+    if (padding_ && count_ + padding_ != 4)
         return std::nullopt;
-    switch (count) { // a last group without (or with) its padding
+    switch (count_) { // a last group without (or with) its padding
     case 0:
         break;
     case 2:
-        *out++ = char(group >> 4);
+        *out_++ = char(group_ >> 4);
         break;
     case 3:
-        *out++ = char(group >> 10);
-        *out++ = char(group >> 2);
+        *out_++ = char(group_ >> 10);
+        *out_++ = char(group_ >> 2);
         break;
     default:
         return std::nullopt;
     }
-    bytes.truncate(out - bytes.constData());
-    return bytes;
+    bytes_.truncate(out_ - bytes_.constData());
+    return std::move(bytes_);
+}
+
+std::optional<QByteArray> Base64Text::decode(QStringView text) {
+    Decoder decoder(text.size());
+    const char16_t* units = text.utf16();
+    if (!decoder.add(units, units + text.size()))
+        return std::nullopt;
+    return decoder.finish();
 }

@@ -5,20 +5,8 @@
 #include "uSmUpload.h"
 #include "uWinPublic.h"
 
-#include <QJsonObject>
-
 TdmUpload* dmUpload = nullptr;
 QString AppPath;
-
-namespace {
-
-QJsonObject bodyObject(const RestCall& call) {
-    if (!call.body.isObject())
-        throw RestError(RestServer::notAnObjectMessage(), 400);
-    return call.body.toObject();
-}
-
-} // namespace
 
 TdmUpload::TdmUpload(const QString& listenAddress, QObject* parent)
     : QObject(parent), listenAddress_(listenAddress), server_("API") {
@@ -41,16 +29,15 @@ void TdmUpload::publishMethods() {
     server_.addMethod(cls, "ReverseString", [](const RestCall& call) {
         return TsmUpload().ReverseString(call.argument(0));
     });
-    server_.addMethod(cls, "UpdateUpload", [](const RestCall& call) {
-        return TsmUpload().UpdateUpload(bodyObject(call));
-    });
-    server_.addMethod(
-        cls, "UpdateUploadJSONArray",
-        [](const RestCall& call) { return TsmUpload().UpdateUploadJSONArray(call.rawBody); },
-        RestServer::BodyForm::Raw);
-    server_.addMethod(cls, "UpdateUploadMulti", [](const RestCall& call) {
-        return TsmUpload().UpdateUploadMulti(bodyObject(call));
-    });
+    // The picture methods read their bodies themselves, straight from the text as sent.
+    const auto raw = [this, &cls](const QString& name, QString (TsmUpload::*method)(const QByteArray&)) {
+        server_.addMethod(
+            cls, name, [method](const RestCall& call) { return (TsmUpload().*method)(call.rawBody); },
+            RestServer::BodyForm::Raw);
+    };
+    raw("UpdateUpload", &TsmUpload::UpdateUpload);
+    raw("UpdateUploadJSONArray", &TsmUpload::UpdateUploadJSONArray);
+    raw("UpdateUploadMulti", &TsmUpload::UpdateUploadMulti);
 }
 
 void TdmUpload::DataModuleCreate() {

@@ -1,6 +1,6 @@
 #include "uSmUpload.h"
 
-#include "Base64Text.h"
+#include "JsonBase64Reader.h"
 #include "JsonByteArrayReader.h"
 #include "RestServer.h"
 #include "UploadStore.h"
@@ -19,36 +19,51 @@ TsmUpload::HandOff& handOffTarget() {
     return target;
 }
 
-QJsonValue member(const QJsonObject& jo, const QString& name) {
-    const QJsonValue value = jo.value(name);
-    if (value.isUndefined())
+QJsonValue::Type typeOf(const QJsonObject& jo, const QString& name) {
+    return jo.value(name).type();
+}
+
+QJsonValue::Type typeOf(const JsonBase64Reader::Object& jo, const QString& name) {
+    return jo.type(name);
+}
+
+// A member the method reads must be there, and of its type.
+template <typename Object>
+void require(const Object& jo, const QString& name, QJsonValue::Type type) {
+    const QJsonValue::Type found = typeOf(jo, name);
+    if (found == QJsonValue::Undefined)
         throw RestError(QStringLiteral("请求缺少成员 \"%1\"").arg(name), 400);
-    return value;
-}
-
-QJsonValue textValue(const QJsonObject& jo, const QString& name) {
-    const QJsonValue value = member(jo, name);
-    if (!value.isString())
+    if (found != type && type == QJsonValue::String)
         throw RestError(QStringLiteral("成员 \"%1\" 应为文本").arg(name), 400);
-    return value;
-}
-
-QString textMember(const QJsonObject& jo, const QString& name) {
-    return textValue(jo, name).toString();
-}
-
-QJsonArray arrayMember(const QJsonObject& jo, const QString& name) {
-    const QJsonValue value = member(jo, name);
-    if (!value.isArray())
+    if (found != type)
         throw RestError(QStringLiteral("成员 \"%1\" 应为数组").arg(name), 400);
-    return value.toArray();
 }
 
-QByteArray decodeBase64(const QJsonValue& value) {
-    const auto decoded = Base64Text::decode(value.toString());
+template <typename Object> QString fileNameOf(const Object& jo) {
+    require(jo, "fileName", QJsonValue::String);
+    return jo.value("fileName").toString();
+}
+
+QByteArray decodeBase64(const JsonBase64Reader::Object& jo) {
+    require(jo, "file", QJsonValue::String);
+    auto decoded = jo.base64("file");
     if (!decoded)
         throw RestError(QStringLiteral("文件内容不是有效的 Base64 编码"), 400);
-    return *decoded;
+    return std::move(*decoded);
+}
+
+[[noreturn]] void refuseBody(bool json) {
+    throw RestError(json ? RestServer::notAnObjectMessage() : RestServer::notJsonMessage(), 400);
+}
+
+// The body of a picture upload, read without a JSON value of the picture's text.
+JsonBase64Reader::Object uploadObject(const QByteArray& body) {
+    if (body.isEmpty())
+        refuseBody(true);
+    auto read = JsonBase64Reader::read(body, {"fileName", "file", "files"});
+    if (read.verdict != JsonBase64Reader::Verdict::Read)
+        refuseBody(read.verdict == JsonBase64Reader::Verdict::NotAnObject);
+    return std::move(read.object);
 }
 
 } // namespace
@@ -83,8 +98,7 @@ QString TsmUpload::dayFolder() {
     return folder;
 }
 
-QString TsmUpload::store(const QJsonObject& item, const QByteArray& bytes) {
-    const QString sent = textMember(item, "fileName");
+QString TsmUpload::store(const QString& sent, const QByteArray& bytes) {
     const QString name = UploadStore::safeFileName(sent);
     if (name.isEmpty())
         throw RestError(QStringLiteral("文件名无效：%1").arg(sent), 400);
@@ -102,8 +116,10 @@ QString TsmUpload::store(const QJsonObject& item, const QByteArray& bytes) {
     return path;
 }
 
-QString TsmUpload::UpdateUpload(const QJsonObject& jo) {
-    const QString path = store(jo, decodeBase64(textValue(jo, "file")));
+QString TsmUpload::UpdateUpload(const QByteArray& body) {
+    const JsonBase64Reader::Object jo = uploadObject(body);
+    const QByteArray bytes = decodeBase64(jo);
+    const QString path = store(fileNameOf(jo), bytes);
     QThread::msleep(HandOffDelayMs);
     HandOff handOff;
     {
@@ -117,32 +133,33 @@ QString TsmUpload::UpdateUpload(const QJsonObject& jo) {
 
 QString TsmUpload::UpdateUploadJSONArray(const QByteArray& body) {
     if (body.isEmpty())
-        throw RestError(RestServer::notAnObjectMessage(), 400);
+        refuseBody(true);
     const auto read = JsonByteArrayReader::read(body, "file", {"fileName"});
     switch (read.verdict) {
     case JsonByteArrayReader::Verdict::NotJson:
-        throw RestError(RestServer::notJsonMessage(), 400);
     case JsonByteArrayReader::Verdict::NotAnObject:
-        throw RestError(RestServer::notAnObjectMessage(), 400);
+        refuseBody(read.verdict == JsonByteArrayReader::Verdict::NotAnObject);
     case JsonByteArrayReader::Verdict::NotAByte:
         throw RestError("Cannot convert JSON input into a stream");
     case JsonByteArrayReader::Verdict::Read:
         break;
     }
     if (!read.bytes)
-        arrayMember(read.members, "file"); // missing or not an array: refused as such
-    store(read.members, *read.bytes);
+        require(read.members, "file", QJsonValue::Array); // missing or not an array
+    store(fileNameOf(read.members), *read.bytes);
     return "success";
 }
 
-QString TsmUpload::UpdateUploadMulti(const QJsonObject& jo) {
-    const QJsonArray files = arrayMember(jo, "files");
+// Each picture is decoded only when its turn comes, so the body costs one picture at a time.
+QString TsmUpload::UpdateUploadMulti(const QByteArray& body) {
+    const JsonBase64Reader::Object jo = uploadObject(body);
+    require(jo, "files", QJsonValue::Array);
     dayFolder();
-    for (const QJsonValue& element : files) {
-        if (!element.isObject())
+    jo.forEachElement("files", [](const JsonBase64Reader::Object* item) {
+        if (!item)
             throw RestError(QStringLiteral("\"files\" 的元素应为对象"), 400);
-        const QJsonObject item = element.toObject();
-        store(item, decodeBase64(textValue(item, "file")));
-    }
+        const QByteArray bytes = decodeBase64(*item);
+        store(fileNameOf(*item), bytes);
+    });
     return {};
 }

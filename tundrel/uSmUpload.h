@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QJsonObject>
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -11,13 +11,15 @@ class TsmUpload {
 public:
     QString EchoString(const QString& Value);
     QString ReverseString(const QString& Value);
-    // {"fileName": text, "file": Base64}: stores the picture and shows it in the viewer.
-    QString UpdateUpload(const QJsonObject& jo);
+    // {"fileName": text, "file": Base64}: stores the picture and shows it in the viewer. The
+    // bodies of these methods are read as sent: a picture's text is several megabytes, and a
+    // JSON value of it (then its UTF-16 copy) would cost a multiple of that.
+    QString UpdateUpload(const QByteArray& body);
     // {"fileName": text, "file": [byte numbers]}, read from the body as sent: a JSON value per
     // element would take tens of times the body's size.
     QString UpdateUploadJSONArray(const QByteArray& body);
     // {"files": [{"fileName", "file": Base64}, ...]}, stored in order.
-    QString UpdateUploadMulti(const QJsonObject& jo);
+    QString UpdateUploadMulti(const QByteArray& body);
 
     // Where a stored picture's full path goes (the viewer by default).
     using HandOff = std::function<void(const QString& path)>;
@@ -27,6 +29,6 @@ public:
 
 private:
     // Stores one picture in today's folder and returns its full path.
-    static QString store(const QJsonObject& item, const QByteArray& bytes);
+    static QString store(const QString& sentName, const QByteArray& bytes);
     static QString dayFolder();
 };

@@ -1,10 +1,12 @@
-// Throughput of UploadMulti over loopback: 8 clients post 2 MB pictures for 20 s, against the
-// floor of decoding the same Base64 with the server's decoder and writing the same bytes
-// (temporary file and rename, as the server does) in this process, with as many threads, in the
-// same run.
+// Throughput of UploadMulti over loopback: 8 clients post 2 MB pictures, against the floor of
+// decoding the same Base64 with the server's decoder and writing the same bytes (temporary file
+// and rename, as the server does) in this process, with as many threads. The two phases
+// alternate over several rounds, each taking the lead in turn, so that a change in the machine's
+// load falls on both; the medians and the median of the rounds' ratios are reported.
 //
-//   build/bench-bin/bench_upload [--seconds S] [--clients N] [--size-mb M]
+//   build/bench-bin/bench_upload [--rounds R] [--seconds S] [--clients N] [--size-mb M]
 
+#include "../BenchTiming.h"
 #include "Base64Text.h"
 #include "BenchServer.h"
 #include "UploadStore.h"
@@ -26,7 +28,8 @@
 namespace {
 
 struct Options {
-    int seconds = 20;
+    int rounds = 5;
+    int seconds = 5; // each phase of a round
     int clients = 8;
     int sizeMb = 2;
 };
@@ -34,7 +37,9 @@ struct Options {
 Options parse(const QStringList& args) {
     Options options;
     for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--seconds")
+        if (args[i] == "--rounds")
+            options.rounds = qMax(1, args[i + 1].toInt());
+        else if (args[i] == "--seconds")
             options.seconds = args[i + 1].toInt();
         else if (args[i] == "--clients")
             options.clients = args[i + 1].toInt();
@@ -87,13 +92,14 @@ int main(int argc, char** argv) {
     // Floor: decode and write, no HTTP and no JSON.
     const QString floorDir = server.folder.filePath("floor");
     QDir().mkpath(floorDir);
-    const auto [floorCount, floorSeconds] =
-        runFor(options.clients, options.seconds, [&](int thread, long) {
+    const auto floorPhase = [&] {
+        return runFor(options.clients, options.seconds, [&](int thread, long) {
             const auto decoded = Base64Text::decode(base64);
             QString error;
             return decoded && UploadStore::writeFile(QString("%1/%2.bin").arg(floorDir).arg(thread),
                                                      *decoded, &error);
         });
+    };
 
     // Through the server: one client connection per thread, kept alive.
     std::vector<std::string> bodies;
@@ -110,22 +116,39 @@ int main(int argc, char** argv) {
         clients.back()->set_read_timeout(30, 0);
         clients.back()->set_write_timeout(30, 0);
     }
-    const auto [httpCount, httpSeconds] =
-        runFor(options.clients, options.seconds, [&](int thread, long) {
+    const auto serverPhase = [&] {
+        return runFor(options.clients, options.seconds, [&](int thread, long) {
             const auto reply = clients[thread]->Post("/API/TSmUpload/UploadMulti", bodies[thread],
                                                      "application/json");
             return reply && reply->status == 200;
         });
+    };
 
-    const double floorRate = floorCount * megabytes / floorSeconds;
-    const double httpRate = httpCount * megabytes / httpSeconds;
-    std::printf("upload bench: %d clients, %.1f MB pictures, %d s each\n", options.clients,
-                megabytes, options.seconds);
-    std::printf("floor (decode + write in process): %ld pictures in %.1f s = %.1f MB/s\n",
-                floorCount, floorSeconds, floorRate);
-    std::printf("UploadMulti over loopback:         %ld pictures in %.1f s = %.1f MB/s\n",
-                httpCount, httpSeconds, httpRate);
-    std::printf("ratio server / floor: %.2f (aim >= 0.50)\n", httpRate / floorRate);
+    std::printf("upload bench: %d clients, %.1f MB pictures, %d rounds of %d s a phase\n",
+                options.clients, megabytes, options.rounds, options.seconds);
+    const auto rate = [megabytes](std::pair<long, double> phase) {
+        return phase.first * megabytes / phase.second;
+    };
+    std::vector<double> floorRates, serverRates, ratios;
+    for (int round = 0; round < options.rounds; ++round) {
+        double floorRate = 0, serverRate = 0;
+        if (round % 2 == 0) {
+            floorRate = rate(floorPhase());
+            serverRate = rate(serverPhase());
+        } else {
+            serverRate = rate(serverPhase());
+            floorRate = rate(floorPhase());
+        }
+        floorRates.push_back(floorRate);
+        serverRates.push_back(serverRate);
+        ratios.push_back(serverRate / floorRate);
+        std::printf("round %d (%s first): floor %7.1f MB/s, UploadMulti %7.1f MB/s, ratio %.2f\n",
+                    round + 1, round % 2 == 0 ? "floor" : "server", floorRate, serverRate,
+                    serverRate / floorRate);
+    }
+    std::printf("median floor (decode + write in process): %7.1f MB/s\n", median(floorRates));
+    std::printf("median UploadMulti over loopback:         %7.1f MB/s\n", median(serverRates));
+    std::printf("median ratio server / floor: %.2f (aim >= 0.50)\n", median(ratios));
     std::printf("peak resident memory: %ld KiB\n", BenchServer::memoryKiB("VmHWM:"));
     return 0;
 }

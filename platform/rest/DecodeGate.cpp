@@ -1,23 +1,31 @@
 #include "DecodeGate.h"
 
+#include <algorithm>
 #include <chrono>
 
-bool DecodeGate::enter(int waitMs) {
+bool DecodeGate::enter(qint64 bytes, int waitMs) {
     std::unique_lock<std::mutex> locker(lock_);
-    if (!freed_.wait_for(locker, std::chrono::milliseconds(waitMs),
-                         [this] { return closed_ || free_ > 0; }) ||
-        closed_)
-        return false;
-    --free_;
-    return true;
+    const quint64 ticket = nextTicket_++;
+    waiting_.push_back(ticket);
+    const bool turn = changed_.wait_for(locker, std::chrono::milliseconds(waitMs), [&] {
+        return closed_ || (waiting_.front() == ticket && fits(bytes));
+    });
+    waiting_.erase(std::find(waiting_.begin(), waiting_.end(), ticket));
+    const bool admitted = turn && !closed_;
+    if (admitted)
+        used_ += bytes;
+    // The next in line is at the front now, and may fit beside this one.
+    locker.unlock();
+    changed_.notify_all();
+    return admitted;
 }
 
-void DecodeGate::leave() {
+void DecodeGate::leave(qint64 bytes) {
     {
         std::lock_guard<std::mutex> locker(lock_);
-        ++free_;
+        used_ -= bytes;
     }
-    freed_.notify_one();
+    changed_.notify_all();
 }
 
 void DecodeGate::close() {
@@ -25,5 +33,10 @@ void DecodeGate::close() {
         std::lock_guard<std::mutex> locker(lock_);
         closed_ = true;
     }
-    freed_.notify_all();
+    changed_.notify_all();
+}
+
+int DecodeGate::waiting() {
+    std::lock_guard<std::mutex> locker(lock_);
+    return int(waiting_.size());
 }

@@ -1,5 +1,7 @@
 #include "GuardedHttpServer.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,6 +27,11 @@ GuardedHttpServer::GuardedHttpServer(const Limits& limits, std::string refusalBo
 }
 
 bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
+    // An answer is written as its headers and then its body: held back until the client has
+    // acknowledged the headers, the body would wait for the client's delayed acknowledgement
+    // (some 40 ms) on every request.
+    int on = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     DeadlineStream stream(sock, limits_.bounds);
     std::string address;
     int port = 0;

@@ -106,7 +106,7 @@ RestServer::Reply RestServer::dispatch(const QString& verb, const QByteArray& ta
     const Published& published = *methods->constFind(name.toUpper());
     RestCall call{published.name, segments.mid(3), QJsonValue(QJsonValue::Undefined), {}};
     std::optional<DecodeGate::Place> place;
-    if (body.size() > largeBodyBytes_ && !place.emplace(*gate_, DecodeWaitMs).held())
+    if (body.size() > smallBodyBytes_ && !place.emplace(*gate_, body.size(), DecodeWaitMs).held())
         return failure(503, QStringLiteral("服务器正忙，请稍后再试"));
     if (published.form == BodyForm::Raw)
         call.rawBody = body;
@@ -139,7 +139,7 @@ bool RestServer::start(const QString& host, int port, QString* error) {
     // sized buffers stay with the allocator, which spares the page faults of fresh memory for
     // every upload.
     mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
-    gate_ = std::make_unique<DecodeGate>(largeDecodes_);
+    gate_ = std::make_unique<DecodeGate>(decodeBudget_);
     wire_ = std::make_unique<Wire>(limits_);
     httplib::Server& http = wire_->http;
     const int workers = workers_;

@@ -67,12 +67,12 @@ public:
     // A request body above this is refused with the error envelope, before it is read.
     void setMaxBodySize(qint64 bytes) { maxBodySize_ = bytes; }
     qint64 maxBodySize() const { return maxBodySize_; }
-    // A body above `bytes` is decoded only while fewer than `atOnce` others are; the rest wait
-    // their turn (and are answered 503 after a long wait). Taken at the next start.
-    void setLargeDecodes(qint64 bytes, int atOnce) {
-        largeBodyBytes_ = bytes;
-        largeDecodes_ = atOnce;
-        gate_ = std::make_unique<DecodeGate>(atOnce);
+    // Bodies above `smallBody` are decoded only while the others being decoded leave room for
+    // them in `budget` bytes; the rest wait their turn (and are answered 503 after a long wait).
+    // Taken at the next start.
+    void setDecodeBudget(qint64 smallBody, qint64 budget) {
+        smallBodyBytes_ = smallBody;
+        decodeBudget_ = budget;
     }
     // Room for the phones of a whole class at once, with some to spare.
     void setWorkerCount(int count) { workers_ = count; }
@@ -111,9 +111,10 @@ private:
     QMap<QString, QMap<QString, Published>> classes_;
     qint64 maxBodySize_ = 32 * 1024 * 1024;
     int workers_ = 64;
-    qint64 largeBodyBytes_ = 1024 * 1024;
-    int largeDecodes_ = 2;
-    std::unique_ptr<DecodeGate> gate_ = std::make_unique<DecodeGate>(largeDecodes_);
+    qint64 smallBodyBytes_ = 1024 * 1024;
+    // Two bodies of the largest size, or a class's worth of phone pictures.
+    qint64 decodeBudget_ = 2 * maxBodySize_;
+    std::unique_ptr<DecodeGate> gate_ = std::make_unique<DecodeGate>(decodeBudget_);
     GuardedHttpServer::Limits limits_;
     int port_ = 0;
     std::unique_ptr<Wire> wire_;

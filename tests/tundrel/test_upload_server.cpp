@@ -203,52 +203,116 @@ private slots:
         QVERIFY(!QFileInfo::exists(server.programFolder.filePath("x.jpg")));
     }
 
+    // What a phone is told when its request is refused: the status and the message, and that
+    // nothing was stored.
     void badRequestsWriteNothing_data() {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
         const QByteArray good = jpegPicture().toBase64();
-        QTest::newRow("bad Base64")
-            << "Upload" << QByteArray("{\"fileName\":\"a.jpg\",\"file\":\"@@not base64!!\"}")
-            << QStringLiteral("文件内容不是有效的 Base64 编码");
-        QTest::newRow("empty name")
-            << "Upload" << QByteArray("{\"fileName\":\"\",\"file\":\"" + good + "\"}")
-            << QStringLiteral("文件名无效：");
-        QTest::newRow("dot dot") << "Upload"
-                                 << QByteArray("{\"fileName\":\"..\",\"file\":\"" + good + "\"}")
-                                 << QStringLiteral("文件名无效：..");
-        QTest::newRow("folder only")
-            << "Upload" << QByteArray("{\"fileName\":\"dir/\",\"file\":\"" + good + "\"}")
-            << QStringLiteral("文件名无效：dir/");
-        QTest::newRow("missing file") << "Upload" << QByteArray("{\"fileName\":\"a.jpg\"}")
-                                      << QStringLiteral("请求缺少成员 \"file\"");
-        QTest::newRow("array out of range")
-            << "UploadJSONArray" << QByteArray("{\"fileName\":\"a.jpg\",\"file\":[255,0,256]}")
-            << "Cannot convert JSON input into a stream";
-        QTest::newRow("array of text")
-            << "UploadJSONArray" << QByteArray("{\"fileName\":\"a.jpg\",\"file\":[\"a\"]}")
-            << "Cannot convert JSON input into a stream";
-        QTest::newRow("array with fraction")
-            << "UploadJSONArray" << QByteArray("{\"fileName\":\"a.jpg\",\"file\":[1.5]}")
-            << "Cannot convert JSON input into a stream";
-        QTest::newRow("file not an array")
-            << "UploadJSONArray" << QByteArray("{\"fileName\":\"a.jpg\",\"file\":\"AAEC\"}")
-            << QStringLiteral("成员 \"file\" 应为数组");
-        QTest::newRow("files not an array") << "UploadMulti" << QByteArray("{\"files\":{}}")
-                                            << QStringLiteral("成员 \"files\" 应为数组");
-        QTest::newRow("body not an object")
-            << "Upload" << QByteArray("[1,2]") << QStringLiteral("请求内容应为 JSON 对象");
+        const QByteArray goodItem = "{\"fileName\":\"a.jpg\",\"file\":\"" + good + "\"}";
+        const QString notJson = QStringLiteral("请求内容不是有效的 JSON");
+        const QString notAnObject = QStringLiteral("请求内容应为 JSON 对象");
+        const QString badBase64 = QStringLiteral("文件内容不是有效的 Base64 编码");
+        const QString outOfRange = "Cannot convert JSON input into a stream";
+        const auto row = [](const char* name, const QString& method, const QByteArray& body,
+                            int status, const QString& message) {
+            QTest::newRow(name) << method << body << status << message;
+        };
+        row("bad Base64", "Upload", "{\"fileName\":\"a.jpg\",\"file\":\"@@not base64!!\"}", 400,
+            badBase64);
+        row("Base64 cut short", "Upload", "{\"fileName\":\"a.jpg\",\"file\":\"" + good + "A\"}",
+            400, badBase64);
+        row("Chinese in the Base64", "Upload",
+            QStringLiteral("{\"fileName\":\"a.jpg\",\"file\":\"AA错C\"}").toUtf8(), 400, badBase64);
+        row("empty name", "Upload", "{\"fileName\":\"\",\"file\":\"" + good + "\"}", 400,
+            QStringLiteral("文件名无效："));
+        row("dot dot", "Upload", "{\"fileName\":\"..\",\"file\":\"" + good + "\"}", 400,
+            QStringLiteral("文件名无效：.."));
+        row("folder only", "Upload", "{\"fileName\":\"dir/\",\"file\":\"" + good + "\"}", 400,
+            QStringLiteral("文件名无效：dir/"));
+        row("missing file", "Upload", "{\"fileName\":\"a.jpg\"}", 400,
+            QStringLiteral("请求缺少成员 \"file\""));
+        row("file not text", "Upload", "{\"fileName\":\"a.jpg\",\"file\":[1,2]}", 400,
+            QStringLiteral("成员 \"file\" 应为文本"));
+        row("missing name", "Upload", "{\"file\":\"" + good + "\"}", 400,
+            QStringLiteral("请求缺少成员 \"fileName\""));
+        row("name not text", "Upload", "{\"fileName\":7,\"file\":\"" + good + "\"}", 400,
+            QStringLiteral("成员 \"fileName\" 应为文本"));
+        row("bad Base64 before a missing name", "Upload", "{\"file\":\"%%%\"}", 400, badBase64);
+        row("empty body", "Upload", "", 400, notAnObject);
+        row("body not JSON", "Upload", "{\"fileName\":\"a.jpg\",\"file\":\"" + good, 400, notJson);
+        row("text after the object", "Upload", goodItem + " x", 400, notJson);
+        row("broken UTF-8 in the Base64", "Upload", "{\"fileName\":\"a.jpg\",\"file\":\"AA\xC3\"}",
+            400, notJson);
+        row("body not an object", "Upload", "[1,2]", 400, notAnObject);
+        row("array out of range", "UploadJSONArray", "{\"fileName\":\"a.jpg\",\"file\":[255,0,256]}",
+            500, outOfRange);
+        row("array of text", "UploadJSONArray", "{\"fileName\":\"a.jpg\",\"file\":[\"a\"]}", 500,
+            outOfRange);
+        row("array with fraction", "UploadJSONArray", "{\"fileName\":\"a.jpg\",\"file\":[1.5]}", 500,
+            outOfRange);
+        row("file not an array", "UploadJSONArray", "{\"fileName\":\"a.jpg\",\"file\":\"AAEC\"}", 400,
+            QStringLiteral("成员 \"file\" 应为数组"));
+        row("files not an array", "UploadMulti", "{\"files\":{}}", 400,
+            QStringLiteral("成员 \"files\" 应为数组"));
+        row("missing files", "UploadMulti", "{\"file\":[]}", 400,
+            QStringLiteral("请求缺少成员 \"files\""));
+        row("element not an object", "UploadMulti", "{\"files\":[3]}", 400,
+            QStringLiteral("\"files\" 的元素应为对象"));
+        row("element without its file", "UploadMulti", "{\"files\":[{\"fileName\":\"a.jpg\"}]}", 400,
+            QStringLiteral("请求缺少成员 \"file\""));
+        row("element of bad Base64", "UploadMulti",
+            "{\"files\":[{\"fileName\":\"a.jpg\",\"file\":\"A\"}]}", 400, badBase64);
+        // A good picture first does not make a broken body partly stored.
+        row("good element, then broken JSON", "UploadMulti", "{\"files\":[" + goodItem + ",", 400,
+            notJson);
+        row("empty multi body", "UploadMulti", "", 400, notAnObject);
+        row("multi body not an object", "UploadMulti", "[" + goodItem + "]", 400, notAnObject);
     }
     void badRequestsWriteNothing() {
         QFETCH(QString, method);
         QFETCH(QByteArray, body);
+        QFETCH(int, status);
         QFETCH(QString, message);
         UploadServerFixture server;
         const HttpAnswer answer = server.post(method, body);
         QVERIFY2(isErrorEnvelope(answer), answer.body.constData());
         QCOMPARE(QJsonDocument::fromJson(answer.body).object().value("error").toString(), message);
+        QCOMPARE(answer.status, status);
         QCOMPARE(server.todayFiles(), QStringList{});
         QCOMPARE(server.paths(), QStringList{});
+    }
+
+    // Picture texts as phone apps' JSON writers send them: escaped slashes, line breaks, no
+    // padding, a byte-order mark. Each is stored as its bytes.
+    void picturesInEveryWritersForm_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("prefix");
+        const QByteArray base64 = jpegPicture(3).toBase64();
+        QByteArray lines = base64;
+        for (qsizetype at = 76; at < lines.size(); at += 78)
+            lines.insert(at, "\\n");
+        QByteArray slashes = base64;
+        slashes.replace("/", "\\/");
+        QByteArray unpadded = base64;
+        unpadded.replace("=", "");
+        QTest::newRow("plain") << base64 << QByteArray();
+        QTest::newRow("escaped slashes") << slashes << QByteArray();
+        QTest::newRow("escaped line breaks") << lines << QByteArray();
+        QTest::newRow("unpadded") << unpadded << QByteArray();
+        QTest::newRow("byte-order mark") << base64 << QByteArray("\xEF\xBB\xBF");
+    }
+    void picturesInEveryWritersForm() {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, prefix);
+        UploadServerFixture server;
+        const QByteArray item = "{\"fileName\":\"p.jpg\",\"file\":\"" + text + "\"}";
+        QCOMPARE(server.post("Upload", prefix + item).body, result("OK"));
+        QCOMPARE(readFile(server.todayFolder() + "/p.jpg"), jpegPicture(3));
+        QCOMPARE(server.post("UploadMulti", prefix + "{\"files\":[" + item + "]}").body, result(""));
+        QCOMPARE(readFile(server.todayFolder() + "/p.jpg"), jpegPicture(3));
     }
 
     void jsonArrayUpload() {

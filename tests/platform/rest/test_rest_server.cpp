@@ -190,19 +190,21 @@ private slots:
         QVERIFY2(slowMostAtOnce >= 2, qPrintable(QString::number(slowMostAtOnce)));
     }
 
-    // Large bodies are decoded a few at a time; small ones are never held up by them.
+    // Large bodies are decoded as many at a time as fit in the budget; small ones are never held
+    // up by it.
     void largeBodiesAreDecodedAFewAtATime_data() {
         QTest::addColumn<int>("bodySize");
-        QTest::addColumn<bool>("bounded");
-        QTest::newRow("large") << 4096 << true;
-        QTest::newRow("small") << 100 << false;
+        QTest::addColumn<int>("mostAtOnce"); // 0: more than the budget would allow large ones
+        QTest::newRow("largest") << 4096 << 2;
+        QTest::newRow("half of the largest") << 2048 << 4;
+        QTest::newRow("small") << 100 << 0;
     }
     void largeBodiesAreDecodedAFewAtATime() {
         QFETCH(int, bodySize);
-        QFETCH(bool, bounded);
+        QFETCH(int, mostAtOnce);
         RestServer server;
         addTestMethods(server);
-        server.setLargeDecodes(1000, 2);
+        server.setDecodeBudget(1000, 8192);
         QVERIFY(server.start("127.0.0.1", 0));
         slowMostAtOnce = 0;
         std::atomic<int> answered{0};
@@ -221,8 +223,8 @@ private slots:
         for (auto& t : clients)
             t.join();
         QCOMPARE(answered.load(), 6);
-        if (bounded)
-            QCOMPARE(slowMostAtOnce.load(), 2);
+        if (mostAtOnce)
+            QCOMPARE(slowMostAtOnce.load(), mostAtOnce);
         else
             QVERIFY2(slowMostAtOnce > 2, qPrintable(QString::number(slowMostAtOnce)));
     }
