@@ -58,21 +58,17 @@ bool JsonBase64Reader::readObject(JsonScanner& scanner, int depth, Object* objec
     if (scanner.take('}'))
         return true;
     do {
-        const char* nameStart = scanner.position();
-        if (!scanner.skipString())
-            return false;
-        const std::optional<QJsonValue> name = JsonScanner::valueOf(nameStart, scanner.position());
-        if (!name || !scanner.take(':'))
+        const std::optional<QString> key = scanner.memberName();
+        if (!key)
             return false;
         scanner.skipSpace();
         const char* valueStart = scanner.position();
         if (!scanner.skipValue(depth))
             return false;
-        const QString key = name->toString();
-        if (!object->wanted_.contains(key))
+        if (!object->wanted_.contains(*key))
             continue;
-        object->members_.removeIf([&key](const Object::Member& m) { return m.name == key; });
-        object->members_.append({key, valueStart, scanner.position()});
+        object->members_.removeIf([&key](const Object::Member& m) { return m.name == *key; });
+        object->members_.append({*key, valueStart, scanner.position()});
     } while (scanner.take(','));
     return scanner.take('}');
 }

@@ -68,13 +68,10 @@ JsonByteArrayReader::Result readObject(JsonScanner& scanner, qsizetype size, con
     bool byteFault = false;
     if (!scanner.take('}')) {
         do {
-            const char* nameStart = scanner.position();
-            if (!scanner.skipString())
+            const std::optional<QString> name = scanner.memberName();
+            if (!name)
                 return result;
-            const std::optional<QJsonValue> name = JsonScanner::valueOf(nameStart, scanner.position());
-            if (!name || !scanner.take(':'))
-                return result;
-            const QString key = name->toString();
+            const QString& key = *name;
             if (key == arrayName && scanner.peek('[')) {
                 QByteArray bytes;
                 bytes.reserve(size / 2 + 1); // an element takes at least two characters

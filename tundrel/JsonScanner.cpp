@@ -107,6 +107,16 @@ bool JsonScanner::skipString() {
     }
 }
 
+std::optional<QString> JsonScanner::memberName() {
+    const char* start = p_;
+    if (!skipString())
+        return std::nullopt;
+    const std::optional<QJsonValue> name = valueOf(start, p_);
+    if (!name || !take(':'))
+        return std::nullopt;
+    return name->toString();
+}
+
 const char* JsonScanner::plainRunEnd(const char* p, const char* end) {
     constexpr quint64 ones = 0x0101010101010101ULL;
     constexpr quint64 highs = 0x8080808080808080ULL;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QJsonValue>
+#include <QString>
 
 #include <optional>
 
@@ -35,6 +36,8 @@ public:
     bool skipValue(int depth = 0);
     // Skips one string; false when it is not valid JSON.
     bool skipString();
+    // An object member's name and the colon after it; empty when they are not valid JSON.
+    std::optional<QString> memberName();
     // A number's value; empty when the text there is no number.
     std::optional<double> number();
 

@@ -7,6 +7,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include "RandomDamage.h"
+
 using Verdict = JsonBase64Reader::Verdict;
 
 namespace {
@@ -118,17 +120,7 @@ private slots:
         const QByteArray alphabet = "{}[],:\" AQ=+/9\\nrtu0A\t";
         QRandomGenerator random(24);
         for (int round = 0; round < 20000; ++round) {
-            QByteArray body = seeds.at(round % seeds.size());
-            const int edits = 1 + int(random.bounded(3));
-            for (int e = 0; e < edits; ++e) {
-                const int at = int(random.bounded(body.size()));
-                const char c = alphabet.at(int(random.bounded(alphabet.size())));
-                switch (random.bounded(3)) {
-                case 0: body[at] = c; break;
-                case 1: body.insert(at, c); break;
-                default: body.remove(at, 1);
-                }
-            }
+            const QByteArray body = damaged(seeds.at(round % seeds.size()), alphabet, random);
             const QString expected = throughQt(body);
             const QString got = streamed(body);
             if (got != expected)

@@ -5,6 +5,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include "RandomDamage.h"
+
 using Verdict = JsonByteArrayReader::Verdict;
 
 namespace {
@@ -84,17 +86,7 @@ private slots:
         const QByteArray alphabet = "{}[],:\" 0123456789.-eE+tfnulx\\";
         QRandomGenerator random(24);
         for (int round = 0; round < 20000; ++round) {
-            QByteArray body = seed;
-            const int edits = 1 + int(random.bounded(3));
-            for (int e = 0; e < edits; ++e) {
-                const int at = int(random.bounded(body.size()));
-                const char c = alphabet.at(int(random.bounded(alphabet.size())));
-                switch (random.bounded(3)) {
-                case 0: body[at] = c; break;
-                case 1: body.insert(at, c); break;
-                default: body.remove(at, 1);
-                }
-            }
+            const QByteArray body = damaged(seed, alphabet, random);
             const QString expected = describe(throughQt(body));
             const QString got = describe(streamed(body));
             if (got != expected)
