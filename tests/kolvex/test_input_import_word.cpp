@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -163,6 +164,8 @@ private slots:
     void saveAll();
     void tabActions();
     void escapeAsksWhileUnsaved();
+    void rightPanelWidthKept();
+    void keysOfTheWindow();
     void followingTheDocument();
     void followingTheDocumentAfterAnErrorInACut();
     void automaticNumbering_data();
@@ -558,6 +561,58 @@ void TestInputImportWord::tabActions() {
         return image;
     };
     w.window->actCap_CurCapExecute();
+    QVERIFY(HasPicture(w.item(0)->rveQuestion));
+}
+
+// The width of the questions' panel lives in LayoutImportWord from one window to the next, and a
+// window closed before its first cut (the panel still hidden) leaves it as it was.
+void TestInputImportWord::rightPanelWidthKept() {
+    Window w;
+    const QString file = w.write("a.docx", paragraph("1.a") + paragraph("2.b"));
+    const auto reopenAndCut = [&] {
+        delete w.window;
+        w.window = new TfrmInput_ImportWord;
+        w.window->resize(1200, 800);
+        w.window->show();
+        QVERIFY(w.open(file));
+        w.window->actImport_Batch_QuestionExecute();
+        QVERIFY(w.window->pnl1->isVisible());
+    };
+    reopenAndCut();
+    const int total = w.window->split1->sizes().value(0) + w.window->split1->sizes().value(1);
+    w.window->split1->setSizes({total - 380, 380});
+    const int width = w.window->pnl1->width();
+    QVERIFY2(qAbs(width - 380) < 40, qPrintable(QString::number(width)));
+    reopenAndCut();
+    QCOMPARE(w.window->pnl1->width(), width);
+    // Closed with the panel hidden: the next window's panel has its width all the same.
+    delete w.window;
+    w.window = new TfrmInput_ImportWord;
+    w.window->resize(1200, 800);
+    w.window->show();
+    reopenAndCut();
+    QCOMPARE(w.window->pnl1->width(), width);
+}
+
+// Ctrl+O opens a document, Shift+F2 captures into the current question.
+void TestInputImportWord::keysOfTheWindow() {
+    Window w;
+    w.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.window));
+    w.messages.fileAnswers << w.write("k.docx", paragraph("1.a"));
+    QTest::keyClick(w.window, Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(w.window->oViewer->IsOpen());
+    QCOMPARE(w.messages.count(Kind::OpenFile), 1);
+    w.window->actImport_Batch_QuestionExecute();
+    w.window->takeCapture = [] {
+        QImage image(30, 20, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        return image;
+    };
+    QVERIFY(!HasPicture(w.item(0)->rveQuestion));
+    w.window->activateWindow(); // the progress window of the cut was the active one
+    QVERIFY(QTest::qWaitForWindowActive(w.window));
+    QTest::keyClick(w.window, Qt::Key_F2, Qt::ShiftModifier);
     QVERIFY(HasPicture(w.item(0)->rveQuestion));
 }
 
