@@ -1,11 +1,16 @@
 // Opening a Word document of 100 questions and 50 pictures with our DOCX reader, against pandoc
-// converting the same file to HTML in the same run; then the import's batch cut of it.
+// converting the same file to HTML in the same run; then the import's batch cut of it; then a
+// document of 100 metafile equations drawn through LibreOffice, against LibreOffice starting and
+// converting an empty document.
 //
 //   build/bench-bin/bench_word_import [--runs N]
 #include "../../tests/platform/office/DocxFixture.h"
+#include "../../tests/platform/office/OfficeFixtures.h"
 #include "../../tests/support/DataModuleFixture.h"
 
+#include "DocConverter.h"
 #include "DocxReader.h"
+#include "PartItems.h"
 #include "uInput_ImportWord.h"
 #include "uPublic_Progress.h"
 
@@ -67,6 +72,56 @@ bool WriteDocument(const QString& path) {
             body += paragraph(option);
     }
     return write(path, body, {}, {}, relationships(rels), media);
+}
+
+// 100 questions, each with a metafile picture, as old documents carry their equations.
+bool WriteMetafileDocument(const QString& path, const QByteArray& wmf) {
+    using namespace DocxFixture;
+    QByteArray body;
+    QList<QPair<QString, QString>> rels;
+    Entries media;
+    for (int q = 1; q <= 100; ++q) {
+        const QString id = QStringLiteral("rIdM%1").arg(q);
+        rels << qMakePair(id, QStringLiteral("media/image%1.wmf").arg(q));
+        media << qMakePair(QStringLiteral("word/media/image%1.wmf").arg(q), wmf);
+        body += "<w:p><w:r><w:t>" + QByteArray::number(q) + ".解方程</w:t></w:r>" +
+                inlinePicture(id.toUtf8(), 2160000, 720000) + "</w:p>";
+    }
+    return write(path, body, {}, {}, relationships(rels), media);
+}
+
+// Opening the metafile document with its pictures drawn, against soffice converting an empty
+// document (its start-up alone). False when LibreOffice or Draw is missing.
+bool MetafileRun(const QTemporaryDir& dir, int runs) {
+    const QByteArray wmf = OfficeFixtures::metafile("wmf", dir.path());
+    const QString docx = dir.filePath("equations.docx");
+    const QString empty = dir.filePath("empty.fodt");
+    if (wmf.isEmpty() || !WriteMetafileDocument(docx, wmf) || !OfficeFixtures::writeFodt(empty, ""))
+        return false;
+    DocConverter office;
+    QList<double> opened;
+    QList<double> bare;
+    int drawn = 0;
+    for (int r = 0; r < qMin(runs, 3); ++r) {
+        QTextDocument doc;
+        QString error;
+        QStringList notes;
+        QElapsedTimer clock;
+        clock.start();
+        if (!DocxReader::read(docx, &doc, &error, &notes, nullptr, &office) || !notes.isEmpty())
+            return false;
+        opened << clock.nsecsElapsed() / 1e6;
+        drawn = 0;
+        for (const PartItem& item : PartItems::list(doc))
+            drawn += item.kind == PartItemKind::Picture && PartItems::picture(doc, item.index)->isPng();
+        clock.restart();
+        if (!office.run(QStringLiteral("docx"), {empty}, dir.path(), &error))
+            return false;
+        bare << clock.nsecsElapsed() / 1e6;
+    }
+    std::printf("metafiles: %d of 100 drawn, opened in %.0f ms; soffice on an empty document %.0f ms\n",
+                drawn, Median(opened), Median(bare));
+    return drawn == 100;
 }
 
 } // namespace
@@ -136,5 +191,7 @@ int main(int argc, char** argv) {
     }
     frmPublic_Progress = nullptr;
     std::printf("batch cut: %d questions in %.0f ms (aim < 3000 ms)\n", tabs, Median(cuts));
+    if (!MetafileRun(dir, runs))
+        std::printf("metafiles: not measured (LibreOffice Writer and Draw are needed)\n");
     return tabs == 100 ? 0 : 1;
 }
