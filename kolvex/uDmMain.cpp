@@ -34,7 +34,6 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
-#include <sqlcipher/sqlite3.h>
 #include <unistd.h>
 
 static_assert(QueryModel::FieldNameRole == GridRoles::FieldNameRole,
@@ -106,7 +105,7 @@ int ExecSQL(const QString& SQL, const QVariantList& values, Connection* connecti
     return mainConnection(connection).exec(SQL, values);
 }
 
-int BatchMoveData(const Query& Source, Query& Destination, TBatchMode) {
+int BatchMoveData(const Query& Source, Query& Destination, BatchMode) {
     if (!Destination.isEditable() || !Destination.connection())
         throw DatabaseError(QStringLiteral("目标查询不能写入数据。"));
     return appendRows(Source, *Destination.connection(), Destination.updateTable());
@@ -309,7 +308,7 @@ void TdmMain::DataModuleCreate() {
 
 bool TdmMain::storeIsReadOnly() {
     try {
-        return sqlite3_db_readonly(conMain->handle(), "main") == 1;
+        return conMain->isReadOnly();
     } catch (const DatabaseError&) {
         return false;
     }

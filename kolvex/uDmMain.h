@@ -190,10 +190,10 @@ std::unique_ptr<Query> OpenSQL(const QString& SQL, const QVariantList& values = 
                                Connection* connection = nullptr);
 int ExecSQL(const QString& SQL, const QVariantList& values = {}, Connection* connection = nullptr);
 
-enum class TBatchMode { bmAppend };
+enum class BatchMode { append };
 // Appends the rows of Source to Destination's table, columns matched by name; stops at the
 // first problem. Returns the number of rows written.
-int BatchMoveData(const Query& Source, Query& Destination, TBatchMode Mode = TBatchMode::bmAppend);
+int BatchMoveData(const Query& Source, Query& Destination, BatchMode Mode = BatchMode::append);
 
 // RootId followed by every descendant's id in a self-referencing table, depth first, each
 // parent before its children, every id once (a cycle ends the walk). Quoted as SQL text

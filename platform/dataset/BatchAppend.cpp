@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "Query.h"
+#include "SqlCondition.h"
 #include "Statement.h"
 
 #include <QStringList>
@@ -31,9 +32,8 @@ int appendRows(const QStringList& columns, const QList<QVariantList>& rows, Conn
     }
     if (names.isEmpty())
         return 0;
-    const QStringList marks(names.size(), QStringLiteral("?"));
     Statement insert(destination, QStringLiteral("insert into %1 (%2) values (%3)")
-                                      .arg(table, names.join(','), marks.join(',')));
+                                      .arg(table, names.join(','), placeholders(names.size())));
     int written = 0;
     for (const QVariantList& row : rows) {
         QVariantList values;

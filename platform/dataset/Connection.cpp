@@ -3,6 +3,7 @@
 #include "CipherOptions.h"
 #include "DatabaseError.h"
 #include "SqlCondition.h"
+#include "SqliteExec.h"
 #include "Statement.h"
 
 #include <QFile>
@@ -67,15 +68,11 @@ void Connection::applyKeyAndCipher() {
     // write of every page a rewritten question frees: re-saving a question full of photos would
     // take several times as long.
     pragmas << QStringLiteral("PRAGMA secure_delete = OFF");
-    for (const QString& pragma : pragmas) {
-        char* message = nullptr;
-        if (sqlite3_exec(m_db, pragma.toUtf8().constData(), nullptr, nullptr, &message) !=
-            SQLITE_OK) {
-            const QString text = QString::fromUtf8(message);
-            sqlite3_free(message);
-            failOpen(QStringLiteral("无法设置数据库加密参数：%1").arg(text), sqlite3_errcode(m_db));
-        }
-    }
+    QString failure;
+    for (const QString& pragma : pragmas)
+        if (!execStatements(m_db, pragma, &failure))
+            failOpen(QStringLiteral("无法设置数据库加密参数：%1").arg(failure),
+                     sqlite3_errcode(m_db));
 }
 
 void Connection::probe() {
@@ -135,12 +132,7 @@ int Connection::exec(const QString& sql, const QVariantList& values) {
 }
 
 void Connection::execScript(const QString& sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-        const QString text = QString::fromUtf8(message);
-        sqlite3_free(message);
-        throw DatabaseError::fromSqlite(sqlite3_errcode(m_db), text);
-    }
+    execOrThrow(handle(), sql);
 }
 
 namespace {
@@ -207,6 +199,10 @@ QStringList Connection::tableColumns(const QString& table) {
     while (info.step())
         names << info.column(1).toString();
     return names;
+}
+
+bool Connection::isReadOnly() {
+    return sqlite3_db_readonly(handle(), "main") == 1;
 }
 
 bool Connection::inTransaction() {

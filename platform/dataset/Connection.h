@@ -39,6 +39,9 @@ public:
     // The column names of `table` as declared (a plain identifier; anything else throws).
     QStringList tableColumns(const QString& table);
     bool inTransaction();
+    // Whether the store takes no writes: opened read-only, or a file that could only be opened
+    // for reading (SQLite falls back to that silently). Opens a closed connection first.
+    bool isReadOnly();
 
     // A consistent copy of the whole store into `fileName`, made through the database while it
     // stays in use (never a raw copy of the file, which can miss a journal), keyed and

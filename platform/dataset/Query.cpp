@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "DatabaseError.h"
+#include "SqlCondition.h"
 #include "Statement.h"
 
 Query::Query(Connection* connection, QObject* parent) : QObject(parent), m_connection(connection) {}
@@ -288,9 +289,8 @@ void Query::insertRow(int row) {
         requireConnection().exec(QStringLiteral("insert into %1 default values").arg(m_table));
         return;
     }
-    const QStringList marks(names.size(), QStringLiteral("?"));
     requireConnection().exec(QStringLiteral("insert into %1 (%2) values (%3)")
-                                 .arg(m_table, names.join(','), marks.join(',')),
+                                 .arg(m_table, names.join(','), placeholders(names.size())),
                              values);
 }
 

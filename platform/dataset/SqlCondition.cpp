@@ -57,8 +57,8 @@ SqlCondition SqlCondition::in(const QString& column, const QVariantList& values,
     if (values.isEmpty())
         return SqlCondition(QStringLiteral("0 = 1"));
     if (values.size() <= inlineLimit) {
-        QStringList marks(values.size(), QStringLiteral("?"));
-        return SqlCondition(QStringLiteral("%1 in (%2)").arg(column, marks.join(',')), values);
+        return SqlCondition(QStringLiteral("%1 in (%2)").arg(column, placeholders(values.size())),
+                            values);
     }
     if (!connection)
         throw DatabaseError(QStringLiteral("值列表过长，需要数据库连接来保存临时表。"));
@@ -97,4 +97,8 @@ SqlCondition SqlCondition::operator&&(const SqlCondition& other) const {
 
 SqlCondition SqlCondition::operator||(const SqlCondition& other) const {
     return combine("or", other);
+}
+
+QString placeholders(qsizetype count) {
+    return QStringList(count, QStringLiteral("?")).join(QLatin1Char(','));
 }

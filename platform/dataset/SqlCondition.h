@@ -47,5 +47,8 @@ private:
     QList<std::shared_ptr<void>> m_keepAlive;
 };
 
+// "?,?,…" with `count` placeholders, for a values list or an "in" list.
+QString placeholders(qsizetype count);
+
 // Throws unless `name` is a plain SQL identifier (letters, digits, "_", one optional "alias.").
 void checkIdentifier(const QString& name);

@@ -3,10 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// A folder that is not ours switches local commands off; only the log says why.
+Q_LOGGING_CATEGORY(lcRuntimeFolder, "kx.runtime")
 
 QString RuntimeFolder::path() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -19,8 +23,8 @@ QString RuntimeFolder::path() {
     if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST)
         return {};
     if (!isPrivate(own)) {
-        qWarning("%s is not a private folder of this user; local commands are switched off",
-                 qPrintable(own));
+        qCWarning(lcRuntimeFolder).noquote()
+            << own << "is not a private folder of this user; local commands are switched off";
         return {};
     }
     return own;

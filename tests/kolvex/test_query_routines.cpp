@@ -1,4 +1,4 @@
-#include "../platform/dataset/FixtureStore.h"
+#include "../support/StoreFixture.h"
 #include "Connection.h"
 #include "DatabaseError.h"
 #include "Query.h"
@@ -11,13 +11,13 @@
 class TestQueryRoutines : public QObject {
     Q_OBJECT
 
-    FixtureStore store_;
+    StoreFixture store_{StoreFixture::plainTables()};
     Connection connection_;
 
 private slots:
     void initTestCase() {
         connection_.setDatabase(store_.path);
-        connection_.setKey(FixtureStore::key());
+        connection_.setKey(StoreFixture::key());
         connection_.exec("insert into tb_Ban (Id, BanJi) values (?, ?), (?, ?)",
                          {"1", "小6.1", "2", "小6.2"});
     }

@@ -1,6 +1,6 @@
+#include "../../support/StoreFixture.h"
 #include "Connection.h"
 #include "DatabaseError.h"
-#include "FixtureStore.h"
 #include "Statement.h"
 #include "StoreCreator.h"
 #include "Transaction.h"
@@ -26,12 +26,12 @@ private:
 
 private slots:
     void rightKeyOpens() {
-        FixtureStore store;
-        QCOMPARE(openError(store.path, FixtureStore::key()), QString());
+        StoreFixture store(StoreFixture::plainTables());
+        QCOMPARE(openError(store.path, StoreFixture::key()), QString());
     }
 
     void fileIsEncrypted() {
-        FixtureStore store;
+        StoreFixture store(StoreFixture::plainTables());
         QFile file(store.path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.read(16).startsWith("SQLite format 3"));
@@ -56,9 +56,9 @@ private slots:
     void brokenOpeningsFail() {
         QFETCH(QString, kind);
         QFETCH(QString, expected);
-        FixtureStore store;
+        StoreFixture store(StoreFixture::plainTables());
         QString path = store.path;
-        QString key = FixtureStore::key();
+        QString key = StoreFixture::key();
         if (kind == "wrongkey") {
             key = "quillmar0000000000000000000000000";
         } else if (kind == "missing") {
@@ -133,7 +133,7 @@ private slots:
 
     // A store another connection holds: the write fails at once with the Chinese sentence.
     void aLockedStoreIsSaidInChinese() {
-        FixtureStore store;
+        StoreFixture store(StoreFixture::plainTables());
         Connection holder, writer;
         store.attach(holder);
         store.attach(writer);
@@ -152,10 +152,10 @@ private slots:
     }
 
     void createStoreRefusesAnExistingFile() {
-        FixtureStore store;
+        StoreFixture store(StoreFixture::plainTables());
         QVERIFY_THROWS_EXCEPTION(DatabaseError,
                                  createStore(store.path, "k", {"create table x(a);"}));
-        QCOMPARE(openError(store.path, FixtureStore::key()), QString());
+        QCOMPARE(openError(store.path, StoreFixture::key()), QString());
     }
 
     void failedCreationLeavesNoFile() {
@@ -168,7 +168,7 @@ private slots:
     // A routine that closes the connection (backup, restore) must not leave it unusable: the
     // next statement opens it again, with its key.
     void closedConnectionReopensWithItsKey() {
-        FixtureStore store;
+        StoreFixture store(StoreFixture::plainTables());
         Connection con;
         store.attach(con);
         con.exec("insert into tb_Ban (Id, BanJi) values (?, ?)", {"1", "一班"});
@@ -179,6 +179,20 @@ private slots:
         read.bind({"1"});
         QVERIFY(read.step());
         QCOMPARE(read.column(0).toString(), QString("一班"));
+    }
+
+    // A store opened for reading says so, and a writable one does not; asking opens a closed
+    // connection with its mode.
+    void readOnlyStoresAreReported() {
+        StoreFixture store(StoreFixture::plainTables());
+        Connection con;
+        store.attach(con);
+        QVERIFY(!con.isReadOnly());
+        con.setReadOnly(true);
+        QVERIFY(!con.isOpen());
+        QVERIFY(con.isReadOnly());
+        QVERIFY(con.isOpen());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, con.exec("delete from tb_Ban"));
     }
 
     void valuesAreBoundExactly_data() {
@@ -196,7 +210,7 @@ private slots:
     }
     void valuesAreBoundExactly() {
         QFETCH(QVariant, value);
-        FixtureStore store;
+        StoreFixture store(StoreFixture::plainTables());
         Connection con;
         store.attach(con);
         const bool blob = value.typeId() == QMetaType::QByteArray;
@@ -211,7 +225,7 @@ private slots:
     }
 
     void datesAreStoredAsText() {
-        FixtureStore store;
+        StoreFixture store(StoreFixture::plainTables());
         Connection con;
         store.attach(con);
         con.exec("insert into tb_Ban (Id, RiQi_Update) values (?, ?)",
@@ -222,7 +236,7 @@ private slots:
     }
 
     void wrongNumberOfValuesIsRefused() {
-        FixtureStore store;
+        StoreFixture store(StoreFixture::plainTables());
         Connection con;
         store.attach(con);
         QVERIFY_THROWS_EXCEPTION(DatabaseError, con.exec("insert into tb_Ban (Id) values (?)", {}));
@@ -231,7 +245,7 @@ private slots:
     }
 
     void transactionRollsBackUnlessCommitted() {
-        FixtureStore store;
+        StoreFixture store(StoreFixture::plainTables());
         Connection con;
         store.attach(con);
         {

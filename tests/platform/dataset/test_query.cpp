@@ -1,7 +1,7 @@
+#include "../../support/StoreFixture.h"
 #include "BatchAppend.h"
 #include "Connection.h"
 #include "DatabaseError.h"
-#include "FixtureStore.h"
 #include "Query.h"
 #include "SqlCondition.h"
 #include "Transaction.h"
@@ -10,7 +10,7 @@
 
 class TestQuery : public QObject {
     Q_OBJECT
-    FixtureStore* store = nullptr;
+    StoreFixture* store = nullptr;
     Connection* con = nullptr;
 
     int count(const QString& sql, const QVariantList& values = {}) {
@@ -21,7 +21,7 @@ class TestQuery : public QObject {
 
 private slots:
     void init() {
-        store = new FixtureStore;
+        store = new StoreFixture(StoreFixture::plainTables());
         con = new Connection;
         store->attach(*con);
     }
@@ -230,9 +230,9 @@ private slots:
     void appendRowsMatchesByNameAndStopsAtTheFirstProblem() {
         con->exec("insert into tb_Item (Id) values ('c')");
         Connection other;
-        FixtureStore source({"create table src (ID text, TITLE text, Extra text);"
-                             "insert into src values ('a', 'A', 'x'), ('b', 'B', 'y'),"
-                             " ('c', 'C', 'z'), ('d', 'D', 'w');"});
+        StoreFixture source(QStringList{"create table src (ID text, TITLE text, Extra text);"
+                                        "insert into src values ('a', 'A', 'x'), ('b', 'B', 'y'),"
+                                        " ('c', 'C', 'z'), ('d', 'D', 'w');"});
         source.attach(other);
         Query rows(&other);
         rows.open("select * from src");

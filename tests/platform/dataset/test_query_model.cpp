@@ -1,5 +1,5 @@
+#include "../../support/StoreFixture.h"
 #include "Connection.h"
-#include "FixtureStore.h"
 #include "Query.h"
 #include "QueryModel.h"
 
@@ -12,7 +12,7 @@ private slots:
     // Two grids bound to one shared query: an edit through one is in the store and in the other
     // at once.
     void everyViewOfASharedQuerySeesAnEdit() {
-        FixtureStore store;
+        StoreFixture store(StoreFixture::plainTables());
         Connection con;
         store.attach(con);
         con.exec("insert into tb_Ban (Id, BanJi) values ('1', '一班'), ('2', '二班')");
@@ -42,7 +42,7 @@ private slots:
     }
 
     void failedPostIsUndoneAndReported() {
-        FixtureStore store;
+        StoreFixture store(StoreFixture::plainTables());
         Connection con;
         store.attach(con);
         con.exec("insert into tb_Ban (Id) values ('1'), ('2')");
@@ -57,7 +57,7 @@ private slots:
     }
 
     void flagsAndHeaders() {
-        FixtureStore store;
+        StoreFixture store(StoreFixture::plainTables());
         Connection con;
         store.attach(con);
         Query readOnly(&con);
@@ -78,7 +78,7 @@ private slots:
     }
 
     void booleanColumnAsCheckBox() {
-        FixtureStore store;
+        StoreFixture store(StoreFixture::plainTables());
         Connection con;
         store.attach(con);
         con.exec("insert into tb_Item (Id, Done) values ('1', null), ('2', 1)");

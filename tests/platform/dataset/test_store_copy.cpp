@@ -1,6 +1,6 @@
+#include "../../support/StoreFixture.h"
 #include "Connection.h"
 #include "DatabaseError.h"
-#include "FixtureStore.h"
 #include "Statement.h"
 #include "StoreConnections.h"
 #include "Transaction.h"
@@ -21,7 +21,7 @@ class TestStoreCopy : public QObject {
     Q_OBJECT
 private slots:
     void theCopyIsTheStoreUnderTheSameKey() {
-        FixtureStore store;
+        StoreFixture store(StoreFixture::plainTables());
         Connection con;
         store.attach(con);
         for (int i = 0; i < 300; ++i)
@@ -35,7 +35,7 @@ private slots:
 
         Connection reader;
         reader.setDatabase(copy);
-        reader.setKey(FixtureStore::key());
+        reader.setKey(StoreFixture::key());
         QCOMPARE(rowCount(reader, "tb_Item"), 300);
         Statement one(reader, "select Title, Doc from tb_Item where Id = ?");
         one.bind({QStringLiteral("299")});
@@ -54,7 +54,7 @@ private slots:
     }
 
     void theCopyLeavesOutWhatIsNotCommitted() {
-        FixtureStore store;
+        StoreFixture store(StoreFixture::plainTables());
         Connection con;
         store.attach(con);
         con.exec("insert into tb_Item (Id) values ('committed')");
@@ -70,12 +70,12 @@ private slots:
         }
         Connection reader;
         reader.setDatabase(copy);
-        reader.setKey(FixtureStore::key());
+        reader.setKey(StoreFixture::key());
         QCOMPARE(rowCount(reader, "tb_Item"), 1);
     }
 
     void aFailedCopyLeavesNothing() {
-        FixtureStore store;
+        StoreFixture store(StoreFixture::plainTables());
         Connection con;
         store.attach(con);
         const QString copy = store.dir.filePath("missing/copy.db");
@@ -90,7 +90,7 @@ private slots:
     }
 
     void aReadOnlyConnectionNeitherWritesNorCreates() {
-        FixtureStore store;
+        StoreFixture store(StoreFixture::plainTables());
         Connection con;
         store.attach(con);
         con.setReadOnly(true);
@@ -99,14 +99,14 @@ private slots:
         QCOMPARE(rowCount(con, "tb_Item"), 0);
         Connection missing;
         missing.setDatabase(store.dir.filePath("absent.db"));
-        missing.setKey(FixtureStore::key());
+        missing.setKey(StoreFixture::key());
         missing.setReadOnly(true);
         QVERIFY_THROWS_EXCEPTION(DatabaseError, missing.open());
         QVERIFY(!QFile::exists(store.dir.filePath("absent.db")));
     }
 
     void closeAllClosesEveryListedConnectionAndRunsTheClosers() {
-        FixtureStore store;
+        StoreFixture store(StoreFixture::plainTables());
         StoreConnections& list = StoreConnections::instance();
         Connection a;
         Connection b;

@@ -22,6 +22,12 @@ class TestRuntimeFolder : public QObject {
         return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode : 0;
     }
 
+    // What was logged while a folder was refused: "category: text" per message.
+    static inline QStringList logged;
+    static void record(QtMsgType, const QMessageLogContext& context, const QString& text) {
+        logged << QString::fromLatin1(context.category) + QStringLiteral(": ") + text;
+    }
+
 private slots:
     void init() {
         QVERIFY(shared_.isValid());
@@ -81,7 +87,15 @@ private slots:
         }
         if (kind != "link")
             QVERIFY(::chmod(own.constData(), mode_t(mode)) == 0);
-        QCOMPARE(RuntimeFolder::path(), QString());
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(record);
+        const QString path = RuntimeFolder::path();
+        qInstallMessageHandler(previous);
+        QCOMPARE(path, QString());
+        // The reason is logged once, in the category that can be switched on and off.
+        QCOMPARE(logged.size(), 1);
+        QVERIFY2(logged.first().startsWith(QStringLiteral("kx.runtime: ") + ownFolder() + ' '),
+                 qPrintable(logged.first()));
         // What was there is left as it was, and nothing is named in it.
         if (kind == "link")
             QVERIFY(S_ISLNK(modeOf(ownFolder())));
