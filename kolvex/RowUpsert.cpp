@@ -15,10 +15,7 @@ void RowUpsert::write(const QVariant& id, const QVariantList& values) const {
         return;
     }
     const QStringList all = QStringList{idColumn} + newRowColumns + columns;
-    QStringList marks;
-    for (int i = 0; i < all.size(); ++i)
-        marks << QStringLiteral("?");
     ExecSQL(QStringLiteral("insert into %1 (%2) values (%3)")
-                .arg(table, all.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                .arg(table, all.join(QStringLiteral(", ")), placeholders(all.size())),
             QVariantList{id} + newRowValues + values);
 }

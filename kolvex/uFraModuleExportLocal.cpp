@@ -22,25 +22,26 @@
 #include <QTextList>
 #include <QVBoxLayout>
 
+#include <type_traits>
+
 namespace {
 
 const char* const PartFilter = "错题本默认格式 (*.rvf)";
 
-void mergeCharFormat(TfraRTFDoc* doc, const std::function<void(QTextCharFormat&, const QTextCharFormat&)>& change) {
+// A change of the format at the caret (given the current one), merged into the selection, or
+// into what is typed next; character and paragraph formats alike.
+template <typename Format, typename Change>
+void mergeFormat(TfraRTFDoc* doc, const Change& change) {
     PagedTextView* view = doc->CurRVEdit();
     QTextCursor cursor = view->textCursor();
-    QTextCharFormat format;
-    change(format, cursor.charFormat());
-    cursor.mergeCharFormat(format);
-    view->setTextCursor(cursor);
-}
-
-void mergeBlockFormat(TfraRTFDoc* doc, const std::function<void(QTextBlockFormat&, const QTextBlockFormat&)>& change) {
-    PagedTextView* view = doc->CurRVEdit();
-    QTextCursor cursor = view->textCursor();
-    QTextBlockFormat format;
-    change(format, cursor.blockFormat());
-    cursor.mergeBlockFormat(format);
+    Format format;
+    if constexpr (std::is_same_v<Format, QTextCharFormat>) {
+        change(format, cursor.charFormat());
+        cursor.mergeCharFormat(format);
+    } else {
+        change(format, cursor.blockFormat());
+        cursor.mergeBlockFormat(format);
+    }
     view->setTextCursor(cursor);
 }
 
@@ -59,7 +60,7 @@ void toggleList(TfraRTFDoc* doc, QTextListFormat::Style style) {
 }
 
 void changeFontSize(TfraRTFDoc* doc, int step) {
-    mergeCharFormat(doc, [&](QTextCharFormat& f, const QTextCharFormat& current) {
+    mergeFormat<QTextCharFormat>(doc, [&](QTextCharFormat& f, const QTextCharFormat& current) {
         const qreal size = current.fontPointSize() > 0 ? current.fontPointSize()
                                                        : doc->document()->defaultFont().pointSizeF();
         f.setFontPointSize(qBound<qreal>(5, size + step, 96));
@@ -178,34 +179,44 @@ void TfraModuleExportLocal::createEditingActions() {
     auto view = [](TfraRTFDoc* d) { return d->CurRVEdit(); };
     auto align = [](Qt::Alignment a) {
         return [a](TfraRTFDoc* d) {
-            mergeBlockFormat(d, [a](QTextBlockFormat& f, const QTextBlockFormat&) { f.setAlignment(a); });
+            mergeFormat<QTextBlockFormat>(
+                d, [a](QTextBlockFormat& f, const QTextBlockFormat&) { f.setAlignment(a); });
         };
     };
     auto indent = [](int step) {
         return [step](TfraRTFDoc* d) {
-            mergeBlockFormat(d, [step](QTextBlockFormat& f, const QTextBlockFormat& c) {
-                f.setIndent(qMax(0, c.indent() + step));
-            });
+            mergeFormat<QTextBlockFormat>(d,
+                                          [step](QTextBlockFormat& f, const QTextBlockFormat& c) {
+                                              f.setIndent(qMax(0, c.indent() + step));
+                                          });
         };
     };
     auto valign = [](QTextCharFormat::VerticalAlignment v) {
         return [v](TfraRTFDoc* d) {
-            mergeCharFormat(d, [v](QTextCharFormat& f, const QTextCharFormat& c) {
+            mergeFormat<QTextCharFormat>(d, [v](QTextCharFormat& f, const QTextCharFormat& c) {
                 f.setVerticalAlignment(c.verticalAlignment() == v ? QTextCharFormat::AlignNormal : v);
             });
         };
     };
-    editingAction("rvActFontBold1", QStringLiteral("粗体"), K(Qt::CTRL | Qt::Key_B), [](TfraRTFDoc* d) {
-        mergeCharFormat(d, [](QTextCharFormat& f, const QTextCharFormat& c) {
-            f.setFontWeight(c.fontWeight() >= QFont::Bold ? QFont::Normal : QFont::Bold);
+    editingAction(
+        "rvActFontBold1", QStringLiteral("粗体"), K(Qt::CTRL | Qt::Key_B), [](TfraRTFDoc* d) {
+            mergeFormat<QTextCharFormat>(d, [](QTextCharFormat& f, const QTextCharFormat& c) {
+                f.setFontWeight(c.fontWeight() >= QFont::Bold ? QFont::Normal : QFont::Bold);
+            });
         });
-    });
-    editingAction("rvActFontItalic1", QStringLiteral("斜体"), K(Qt::CTRL | Qt::Key_I), [](TfraRTFDoc* d) {
-        mergeCharFormat(d, [](QTextCharFormat& f, const QTextCharFormat& c) { f.setFontItalic(!c.fontItalic()); });
-    });
-    editingAction("rvActFontUnderline1", QStringLiteral("下划线"), K(Qt::CTRL | Qt::Key_U), [](TfraRTFDoc* d) {
-        mergeCharFormat(d, [](QTextCharFormat& f, const QTextCharFormat& c) { f.setFontUnderline(!c.fontUnderline()); });
-    });
+    editingAction(
+        "rvActFontItalic1", QStringLiteral("斜体"), K(Qt::CTRL | Qt::Key_I), [](TfraRTFDoc* d) {
+            mergeFormat<QTextCharFormat>(d, [](QTextCharFormat& f, const QTextCharFormat& c) {
+                f.setFontItalic(!c.fontItalic());
+            });
+        });
+    editingAction("rvActFontUnderline1", QStringLiteral("下划线"), K(Qt::CTRL | Qt::Key_U),
+                  [](TfraRTFDoc* d) {
+                      mergeFormat<QTextCharFormat>(
+                          d, [](QTextCharFormat& f, const QTextCharFormat& c) {
+                              f.setFontUnderline(!c.fontUnderline());
+                          });
+                  });
     editingAction("rvActOpen1", QStringLiteral("打开"), K(Qt::CTRL | Qt::Key_O),
                   [this](TfraRTFDoc* d) { openPartDocument(d); });
     editingAction("rvActNew1", QStringLiteral("新建"), K(Qt::CTRL | Qt::Key_N), [this](TfraRTFDoc* d) {

@@ -2,6 +2,7 @@
 
 #include "ChineseFontNames.h"
 #include "DatabaseError.h"
+#include "EnglishCompleter.h"
 #include "MessageService.h"
 #include "PartEditor.h"
 #include "PartStyle.h"
@@ -23,14 +24,12 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QImageReader>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,7 +45,7 @@ QTextCharFormat ConvertTextStyle(const QTextCharFormat& style, int code, const Q
     return converted;
 }
 
-int FontSizeFromText(const QString& text) {
+int fontSizeFromText(const QString& text) {
     bool ok = false;
     const int size = text.trimmed().toInt(&ok);
     if (!ok)
@@ -55,51 +54,6 @@ int FontSizeFromText(const QString& text) {
 }
 
 namespace {
-
-bool isAsciiLetter(QChar c) {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
-}
-
-// Words of English text: ASCII letters and digits. Everything else (blanks, punctuation, Chinese
-// text, pictures) delimits them, so a word typed right after Chinese text still completes.
-bool isWordCharacter(QChar c) {
-    return isAsciiLetter(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-}
-
-// The word at the caret: the characters of its paragraph on both sides of it up to the nearest
-// delimiters, selected on the returned cursor.
-QTextCursor wordAtCaret(const QTextCursor& caret) {
-    const QTextBlock block = caret.block();
-    const QString text = block.text();
-    const int at = caret.position() - block.position();
-    int begin = at;
-    while (begin > 0 && isWordCharacter(text.at(begin - 1)))
-        --begin;
-    int end = at;
-    while (end < text.size() && isWordCharacter(text.at(end)))
-        ++end;
-    QTextCursor word(caret);
-    word.setPosition(block.position() + begin);
-    word.setPosition(block.position() + end, QTextCursor::KeepAnchor);
-    return word;
-}
-
-// The keys that end a word (the comma and period keys also when Shift gives their other sign).
-bool closesWordList(const QKeyEvent* key) {
-    switch (key->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Space:
-    case Qt::Key_Tab:
-    case Qt::Key_Comma:
-    case Qt::Key_Less:
-    case Qt::Key_Period:
-    case Qt::Key_Greater:
-        return true;
-    default:
-        return (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
-    }
-}
 
 const char* const NotSavedText = "保存没有成功！\n请指定要保存的目录！";
 
@@ -153,31 +107,6 @@ QFrame* separator(QWidget* parent, bool vertical) {
 
 } // namespace
 
-QStringList MatchingWords(const QStringList& words, const QString& prefix) {
-    QStringList matches;
-    for (const QString& word : words)
-        if (word.startsWith(prefix, Qt::CaseInsensitive))
-            matches << word;
-    return matches;
-}
-
-QString CompletedWord(const QString& chosen, const QString& prefix) {
-    if (prefix.isEmpty() || chosen.isEmpty() || !isAsciiLetter(prefix.at(0)) ||
-        !prefix.at(0).isUpper())
-        return chosen;
-    QString word = chosen;
-    if (isAsciiLetter(word.at(0)))
-        word[0] = word.at(0).toUpper();
-    return word;
-}
-
-QPoint WordListPosition(const QRect& caret, int listHeight, int windowHeight) {
-    QPoint place(caret.left(), caret.bottom() + 1);
-    if (place.y() + listHeight >= windowHeight - 22)
-        place.setY(caret.top() - listHeight);
-    return place;
-}
-
 CaptureMinimizeSuspension::CaptureMinimizeSuspension() : m_kept(IniOptions->CaptureMinimize) {
     IniOptions->CaptureMinimize = false;
 }
@@ -220,6 +149,8 @@ TfraModuleQuestionInput::TfraModuleQuestionInput(QWidget* parent)
     lstWords->setFocusPolicy(Qt::NoFocus);
     lstWords->setFixedSize(180, 150);
     lstWords->hide();
+    wordCompleter = new EnglishCompleter(
+        lstWords, [] { return BaseWords ? *BaseWords : QStringList(); }, this);
     SetRveAction();
 }
 
@@ -448,7 +379,7 @@ void TfraModuleQuestionInput::buildToolPanel() {
     cbbFontSize->setObjectName(QStringLiteral("cbbFontSize"));
     cbbFontSize->setEditable(true);
     cbbFontSize->setInsertPolicy(QComboBox::NoInsert);
-    for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
+    for (int size : PartEditor::FontSizeSteps)
         cbbFontSize->addItem(QString::number(size));
     connect(cbbFontSize, &QComboBox::editTextChanged, this,
             &TfraModuleQuestionInput::cbbFontSizePropertiesChange);
@@ -468,7 +399,7 @@ void TfraModuleQuestionInput::InitModuleLayout() {
     IgnoreChanges = false;
     baritemLeftHand->setChecked(IniOptions->SystemLeftHand);
     baritemLeftHandPropertiesEditValueChanged();
-    hideWordList();
+    wordCompleter->hideWordList();
     showToolPanel();
 }
 
@@ -497,7 +428,7 @@ TfraQuestionItem* TfraModuleQuestionInput::CreateQuestion() {
     const QList<PartEditor*> parts = item->Parts();
     if (IniOptions->QuestionAutoComplete)
         for (int i = 0; i < 3 && i < parts.size(); ++i)
-            parts[i]->installEventFilter(this);
+            wordCompleter->attach(parts[i]);
     item->OnSetRveAction = [this] { SetRveAction(); };
     item->OnItemChangeCaptureState = [this](int state) {
         if (OnChangeCaptureState)
@@ -523,7 +454,7 @@ bool TfraModuleQuestionInput::FindItem(const QString& iid) {
 }
 
 void TfraModuleQuestionInput::pcItemsChange() {
-    hideWordList();
+    wordCompleter->hideWordList();
     updateCloseButton();
     SetRveAction();
     showToolPanel();
@@ -752,7 +683,7 @@ void TfraModuleQuestionInput::cbbFontPropertiesChange() {
 void TfraModuleQuestionInput::cbbFontSizePropertiesChange() {
     if (!CurItem() || IgnoreChanges || cbbFontSize->currentText().isEmpty())
         return;
-    FontSize = FontSizeFromText(cbbFontSize->currentText());
+    FontSize = fontSizeFromText(cbbFontSize->currentText());
     applyConversion(ConvertFontSize);
     focusEditor();
 }
@@ -768,102 +699,4 @@ void TfraModuleQuestionInput::focusEditor() {
     // The size box keeps the focus while the user types a size into it.
     if (m_editor && isVisible() && !cbbFontSize->hasFocus())
         m_editor->setFocus();
-}
-
-// --- Auto-complete ----------------------------------------------------------------------------
-
-bool TfraModuleQuestionInput::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress)
-        if (auto* editor = qobject_cast<PartEditor*>(watched))
-            return AutoCompleteKeyDown(editor, static_cast<QKeyEvent*>(event));
-    return TfraModuleBase::eventFilter(watched, event);
-}
-
-void TfraModuleQuestionInput::hideWordList() {
-    lstWords->hide();
-}
-
-void TfraModuleQuestionInput::FillWordList(const QString& prefix) {
-    hideWordList();
-    lstWords->clear();
-    const QStringList words = MatchingWords(BaseWords ? *BaseWords : QStringList(), prefix);
-    if (words.isEmpty())
-        return;
-    lstWords->addItems(words);
-    lstWords->setCurrentRow(0);
-    lstWords->show();
-    lstWords->raise();
-}
-
-void TfraModuleQuestionInput::placeWordList(PartEditor* editor) {
-    QWidget* top = window();
-    const QRect caret = editor->cursorRect();
-    const QRect inWindow(editor->viewport()->mapTo(top, caret.topLeft()), caret.size());
-    const QPoint place = WordListPosition(inWindow, lstWords->height(), top->height());
-    lstWords->move(mapFrom(top, place));
-}
-
-void TfraModuleQuestionInput::chooseWord(PartEditor* editor, const QString& prefix) {
-    QTextCursor word = wordAtCaret(editor->textCursor());
-    word.insertText(CompletedWord(lstWords->currentItem()->text(), prefix));
-    editor->setTextCursor(word);
-}
-
-bool TfraModuleQuestionInput::AutoCompleteKeyDown(PartEditor* editor, QKeyEvent* key) {
-    if (closesWordList(key)) {
-        hideWordList();
-        mystateP = insNormal;
-        return false;
-    }
-    QString prefix = wordAtCaret(editor->textCursor()).selectedText();
-    const int code = key->key();
-    if (code == Qt::Key_Backspace) {
-        prefix.chop(1);
-        if (prefix.isEmpty()) {
-            hideWordList();
-            mystateP = insNormal;
-        } else {
-            FillWordList(prefix);
-        }
-        return false;
-    }
-    const bool letter = code >= Qt::Key_A && code <= Qt::Key_Z;
-    if (letter)
-        prefix += QChar(code);
-    if (prefix.isEmpty())
-        mystateP = insNormal;
-    if (mystateP == insNormal) {
-        if (prefix.size() == 1) {
-            placeWordList(editor);
-            FillWordList(prefix);
-            mystateP = insSelect;
-        }
-        return false;
-    }
-    // Choosing from the list.
-    switch (code) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: {
-        const bool chosen = lstWords->isVisible() && lstWords->currentItem();
-        if (chosen)
-            chooseWord(editor, prefix);
-        mystateP = insNormal;
-        hideWordList();
-        return chosen;
-    }
-    case Qt::Key_Up:
-    case Qt::Key_Down: {
-        // Arrows move in the list while it is shown, and the caret otherwise.
-        if (!lstWords->isVisible())
-            return false;
-        const int row = lstWords->currentRow() + (code == Qt::Key_Up ? -1 : 1);
-        if (row >= 0 && row < lstWords->count())
-            lstWords->setCurrentRow(row);
-        return true;
-    }
-    default:
-        if (letter)
-            FillWordList(prefix);
-        return false;
-    }
 }

@@ -3,17 +3,16 @@
 #include "uFraModuleBase.h"
 
 #include <QImage>
-#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 #include <QTextCharFormat>
 #include <functional>
 
+class EnglishCompleter;
 class PartEditor;
 class PartStyle;
 class QCheckBox;
 class QComboBox;
-class QKeyEvent;
 class QListWidget;
 class QMenu;
 class QTabWidget;
@@ -29,20 +28,9 @@ QTextCharFormat ConvertTextStyle(const QTextCharFormat& style, int code, const Q
                                  int fontSize);
 // The size box's text as a size: 12 when it is not a number, and never beyond what a font can
 // take (a size of 0 would make the text invisible).
-int FontSizeFromText(const QString& text);
+int fontSizeFromText(const QString& text);
 constexpr int MinFontSize = 1;
 constexpr int MaxFontSize = 1638;
-
-// The base words that begin with `prefix` (ASCII letters compared without regard to case), in
-// their stored order.
-QStringList MatchingWords(const QStringList& words, const QString& prefix);
-// The chosen word as it replaces the typed one: a typed word that began with a capital gives
-// the chosen word a capital first letter.
-QString CompletedWord(const QString& chosen, const QString& prefix);
-
-// Where the word list goes: below the caret, or above it when it would reach the bottom strip
-// of the main window. All in the main window's coordinates.
-QPoint WordListPosition(const QRect& caret, int listHeight, int windowHeight);
 
 // Keeps CaptureMinimize off while it lives and puts the old value back however the work ends.
 class CaptureMinimizeSuspension {
@@ -65,8 +53,6 @@ private:
 class TfraModuleQuestionInput : public TfraModuleBase {
     Q_OBJECT
 public:
-    enum TKeyState { insNormal, insSelect };
-
     explicit TfraModuleQuestionInput(QWidget* parent = nullptr);
     ~TfraModuleQuestionInput() override;
 
@@ -108,13 +94,14 @@ public:
     // Called whenever a tab is closed or added, so the host can follow the count.
     std::function<void()> onItemsChanged;
 
-    TKeyState mystateP = insNormal;
     bool IgnoreChanges = false;
     QString FontName;
     int FontSize = 12;
 
     QTabWidget* pcItems;
     QListWidget* lstWords;
+    // The English auto-complete of the question, answer and annex parts (over lstWords).
+    EnglishCompleter* wordCompleter;
     QWidget* loCtrlTool;
     QToolButton* btnCapture;
     QMenu* pm1;
@@ -169,9 +156,6 @@ public:
     // The picture formats the open-picture dialog offers.
     static QString pictureFilter();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void createEditingActions();
     void createModuleCommands();
@@ -191,11 +175,6 @@ private:
     void focusEditor();
     void removeTab(int index);
     void saveFailed();
-    bool AutoCompleteKeyDown(PartEditor* editor, QKeyEvent* key);
-    void FillWordList(const QString& prefix);
-    void hideWordList();
-    void placeWordList(PartEditor* editor);
-    void chooseWord(PartEditor* editor, const QString& prefix);
 
     QPointer<PartEditor> m_editor;
     QList<QAction*> m_editingActions;

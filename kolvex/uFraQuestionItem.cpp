@@ -60,8 +60,10 @@ QDateTime storedDateTime(const QVariant& value) {
     return QDateTime(date, time);
 }
 
-QString attributeColumns() {
-    return QStringLiteral("OriginalCode, description, lvl, quesType, examPoint, src, difficulty");
+QStringList attributeColumns() {
+    return {QStringLiteral("OriginalCode"), QStringLiteral("description"), QStringLiteral("lvl"),
+            QStringLiteral("quesType"),     QStringLiteral("examPoint"),   QStringLiteral("src"),
+            QStringLiteral("difficulty")};
 }
 
 } // namespace
@@ -245,7 +247,7 @@ void TfraQuestionItem::SetDifficulty(const QString& v) {
     cbbDifficulty->setValue(v);
 }
 QString TfraQuestionItem::Description() const {
-    return TrimBlanksAndControls(mmoDescription->toPlainText());
+    return trimBlanksAndControls(mmoDescription->toPlainText());
 }
 void TfraQuestionItem::SetDescription(const QString& v) {
     mmoDescription->setPlainText(v);
@@ -402,10 +404,13 @@ QVariantList TfraQuestionItem::attributeValues() const {
 }
 
 void TfraQuestionItem::insertRow(const QList<QByteArray>& parts, const QDate& today) {
-    const QString sql =
-        QStringLiteral("insert into %1 (Id, packId, posId, captureDate, ExamCount, %2, %3)"
-                       " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .arg(QLatin1String(QuestionTable), attributeColumns(), partColumns().join(", "));
+    const QStringList columns =
+        QStringList{QStringLiteral("Id"), QStringLiteral("packId"), QStringLiteral("posId"),
+                    QStringLiteral("captureDate"), QStringLiteral("ExamCount")} +
+        attributeColumns() + partColumns();
+    const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                            .arg(QLatin1String(QuestionTable), columns.join(QStringLiteral(", ")),
+                                 placeholders(columns.size()));
     QVariantList values{FId, FPackId, FId, DateToText(today), FExamTime};
     values << attributeValues();
     for (const QByteArray& part : parts)
@@ -415,7 +420,7 @@ void TfraQuestionItem::insertRow(const QList<QByteArray>& parts, const QDate& to
 
 void TfraQuestionItem::updateRow(const QList<QByteArray>& parts) {
     QStringList assignments;
-    for (const QString& column : attributeColumns().split(", ") + partColumns())
+    for (const QString& column : attributeColumns() + partColumns())
         assignments << column + QStringLiteral(" = ?");
     const QString sql = QStringLiteral("update %1 set %2 where Id = ?")
                             .arg(QLatin1String(QuestionTable), assignments.join(", "));

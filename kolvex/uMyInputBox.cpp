@@ -71,7 +71,7 @@ QString ShowMyInputBox(const QString& ACaption, const QString& AHint, const QStr
     box.txtEdtContent->selectAll();
     if (box.exec() != QDialog::Accepted)
         return {};
-    return TrimBlanksAndControls(box.txtEdtContent->text());
+    return trimBlanksAndControls(box.txtEdtContent->text());
 }
 
 QString MyInputBox(const QString& ACaption, const QString& AHint, const QString& ADefault) {

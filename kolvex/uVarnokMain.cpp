@@ -72,11 +72,11 @@ private:
 
 // --- Rules -----------------------------------------------------------------------------------
 
-Qt::WindowState WindowStateFromSetting(int value) {
+Qt::WindowState windowStateFromSetting(int value) {
     return value == kStateMaximized ? Qt::WindowMaximized : Qt::WindowNoState;
 }
 
-int WindowStateSetting(Qt::WindowStates state) {
+int windowStateSetting(Qt::WindowStates state) {
     if (state & Qt::WindowMinimized)
         return kStateMinimized;
     if (state & Qt::WindowMaximized)
@@ -84,9 +84,9 @@ int WindowStateSetting(Qt::WindowStates state) {
     return kStateNormal;
 }
 
-TAutoBackupCheck CheckAutoBackup(const QString& lastDate, const QDate& today, bool autoBackup,
-                                 int daysOnce) {
-    TAutoBackupCheck check;
+AutoBackupCheck checkAutoBackup(const QString& lastDate, const QDate& today, bool autoBackup,
+                                int daysOnce) {
+    AutoBackupCheck check;
     const QDate last = TextToDate(lastDate);
     if (!last.isValid()) {
         check.resetLastDate = true;
@@ -96,21 +96,21 @@ TAutoBackupCheck CheckAutoBackup(const QString& lastDate, const QDate& today, bo
     return check;
 }
 
-QString TileScreenTitle(const QString& tileTitle, const QString& version) {
+QString tileScreenTitle(const QString& tileTitle, const QString& version) {
     return QStringLiteral("%1  %2").arg(tileTitle, version);
 }
 
-QString ShortcutTarget(TShortcutContext context, int key, Qt::KeyboardModifiers modifiers) {
+QString shortcutTarget(ShortcutContext context, int key, Qt::KeyboardModifiers modifiers) {
     if (!(modifiers & Qt::ControlModifier))
         return {};
     if (key == Qt::Key_Enter)
         key = Qt::Key_Return;
     struct Entry {
-        TShortcutContext context;
+        ShortcutContext context;
         int key;
         const char* target;
     };
-    using C = TShortcutContext;
+    using C = ShortcutContext;
     static const Entry table[] = {
         {C::TileScreen, Qt::Key_N, "tileItemNewQuestion"},
         {C::TileScreen, Qt::Key_O, "tileItemOpenPicture"},
@@ -211,6 +211,11 @@ void TfrmVarnokMain::CreateActions() {
     }
 }
 
+QList<QAction*> TfrmVarnokMain::captureActions() const {
+    return {actCapture_TiMu,  actCapture_CTiMu,   actCapture_DaAn,
+            actCapture_Annex, actCapture_similar, actCapture_Improve};
+}
+
 void TfrmVarnokMain::CreateTiles() {
     using S = TileItem::Size;
     tileCtrlMain = new TileControl(this);
@@ -283,12 +288,12 @@ void TfrmVarnokMain::InitMainLayout() {
     setWindowTitle(IniOptions->SystemContactInfo);
     resize(1180, 760);
     centreOnScreen();
-    setWindowState(WindowStateFromSetting(IniOptions->SystemWindowState));
+    setWindowState(windowStateFromSetting(IniOptions->SystemWindowState));
     tileItemQuestionRemote->setTileText(0, QStringLiteral("IP地址：%1").arg(LocalIP));
     myWindowState = windowState();
     tileCtrlMain->setIndents(12, 0);
     tileCtrlMain->setTitle(
-        TileScreenTitle(IniOptions->SystemTileTitle,
+        tileScreenTitle(IniOptions->SystemTileTitle,
                         TVersion::GetFileVersion(QCoreApplication::applicationFilePath())));
 }
 
@@ -317,9 +322,7 @@ void TfrmVarnokMain::CreateModules() {
 void TfrmVarnokMain::CreateCapture() {
     m_capture = new CaptureController(this, &myWindowState, this);
     m_capture->openInputPage = [this] { tileCtrlMain->openDetail(tileItemQuestionInput); };
-    m_capture->bindActions({actCapture_TiMu, actCapture_CTiMu, actCapture_DaAn, actCapture_Annex,
-                            actCapture_similar, actCapture_Improve},
-                           actCapture_Restore);
+    m_capture->bindActions(captureActions(), actCapture_Restore);
     // The input module's capture buttons run the same capture as the hot keys.
     m_captureInput = std::make_unique<InputModuleCapture>(fraModuleQuestionInput);
     SetCaptureInput(m_captureInput.get());
@@ -337,8 +340,7 @@ void TfrmVarnokMain::CreateCapture() {
 
 void TfrmVarnokMain::SetCaptureInput(CaptureInputTarget* input) {
     m_capture->setInputTarget(input);
-    for (QAction* action : {actCapture_TiMu, actCapture_CTiMu, actCapture_DaAn, actCapture_Annex,
-                            actCapture_similar, actCapture_Improve})
+    for (QAction* action : captureActions())
         action->setEnabled(input != nullptr);
     tileItemCaptureQuestion->setEnabled(input != nullptr);
 }
@@ -534,7 +536,7 @@ bool TfrmVarnokMain::eventFilter(QObject* watched, QEvent* event) {
     if (override) {
         // A control's shortcut (Ctrl+I making a part's text italic) fires before any key press
         // is delivered; claiming the window's own keys here lets the press below decide first.
-        if (!ShortcutReceiver(key->key(), key->modifiers()))
+        if (!shortcutReceiver(key->key(), key->modifiers()))
             return false;
         event->accept();
         return true;
@@ -542,13 +544,13 @@ bool TfrmVarnokMain::eventFilter(QObject* watched, QEvent* event) {
     return FormShortCut(watched, key->key(), key->modifiers());
 }
 
-QObject* TfrmVarnokMain::ShortcutReceiver(int key, Qt::KeyboardModifiers modifiers) const {
+QObject* TfrmVarnokMain::shortcutReceiver(int key, Qt::KeyboardModifiers modifiers) const {
     TileItem* page = tileCtrlMain->activeDetailTile();
     if (!page)
-        return tileCtrlMain->tile(ShortcutTarget(TShortcutContext::TileScreen, key, modifiers));
+        return tileCtrlMain->tile(shortcutTarget(ShortcutContext::TileScreen, key, modifiers));
     const auto context =
-        page == tileItemQuestionBank ? TShortcutContext::BankPage : TShortcutContext::InputPage;
-    const QString name = ShortcutTarget(context, key, modifiers);
+        page == tileItemQuestionBank ? ShortcutContext::BankPage : ShortcutContext::InputPage;
+    const QString name = shortcutTarget(context, key, modifiers);
     return name.isEmpty() ? nullptr : page->detailPage()->findChild<QAction*>(name);
 }
 
@@ -558,7 +560,7 @@ bool TfrmVarnokMain::FormShortCut(QObject*, int key, Qt::KeyboardModifiers modif
         tileCtrlMain->closeDetail();
         return false;
     }
-    QObject* receiver = ShortcutReceiver(key, modifiers);
+    QObject* receiver = shortcutReceiver(key, modifiers);
     if (auto* tile = qobject_cast<TileItem*>(receiver))
         tile->click();
     else if (auto* action = qobject_cast<QAction*>(receiver))
@@ -597,16 +599,16 @@ void TfrmVarnokMain::FormDestroy() {
     m_destroyed = true;
     SendToCompanion(viewerCompanion(), QStringLiteral("Close"), kExitWaits);
     SendToCompanion(uploadServerCompanion(), QStringLiteral("close"), kExitWaits);
-    IniOptions->SystemWindowState = WindowStateSetting(windowState());
+    IniOptions->SystemWindowState = windowStateSetting(windowState());
     myWindowState = windowState();
     m_capture->MyHotKeysUnregister();
-    CheckAutoBackupAtExit();
+    checkAutoBackupAtExit();
 }
 
-void TfrmVarnokMain::CheckAutoBackupAtExit() {
+void TfrmVarnokMain::checkAutoBackupAtExit() {
     const QDate today = QDate::currentDate();
-    const TAutoBackupCheck check =
-        CheckAutoBackup(IniOptions->BackupLastDate, today, IniOptions->BackupAutoBackup,
+    const AutoBackupCheck check =
+        checkAutoBackup(IniOptions->BackupLastDate, today, IniOptions->BackupAutoBackup,
                         IniOptions->BackupDaysOnce);
     if (check.resetLastDate) {
         IniOptions->BackupLastDate = DateToText(today);

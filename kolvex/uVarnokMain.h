@@ -20,25 +20,25 @@ class TfraModuleQuestionBank;
 
 // SystemWindowState: 10 normal, 11 minimized, 12 maximized. A minimized window starts normal,
 // and so does any value that is not one of the three.
-Qt::WindowState WindowStateFromSetting(int value);
-int WindowStateSetting(Qt::WindowStates state);
+Qt::WindowState windowStateFromSetting(int value);
+int windowStateSetting(Qt::WindowStates state);
 
 // What the exit does about the automatic backup, from BackupLastDate ("yyyy-MM-dd").
-struct TAutoBackupCheck {
+struct AutoBackupCheck {
     bool resetLastDate = false; // the date is not valid: it becomes today, and no backup runs
     bool backupDue = false;
 };
-TAutoBackupCheck CheckAutoBackup(const QString& lastDate, const QDate& today, bool autoBackup,
-                                 int daysOnce);
+AutoBackupCheck checkAutoBackup(const QString& lastDate, const QDate& today, bool autoBackup,
+                                int daysOnce);
 
 // The title of the tile screen: "%s  %s" with the tile title and the product version.
-QString TileScreenTitle(const QString& tileTitle, const QString& version);
+QString tileScreenTitle(const QString& tileTitle, const QString& version);
 
 // Where the window is when a key arrives, and what a key does there: the name of the tile to
 // click (tile screen) or of the page's action to run (detail pages); empty when the key is not
 // one of the window's shortcuts. Only Ctrl is looked at; Shift and Alt may be held as well.
-enum class TShortcutContext { TileScreen, InputPage, BankPage };
-QString ShortcutTarget(TShortcutContext context, int key, Qt::KeyboardModifiers modifiers);
+enum class ShortcutContext { TileScreen, InputPage, BankPage };
+QString shortcutTarget(ShortcutContext context, int key, Qt::KeyboardModifiers modifiers);
 
 // --- The window ------------------------------------------------------------------------------
 
@@ -142,13 +142,15 @@ private:
     void InitMainLayout();
     void CreateTiles();
     void CreateActions();
+    // The six capture actions, by their tag 0 to 5 (not the restore).
+    QList<QAction*> captureActions() const;
     void CreateModules();
     bool FormCloseQuery();
     bool FormShortCut(QObject* receiver, int key, Qt::KeyboardModifiers modifiers);
     // The tile or page action a key of this window goes to, or null when the key is not the
     // window's (a disabled one still is: its key does nothing else).
-    QObject* ShortcutReceiver(int key, Qt::KeyboardModifiers modifiers) const;
-    void CheckAutoBackupAtExit();
+    QObject* shortcutReceiver(int key, Qt::KeyboardModifiers modifiers) const;
+    void checkAutoBackupAtExit();
     void centreOnScreen();
 
     void tileItemConstClick();

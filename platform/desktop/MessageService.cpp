@@ -55,7 +55,7 @@ bool MessageService::askYesNo(const QString& text, const QString& caption) {
     return question(caption, text);
 }
 
-QString TrimBlanksAndControls(const QString& text) {
+QString trimBlanksAndControls(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && text.at(begin).unicode() <= 0x20)
@@ -110,7 +110,7 @@ QString WidgetMessageService::inputText(const QString& caption, const QString& h
     bool ok = false;
     const QString text =
         QInputDialog::getText(owner(), caption, hint, QLineEdit::Normal, initial, &ok);
-    return ok ? TrimBlanksAndControls(text) : QString();
+    return ok ? trimBlanksAndControls(text) : QString();
 }
 
 // ---- ScriptedMessageService
@@ -181,5 +181,5 @@ QString ScriptedMessageService::getExistingDirectory(const QString& caption,
 QString ScriptedMessageService::inputText(const QString& caption, const QString& hint,
                                           const QString&) {
     records.append({Kind::Text, caption, hint});
-    return textAnswers.isEmpty() ? QString() : TrimBlanksAndControls(textAnswers.dequeue());
+    return textAnswers.isEmpty() ? QString() : trimBlanksAndControls(textAnswers.dequeue());
 }

@@ -147,4 +147,4 @@ private:
 
 // Removes leading and trailing blanks and control characters (everything up to U+0020), as the
 // text prompt does with what the user typed.
-QString TrimBlanksAndControls(const QString& text);
+QString trimBlanksAndControls(const QString& text);

@@ -22,13 +22,10 @@
 #include <QTextList>
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
-// The sizes the font grows and shrinks through, as in the size box of the input module.
-constexpr std::array<int, 16> FontSteps{8,  9,  10, 11, 12, 14, 16, 18,
-                                        20, 22, 24, 26, 28, 36, 48, 72};
+constexpr const auto& FontSteps = PartEditor::FontSizeSteps;
 
 int nextFontSize(int size, int direction) {
     if (direction > 0) {

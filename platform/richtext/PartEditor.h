@@ -6,6 +6,8 @@
 
 #include "PartStyle.h"
 
+#include <array>
+
 class FindReplaceDialog;
 class InsertSymbolDialog;
 
@@ -22,6 +24,10 @@ class PartEditor : public QTextEdit {
 public:
     explicit PartEditor(QWidget* parent = nullptr);
     ~PartEditor() override;
+
+    // The sizes the font grows and shrinks through; a host's size box offers the same.
+    static constexpr std::array<int, 16> FontSizeSteps{8,  9,  10, 11, 12, 14, 16, 18,
+                                                       20, 22, 24, 26, 28, 36, 48, 72};
 
     // The host's style object, shared by all editors of the host (not owned).
     void setPartStyle(PartStyle* style);

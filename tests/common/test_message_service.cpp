@@ -158,7 +158,7 @@ private slots:
     void trimRemovesBlanksAndControlCharacters() {
         QFETCH(QString, given);
         QFETCH(QString, expected);
-        QCOMPARE(TrimBlanksAndControls(given), expected);
+        QCOMPARE(trimBlanksAndControls(given), expected);
     }
 };
 

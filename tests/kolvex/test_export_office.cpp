@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 using namespace pagefixture;
 
 namespace {
@@ -93,7 +95,16 @@ class TestExportOffice : public QObject {
     QList<qint64> rowids_;
     int pictures_ = 0;
 
+    // The page every case reads back, over a store of its own; fill() puts the questions on it.
+    struct FilledPage {
+        Store store;
+        std::unique_ptr<PartStyle> style{CreateExportDocumentStyle(nullptr)};
+        TfraRTFDoc page{style.get()};
+    };
+
     void fill(TfraRTFDoc& page) {
+        rowids_.clear();
+        page.InitModuleLayout();
         QStringList ids;
         for (int i = 0; i < 3; ++i) {
             Question q = fivePartQuestion(QStringLiteral("Q%1").arg(i), i);
@@ -117,11 +128,8 @@ private slots:
     }
     void libreOfficeReadsTheSavedFiles() {
         QFETCH(bool, docx);
-        Store store;
-        rowids_.clear();
-        PartStyle* style = CreateExportDocumentStyle(nullptr);
-        TfraRTFDoc page(style);
-        page.InitModuleLayout();
+        FilledPage filled;
+        TfraRTFDoc& page = filled.page;
         fill(page);
         const QString name = docx ? QStringLiteral("page.docx") : QStringLiteral("page.rtf");
         const QString file = dir_.filePath(name);
@@ -133,7 +141,6 @@ private slots:
         } else {
             QVERIFY(RtfWriter::save(*page.document(), page.pageSetup(), file));
         }
-        delete style;
         const QString profile = QUrl::fromLocalFile(dir_.filePath(QStringLiteral("lo-profile"))).toString();
         int code = -1;
         run(QStringLiteral("soffice"),
@@ -153,11 +160,8 @@ private slots:
     }
 
     void printedPagesAreNumberedWithoutMarks() {
-        Store store;
-        rowids_.clear();
-        PartStyle* style = CreateExportDocumentStyle(nullptr);
-        TfraRTFDoc page(style);
-        page.InitModuleLayout();
+        FilledPage filled;
+        TfraRTFDoc& page = filled.page;
         fill(page);
         QVERIFY(page.CurRVEdit()->specialCharactersShown());
         const QString pdf = dir_.filePath(QStringLiteral("printed.pdf"));
@@ -166,7 +170,6 @@ private slots:
             writer.setResolution(300);
             QVERIFY(PagePrinter::print(*page.document(), page.pageSetup(), &writer));
         }
-        delete style;
         const QString info = run(QStringLiteral("pdfinfo"), {pdf});
         QVERIFY2(info.contains(QStringLiteral("(A4)")), qPrintable(info));
         const int pages = QRegularExpression(QStringLiteral("Pages: +(\\d+)")).match(info).captured(1).toInt();

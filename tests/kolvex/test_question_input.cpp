@@ -3,6 +3,7 @@
 // auto-complete, driven through the page's actions and keys as a user would.
 #include "../support/DataModuleFixture.h"
 
+#include "EnglishCompleter.h"
 #include "PartEditor.h"
 #include "PartStyle.h"
 #include "PickListCombo.h"
@@ -449,7 +450,7 @@ private slots:
 
     // --- Fonts ----------------------------------------------------------------------------
 
-    void fontSizeFromText_data() {
+    void sizeBoxTextGivesTheSize_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("size");
         QTest::newRow("typed 7") << "7" << 7;
@@ -458,9 +459,9 @@ private slots:
         QTest::newRow("negative") << "-4" << MinFontSize;
         QTest::newRow("absurd") << "999999" << MaxFontSize;
     }
-    void fontSizeFromText() {
+    void sizeBoxTextGivesTheSize() {
         QFETCH(QString, text);
-        QTEST(FontSizeFromText(text), "size");
+        QTEST(fontSizeFromText(text), "size");
     }
 
     void convertTextStyleCodes() {
@@ -596,7 +597,7 @@ private slots:
     void autoCompleteChoosesWithDownAndEnter() {
         Page page(true, "insert into TB_Word values ('banana'), ('apple'), ('Apply');");
         QVERIFY(BaseWords);
-        QCOMPARE(MatchingWords(*BaseWords, "A").size(), 2); // from TB_Word
+        QCOMPARE(matchingWords(*BaseWords, "A").size(), 2); // from TB_Word
         *BaseWords = QStringList{"apple", "Apply", "banana"};
         PartEditor* editor = page.module->CreateQuestion()->rveQuestion;
         editor->setFocus();
@@ -606,7 +607,7 @@ private slots:
         QCOMPARE(list->count(), 2);
         QCOMPARE(list->item(0)->text(), QString("apple"));
         QCOMPARE(list->currentRow(), 0);
-        QCOMPARE(page.module->mystateP, TfraModuleQuestionInput::insSelect);
+        QCOMPARE(page.module->wordCompleter->mystateP, EnglishCompleter::insSelect);
         QTest::keyClick(editor, Qt::Key_Down);
         QCOMPARE(list->currentRow(), 1);
         QTest::keyClick(editor, Qt::Key_Down); // stays on the last entry
@@ -615,7 +616,7 @@ private slots:
         QCOMPARE(editor->toPlainText(), QString("Apply"));
         QCOMPARE(editor->document()->blockCount(), 1); // Enter gave no new paragraph
         QVERIFY(!list->isVisible());
-        QCOMPARE(page.module->mystateP, TfraModuleQuestionInput::insNormal);
+        QCOMPARE(page.module->wordCompleter->mystateP, EnglishCompleter::insNormal);
 
         // A capital A and apple give Apple; Up back to the first entry.
         QTest::keyClick(editor, Qt::Key_Space);
@@ -650,7 +651,7 @@ private slots:
         QVERIFY(page.module->lstWords->isVisible());
         QTest::keyClick(editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QVERIFY(!page.module->lstWords->isVisible());
-        QCOMPARE(page.module->mystateP, TfraModuleQuestionInput::insNormal);
+        QCOMPARE(page.module->wordCompleter->mystateP, EnglishCompleter::insNormal);
     }
 
     void autoCompleteOffOrNoMatchShowsNothing() {
@@ -685,16 +686,16 @@ private slots:
     }
     void wordListPlacement() {
         QFETCH(int, caretTop);
-        const QPoint place = WordListPosition(QRect(40, caretTop, 2, 20), 150, 700);
+        const QPoint place = wordListPosition(QRect(40, caretTop, 2, 20), 150, 700);
         QCOMPARE(place.x(), 40);
         QTEST(place.y(), "expectedTop");
     }
 
-    void completedWord() {
-        QCOMPARE(CompletedWord("apple", "A"), QString("Apple"));
-        QCOMPARE(CompletedWord("apple", "a"), QString("apple"));
-        QCOMPARE(CompletedWord("Apply", "a"), QString("Apply"));
-        QCOMPARE(MatchingWords({"apple", "Apply", "banana"}, "AP"),
+    void chosenWordsKeepTheTypedCapital() {
+        QCOMPARE(completedWord("apple", "A"), QString("Apple"));
+        QCOMPARE(completedWord("apple", "a"), QString("apple"));
+        QCOMPARE(completedWord("Apply", "a"), QString("Apply"));
+        QCOMPARE(matchingWords({"apple", "Apply", "banana"}, "AP"),
                  QStringList({"apple", "Apply"}));
     }
 

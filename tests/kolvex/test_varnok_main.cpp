@@ -116,7 +116,7 @@ private slots:
     void windowStateFromTheSetting() {
         QFETCH(int, setting);
         QFETCH(int, state);
-        QCOMPARE(int(WindowStateFromSetting(setting)), state);
+        QCOMPARE(int(windowStateFromSetting(setting)), state);
         IniOptions->SystemWindowState = setting;
         TfrmVarnokMain window;
         QCOMPARE(int(window.windowState()), state);
@@ -294,7 +294,7 @@ private slots:
     void titleWithTheDefaultSettings() {
         TfrmVarnokMain window;
         QCOMPARE(window.tileCtrlMain->title(), "教师版  " + TVersion::ProductVersion());
-        QCOMPARE(TileScreenTitle("教师版", ""), QString("教师版  "));
+        QCOMPARE(tileScreenTitle("教师版", ""), QString("教师版  "));
     }
 
     // The version in the title is the project's, read here from the top-level build file.
@@ -405,9 +405,9 @@ private slots:
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("target");
         const int ctrl = Qt::ControlModifier;
-        const int tiles = int(TShortcutContext::TileScreen);
-        const int input = int(TShortcutContext::InputPage);
-        const int bank = int(TShortcutContext::BankPage);
+        const int tiles = int(ShortcutContext::TileScreen);
+        const int input = int(ShortcutContext::InputPage);
+        const int bank = int(ShortcutContext::BankPage);
         QTest::newRow("tiles Ctrl+N") << tiles << int(Qt::Key_N) << ctrl << "tileItemNewQuestion";
         QTest::newRow("tiles Ctrl+O") << tiles << int(Qt::Key_O) << ctrl << "tileItemOpenPicture";
         QTest::newRow("tiles Ctrl+B") << tiles << int(Qt::Key_B) << ctrl << "tileItemQuestionBank";
@@ -440,7 +440,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(QString, target);
-        QCOMPARE(ShortcutTarget(TShortcutContext(context), key, Qt::KeyboardModifiers(modifiers)),
+        QCOMPARE(shortcutTarget(ShortcutContext(context), key, Qt::KeyboardModifiers(modifiers)),
                  target);
     }
 
@@ -539,8 +539,7 @@ private slots:
         QFETCH(int, days);
         QFETCH(bool, reset);
         QFETCH(bool, due);
-        const TAutoBackupCheck check =
-            CheckAutoBackup(last, QDate::currentDate(), autoBackup, days);
+        const AutoBackupCheck check = checkAutoBackup(last, QDate::currentDate(), autoBackup, days);
         QCOMPARE(check.resetLastDate, reset);
         QCOMPARE(check.backupDue, due);
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-class TestAuditUploadDir : public QObject {
+class TestUploadDirAcrossThreads : public QObject {
     Q_OBJECT
 private slots:
     void readsDuringChangesSeeWholeFolders() {
@@ -48,5 +48,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAuditUploadDir)
-#include "test_audit_upload_dir.moc"
+QTEST_GUILESS_MAIN(TestUploadDirAcrossThreads)
+#include "test_upload_dir_across_threads.moc"

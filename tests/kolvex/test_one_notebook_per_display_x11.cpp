@@ -27,7 +27,7 @@ QString visibleWindowOf(const QProcess& process) {
 
 } // namespace
 
-class TestAuditTwoNotebooksX11 : public QObject {
+class TestOneNotebookPerDisplayX11 : public QObject {
     Q_OBJECT
 
     QTemporaryDir appDir_;
@@ -97,5 +97,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAuditTwoNotebooksX11)
-#include "test_audit_two_notebooks_x11.moc"
+QTEST_GUILESS_MAIN(TestOneNotebookPerDisplayX11)
+#include "test_one_notebook_per_display_x11.moc"
