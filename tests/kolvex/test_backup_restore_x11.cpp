@@ -35,10 +35,6 @@
 
 namespace {
 
-QPoint centreIn(const QWidget* widget, const QWidget* top) {
-    return widget->mapTo(top, widget->rect().center());
-}
-
 // The store's question ids, read with the notebook's own key.
 QStringList questionIds(const QString& storeFile) {
     Connection con;
@@ -49,12 +45,12 @@ QStringList questionIds(const QString& storeFile) {
     return query.texts("Id");
 }
 
-QString waitForWindow(qint64 pid, const QString& name) {
-    QString window;
-    QDeadlineTimer bound(30000);
-    while ((window = findWindow(pid, name)).isEmpty() && !bound.hasExpired())
-        QTest::qWait(200);
-    QTest::qWait(600); // let it paint
+// A window of the notebook once it is drawn and the display is still.
+QString drawnWindow(qint64 pid, const QString& name) {
+    const QString window = waitForWindow(pid, name);
+    if (!window.isEmpty())
+        settledScreenshot(qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath()),
+                          QStringLiteral("backup-restore-x11-window.png"), geometry(window));
     return window;
 }
 
@@ -126,7 +122,7 @@ private slots:
     void backupThenRestore() {
         qunsetenv("KOLVEX_STORE_KEY");
         QVERIFY(::startNotebook(kolvex_, KX_KOLVEX, appDir_.path(), runtime_.path()));
-        const QString window = waitForWindow(kolvex_.processId(), {});
+        const QString window = drawnWindow(kolvex_.processId(), {});
         QVERIFY(!window.isEmpty());
         const QRect main = geometry(window);
         measureTwin(main.size(), QSize(420, 240));
@@ -134,7 +130,7 @@ private slots:
 
         // "备份数据", then "确定" in the options.
         click(window, at_.backupTile);
-        const QString options = waitForWindow(kolvex_.processId(), "^数据备份选项$");
+        const QString options = drawnWindow(kolvex_.processId(), "^数据备份选项$");
         QVERIFY(!options.isEmpty());
         const QRect optionsRect = geometry(options);
         if (optionsRect.size() != QSize(420, 240))
@@ -167,7 +163,7 @@ private slots:
 
         // "恢复数据": the archive is typed into the file dialog.
         click(window, at_.restoreTile);
-        const QString open = waitForWindow(kolvex_.processId(), "^打开$");
+        const QString open = drawnWindow(kolvex_.processId(), "^打开$");
         QVERIFY(!open.isEmpty());
         screenshot("restore-x11-dialog.png");
         keyTo(open, "ctrl+a");
@@ -181,7 +177,7 @@ private slots:
             QTest::qWait(200);
         if (!findWindow(kolvex_.processId(), "^打开$").isEmpty())
             keyTo(open, "Return");
-        const QString notice = waitForWindow(kolvex_.processId(), "^提示$");
+        const QString notice = drawnWindow(kolvex_.processId(), "^提示$");
         QVERIFY(!notice.isEmpty());
         const QImage restored = screenshot("restore-x11-done.png");
         QVERIFY(!restored.isNull());

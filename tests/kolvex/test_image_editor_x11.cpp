@@ -11,6 +11,7 @@
 #include "../support/BuiltPrograms.h"
 #include "../support/DataModuleFixture.h"
 #include "../support/NotebookUnderX.h"
+#include "../support/ScreenUnderX.h"
 #include "../support/XdoTool.h"
 
 #include "ChineseTexts.h"
@@ -50,17 +51,6 @@
 
 namespace {
 
-void moveTo(const QString& window, const QPoint& at) {
-    runXdotool({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())});
-    QTest::qWait(150);
-}
-
-void click(const QString& window, const QPoint& at) {
-    moveTo(window, at);
-    runXdotool({"click", "1"});
-    QTest::qWait(300);
-}
-
 void dragIn(const QString& window, const QPoint& from, const QPoint& to) {
     const QPoint origin = geometry(window).topLeft();
     QVERIFY(dragWithPointer(origin + from, origin + to));
@@ -69,17 +59,6 @@ void dragIn(const QString& window, const QPoint& from, const QPoint& to) {
 void key(const QString& name) {
     runXdotool({"key", name});
     QTest::qWait(400);
-}
-
-QPoint centreIn(const QWidget* widget, const QWidget* top) {
-    return widget->mapTo(top, widget->rect().center());
-}
-
-QToolButton* buttonOf(const QWidget* parent, const QAction* action) {
-    for (QToolButton* button : parent->findChildren<QToolButton*>())
-        if (button->defaultAction() == action)
-            return button;
-    return nullptr;
 }
 
 // A photographed page: grey paper darker to one side, lines of dark strokes.
@@ -125,23 +104,15 @@ class TestImageEditorX11 : public QObject {
         QPoint clockwise, rotateOk;
     } editor_;
 
+    // A window of the notebook once it is drawn and the display is still.
     QString waitForWindow(const QString& name, int ms = 30000) {
-        QString window;
-        QDeadlineTimer bound(ms);
-        while ((window = findWindow(kolvex_.processId(), name)).isEmpty() && !bound.hasExpired())
-            QTest::qWait(200);
-        QTest::qWait(800); // let it paint
+        const QString window = ::waitForWindow(kolvex_.processId(), name, ms);
+        if (!window.isEmpty())
+            settledScreenshot(shots_, QStringLiteral("image-editor-x11-window.png"),
+                              geometry(window), {}, ms);
         return window;
     }
-    QImage screenshot(const QString& name) {
-        QDir().mkpath(shots_);
-        const QString file = shots_ + "/" + name;
-        QFile::remove(file);
-        if (QProcess::execute("import", {"-window", "root", file}) != 0)
-            return {};
-        qInfo() << "screen" << file;
-        return QImage(file);
-    }
+    QImage screenshot(const QString& name) { return screenshotOfDisplay(shots_, name); }
     // The clipboard holds `picture` from this process, as from another program; the notebook
     // takes it while this process's event loop runs.
     void pasteInto(const QString& window, const QPoint& editor, const QImage& picture) {

@@ -35,21 +35,6 @@
 #error "KX_KOLVEX must name the notebook program"
 #endif
 
-namespace {
-
-QPoint centreIn(const QWidget* widget, const QWidget* top) {
-    return widget->mapTo(top, widget->rect().center());
-}
-
-QToolButton* buttonOf(const QWidget* parent, const QAction* action) {
-    for (QToolButton* button : parent->findChildren<QToolButton*>())
-        if (button->defaultAction() == action)
-            return button;
-    return nullptr;
-}
-
-} // namespace
-
 // What the user types, in three pieces around the bold word, and the answer.
 const char* const QuestionStart = "求函数 f(x)=x+1 的";
 const char* const BoldWord = "最小值";
@@ -76,15 +61,19 @@ class TestQuestionInputX11 : public QObject {
     void startNotebook() {
         QVERIFY(::startNotebook(kolvex_, KX_KOLVEX, appDir_.path(), runtime_.path()));
     }
-    QString mainWindow() {
-        QString window;
-        QDeadlineTimer bound(60000);
-        while ((window = findWindow(kolvex_.processId())).isEmpty() && !bound.hasExpired())
-            QTest::qWait(200);
-        QTest::qWait(1500); // let it paint
+    // The main window once it is drawn, shot as `name`.
+    QString mainWindow(const QString& name) {
+        const QString window = waitForWindow(kolvex_.processId(), {}, 60000);
+        if (!window.isEmpty())
+            settledShot(name, window);
         return window;
     }
     QImage screenshot(const QString& name) { return screenshotOfDisplay(shots_, name); }
+    // The display once `window` is drawn and nothing moves any more (after a click: once the
+    // display is no longer `before`).
+    QImage settledShot(const QString& name, const QString& window, const QImage& before = {}) {
+        return settledScreenshot(shots_, name, geometry(window), before, 60000);
+    }
     // True once the one close request has ended the notebook.
     bool closeNotebook(const QString& window) {
         return sendDeleteWindow(window.toUInt())
@@ -149,7 +138,7 @@ private slots:
 
     void firstQuestionIsSavedIntoAPack() {
         startNotebook();
-        QString window = mainWindow();
+        QString window = mainWindow("question-input-x11-started.png");
         QVERIFY(!window.isEmpty());
         const QRect main = geometry(window);
         QVERIFY2(main.width() > 600, qPrintable(runXdotool({"getwindowgeometry", window})));
@@ -164,29 +153,26 @@ private slots:
         runXdotool({"type", "--delay", "60", BoldWord});
         click(window, at_.boldButton);
         runXdotool({"type", "--delay", "60", QuestionEnd});
-        screenshot("question-input-x11-question.png");
+        settledShot("question-input-x11-question.png", window);
         click(window, at_.answerPage);
         click(window, at_.answerEditor);
         runXdotool({"type", "--delay", "60", Answer});
-        screenshot("question-input-x11-typed.png");
+        settledShot("question-input-x11-typed.png", window);
 
         click(window, at_.saveAll);
-        QString dialog;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !(dialog = findWindow(kolvex_.processId(), "指定题目存放位置")).isEmpty(), 60000);
-        QTest::qWait(800);
+        const QString dialog = waitForWindow(kolvex_.processId(), "指定题目存放位置", 60000);
+        QVERIFY(!dialog.isEmpty());
+        QVERIFY(!settledShot("question-input-x11-pack-dialog.png", dialog).isNull());
         const QRect dialogRect = geometry(dialog);
         if (dialogRect.size() != QSize(460, 560))
             measureTwin(main.size(), dialogRect.size());
         click(dialog, at_.firstPack);
-        screenshot("question-input-x11-pack.png");
+        settledShot("question-input-x11-pack.png", dialog);
         click(dialog, at_.okButton);
 
-        QString notice;
-        QTRY_VERIFY_WITH_TIMEOUT(!(notice = findWindow(kolvex_.processId(), "^提示$")).isEmpty(),
-                                  60000);
-        QTest::qWait(500);
-        const QImage saved = screenshot("question-input-x11-saved.png");
+        const QString notice = waitForWindow(kolvex_.processId(), "^提示$", 60000);
+        QVERIFY(!notice.isEmpty());
+        const QImage saved = settledShot("question-input-x11-saved.png", notice);
         QVERIFY(!saved.isNull());
         // The tab "题目1" carries its caption while the question is open.
         const int withTab = colours(saved, at_.firstTab.translated(main.topLeft()));
@@ -194,16 +180,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvex_.processId(), "^提示$").isEmpty(), 60000);
 
         // Closing with an open question asks first; Yes ends the program.
-        QString ask;
         QVERIFY(sendDeleteWindow(window.toUInt()));
-        QDeadlineTimer bound(60000);
-        while (ask.isEmpty() && !bound.hasExpired()) {
-            QTest::qWait(200);
-            ask = findWindow(kolvex_.processId(), "^提示$");
-        }
+        const QString ask = waitForWindow(kolvex_.processId(), "^提示$", 60000);
         QVERIFY(!ask.isEmpty());
-        QTest::qWait(300);
-        screenshot("question-input-x11-close.png");
+        QVERIFY(!settledShot("question-input-x11-close.png", ask).isNull());
         keyTo(ask, "Return"); // the default answer is Yes
         // The event loop of the waits above may have seen the end already.
         QVERIFY(kolvex_.waitForFinished(60000) || kolvex_.state() == QProcess::NotRunning);
@@ -211,7 +191,7 @@ private slots:
 
         // Restart: "查看录题结果" shows an empty input page.
         startNotebook();
-        window = mainWindow();
+        window = mainWindow("question-input-x11-restart.png");
         QVERIFY(!window.isEmpty());
         QRect tile;
         {
@@ -226,9 +206,9 @@ private slots:
                          twin.tileItemQuestionInput->size());
             twin.FormDestroy();
         }
+        const QImage tiles = screenshot("question-input-x11-restart-tiles.png");
         click(window, tile.center());
-        QTest::qWait(800);
-        const QImage empty = screenshot("question-input-x11-restarted.png");
+        const QImage empty = settledShot("question-input-x11-restarted.png", window, tiles);
         QVERIFY(!empty.isNull());
         const int withoutTab = colours(empty, at_.firstTab.translated(main.topLeft()));
         QVERIFY2(withTab > 4 * qMax(1, withoutTab),

@@ -40,25 +40,6 @@ using namespace pagefixture;
 
 namespace {
 
-QPoint centreIn(const QWidget* widget, const QWidget* top) {
-    return widget->mapTo(top, widget->rect().center());
-}
-
-QToolButton* buttonOf(const QWidget* parent, const QAction* action) {
-    for (QToolButton* button : parent->findChildren<QToolButton*>())
-        if (button->defaultAction() == action)
-            return button;
-    return nullptr;
-}
-
-QString waitForWindow(qint64 pid, const QString& name, int ms = 20000) {
-    QString window;
-    QDeadlineTimer bound(ms);
-    while ((window = findWindow(pid, name)).isEmpty() && !bound.hasExpired())
-        QTest::qWait(200);
-    return window;
-}
-
 bool waitForFile(const QString& path, int ms = 20000) {
     QDeadlineTimer bound(ms);
     while (!QFileInfo(path).size() && !bound.hasExpired())

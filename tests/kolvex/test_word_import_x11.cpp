@@ -85,11 +85,7 @@ class TestWordImportX11 : public QObject {
     } at_;
 
     QString windowOf(const QString& name, int ms = 30000) {
-        QString window;
-        QDeadlineTimer bound(ms);
-        while ((window = findWindow(kolvex_.processId(), name)).isEmpty() && !bound.hasExpired())
-            QTest::qWait(200);
-        return window;
+        return waitForWindow(kolvex_.processId(), name, ms);
     }
     QImage screenshot(const QString& name) { return screenshotOfDisplay(shots_, name); }
 

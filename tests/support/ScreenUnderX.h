@@ -1,19 +1,38 @@
 #pragma once
 
-// What a user does and sees on the test's X display: a click at a point of a window, and how
-// much is drawn in a part of a screenshot.
+// What a user does and sees on the test's X display: where a widget of a twin window lies, a
+// click at a point of a window, how much is drawn in a part of a screenshot, and screenshots
+// taken once the display shows what was asked for.
 
 #include "XdoTool.h"
 
+#include <QAction>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QPoint>
+#include <QProcess>
 #include <QRect>
 #include <QSet>
 #include <QString>
 #include <QTest>
+#include <QToolButton>
+#include <QWidget>
+
+// The centre of `widget` in the coordinates of its window `top` (a twin laid out off the screen
+// at the real window's size).
+inline QPoint centreIn(const QWidget* widget, const QWidget* top) {
+    return widget->mapTo(top, widget->rect().center());
+}
+
+// The tool button that shows `action` among the children of `parent`; null when none does.
+inline QToolButton* buttonOf(const QWidget* parent, const QAction* action) {
+    for (QToolButton* button : parent->findChildren<QToolButton*>())
+        if (button->defaultAction() == action)
+            return button;
+    return nullptr;
+}
 
 // A left click at `at`, in the coordinates of `window`.
 inline void click(const QString& window, const QPoint& at) {
@@ -33,14 +52,63 @@ inline int colours(const QImage& image, const QRect& rect) {
     return seen.size();
 }
 
-// The whole display as `name` in `folder` (made when missing), taken by ImageMagick's import,
-// which ends once the server has sent the picture; a null image when it could not be taken.
-inline QImage screenshotOfDisplay(const QString& folder, const QString& name) {
-    QDir().mkpath(folder);
-    const QString file = folder + "/" + name;
+// The whole display in `file`, taken by ImageMagick's import, which ends once the server has sent
+// the picture; a null image when it could not be taken.
+inline QImage grabDisplay(const QString& file) {
     QFile::remove(file);
     if (QProcess::execute("import", {"-window", "root", file}) != 0)
         return {};
-    qInfo() << "screen" << file;
     return QImage(file);
+}
+
+// The whole display as `name` in `folder` (made when missing); a null image when it could not be
+// taken.
+inline QImage screenshotOfDisplay(const QString& folder, const QString& name) {
+    QDir().mkpath(folder);
+    const QString file = folder + "/" + name;
+    const QImage shot = grabDisplay(file);
+    if (!shot.isNull())
+        qInfo() << "screen" << file;
+    return shot;
+}
+
+// Pixels that differ between two screenshots of the same display.
+inline qint64 differingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return qint64(a.width()) * a.height();
+    qint64 differ = 0;
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < left.height(); ++y) {
+        const auto* l = reinterpret_cast<const QRgb*>(left.constScanLine(y));
+        const auto* r = reinterpret_cast<const QRgb*>(right.constScanLine(y));
+        for (int x = 0; x < left.width(); ++x)
+            differ += l[x] != r[x];
+    }
+    return differ;
+}
+
+// The display once more than a background is drawn in `drawn` (screen coordinates), it is no
+// longer the picture `changedFrom` (when given: the display before a click) and it has stopped
+// changing: two screenshots in a row alike but for a blinking caret. Saved as `name` in
+// `folder`; waits up to `ms`, and a null image when the display never got there.
+inline QImage settledScreenshot(const QString& folder, const QString& name, const QRect& drawn,
+                                const QImage& changedFrom = {}, int ms = 30000) {
+    QDir().mkpath(folder);
+    const QString file = folder + "/" + name;
+    const QDeadlineTimer bound(ms);
+    QImage before = grabDisplay(file);
+    while (!bound.hasExpired()) {
+        const QImage now = grabDisplay(file);
+        if (now.isNull())
+            return {};
+        const bool changed = changedFrom.isNull() || differingPixels(changedFrom, now) > 200;
+        if (changed && colours(now, drawn) > 2 && differingPixels(before, now) <= 200) {
+            qInfo() << "screen" << file;
+            return now;
+        }
+        before = now;
+    }
+    qWarning() << "the display did not settle within" << ms << "ms:" << file;
+    return {};
 }

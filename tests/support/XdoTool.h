@@ -27,6 +27,15 @@ inline QString findWindow(qint64 pid, const QString& name = {}) {
     return runXdotool(arguments).section('\n', 0, 0);
 }
 
+// The first visible window of `pid` named `name` (any name when empty) once it is there; empty
+// when none came within `ms`. Each search is one complete request to the server.
+inline QString waitForWindow(qint64 pid, const QString& name = {}, int ms = 30000) {
+    QString window;
+    if (!QTest::qWaitFor([&] { return !(window = findWindow(pid, name)).isEmpty(); }, ms))
+        return {};
+    return window;
+}
+
 inline QRect geometry(const QString& window) {
     QRect rect;
     for (const QString& line : runXdotool({"getwindowgeometry", "--shell", window}).split('\n')) {
