@@ -21,7 +21,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -58,6 +60,33 @@ double medianMs(int runs, const std::function<void()>& work) {
 void report(const char* what, double ours, double opencv) {
     std::printf("%-44s ours %8.1f ms   OpenCV %8.1f ms   ratio %.2f\n", what, ours, opencv,
                 ours / opencv);
+}
+
+// Two resized pictures channel by channel (alpha left out): the mean and the largest absolute
+// difference in levels.
+struct Difference {
+    double mean = 0;
+    int max = 0;
+};
+constexpr double kMeanTolerance = 3.0;
+
+Difference difference(const QImage& ours, const cv::Mat& theirs) {
+    Difference d;
+    const int channels = ours.format() == QImage::Format_Grayscale8 ? 1 : 3;
+    double sum = 0;
+    for (int y = 0; y < ours.height(); ++y) {
+        const uchar* a = ours.constScanLine(y);
+        const uchar* b = theirs.ptr<uchar>(y);
+        const int step = channels == 1 ? 1 : 4;
+        for (int x = 0; x < ours.width(); ++x)
+            for (int c = 0; c < channels; ++c) {
+                const int delta = std::abs(int(a[x * step + c]) - int(b[x * step + c]));
+                sum += delta;
+                d.max = std::max(d.max, delta);
+            }
+    }
+    d.mean = sum / (double(ours.width()) * ours.height() * channels);
+    return d;
 }
 
 cv::Mat matOf(const QImage& image) {
@@ -99,23 +128,46 @@ int main(int argc, char** argv) {
                 QThreadPool::globalInstance()->maxThreadCount(), cv::getNumThreads());
 
     // Whitening. OpenCV's block size must be odd, so its window is 31 against our 30
-    // (h = 15: 14 before, 15 after); the work per pixel is the same.
+    // (h = 15: 14 before, 15 after); the work per pixel is the same. OpenCV's adaptiveThreshold
+    // runs on one thread, ours on the pool: the headline compares one thread with one thread,
+    // the threaded line is what a user gains.
     const imaging::WhiteningSettings settings{30, 20};
     const cv::Mat colourMat = matOf(photo);
     const cv::Mat greyMat = matOf(grey);
     cv::Mat cvGrey, cvBw;
     QImage ours;
-    report("whiten, colour picture (incl. grey)",
-           medianMs(runs, [&] { ours = imaging::whiten(photo, settings); }), medianMs(runs, [&] {
-               cv::cvtColor(colourMat, cvGrey, cv::COLOR_BGRA2GRAY);
-               cv::adaptiveThreshold(cvGrey, cvBw, 255, cv::ADAPTIVE_THRESH_MEAN_C,
-                                     cv::THRESH_BINARY, 31, 20);
-           }));
-    report("whiten, grey picture", medianMs(runs, [&] { ours = imaging::whiten(grey, settings); }),
-           medianMs(runs, [&] {
-               cv::adaptiveThreshold(greyMat, cvBw, 255, cv::ADAPTIVE_THRESH_MEAN_C,
-                                     cv::THRESH_BINARY, 31, 20);
-           }));
+    const int poolThreads = QThreadPool::globalInstance()->maxThreadCount();
+    const int cvThreads = cv::getNumThreads();
+    auto onThreads = [&](int ourThreads, int openCvThreads) {
+        QThreadPool::globalInstance()->setMaxThreadCount(ourThreads);
+        cv::setNumThreads(openCvThreads);
+    };
+    auto whitening = [&](const char* what, const std::function<void()>& mine,
+                         const std::function<void()>& theirs) {
+        onThreads(1, 1);
+        const double mineOne = medianMs(runs, mine);
+        const double theirsOne = medianMs(runs, theirs);
+        onThreads(poolThreads, cvThreads);
+        const double mineAll = medianMs(runs, mine);
+        const double theirsAll = medianMs(runs, theirs);
+        report((std::string(what) + ", 1 thread each").c_str(), mineOne, theirsOne);
+        std::printf("  threaded: ours on %d threads %.1f ms, OpenCV %.1f ms: ratio %.2f "
+                    "(ours %.1fx faster than on one)\n",
+                    poolThreads, mineAll, theirsAll, mineAll / theirsAll, mineOne / mineAll);
+    };
+    whitening(
+        "whiten, colour picture (incl. grey)", [&] { ours = imaging::whiten(photo, settings); },
+        [&] {
+            cv::cvtColor(colourMat, cvGrey, cv::COLOR_BGRA2GRAY);
+            cv::adaptiveThreshold(cvGrey, cvBw, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY,
+                                  31, 20);
+        });
+    whitening(
+        "whiten, grey picture", [&] { ours = imaging::whiten(grey, settings); },
+        [&] {
+            cv::adaptiveThreshold(greyMat, cvBw, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY,
+                                  31, 20);
+        });
     {
         // How far the two answers are apart (tie, border and window differ by definition).
         const QImage mine =
@@ -129,35 +181,37 @@ int main(int argc, char** argv) {
                     differ, 100.0 * differ / (double(grey.width()) * grey.height()));
     }
 
-    // Resizing. OpenCV's Lanczos has 4 lobes (8 x 8 taps) and does not widen on a downscale;
-    // ours has 3 lobes, widened by the scale on a downscale (12 x 12 taps at 50 %).
-    std::printf("note: OpenCV's INTER_LANCZOS4 has 4 lobes (8x8 taps, not widened on a "
-                "downscale); ours has 3, widened by the scale\n");
+    // Resizing, both on all their threads. OpenCV's INTER_LANCZOS4 has 4 lobes: 8 x 8 taps at
+    // every scale. Ours has 3 lobes, widened by the scale on a downscale: 6 x 6 taps at 150 %,
+    // 12 x 12 at 50 %. So the work differs, and the outputs are compared as well.
     const struct {
         const char* name;
         int percent;
-    } sizes[] = {{"Lanczos-3 resize 50 % (2000x1500), colour", 50},
-                 {"Lanczos-3 resize 150 % (6000x4500), colour", 150}};
+        const char* taps;
+        bool colour;
+    } sizes[] = {{"Lanczos resize 50 % (2000x1500), colour", 50, "12x12", true},
+                 {"Lanczos resize 150 % (6000x4500), colour", 150, "6x6", true},
+                 {"Lanczos resize 50 %, grey", 50, "12x12", false}};
+    bool agree = true;
     for (const auto& s : sizes) {
-        const QSize target = imaging::percentSize(photo.size(), s.percent);
+        const QImage& source = s.colour ? photo : grey;
+        const cv::Mat& sourceMat = s.colour ? colourMat : greyMat;
+        const QSize target = imaging::percentSize(source.size(), s.percent);
         QImage resized;
         cv::Mat cvResized;
-        report(s.name, medianMs(runs, [&] { resized = imaging::resampleLanczos3(photo, target); }),
+        report(s.name, medianMs(runs, [&] { resized = imaging::resampleLanczos3(source, target); }),
                medianMs(runs, [&] {
-                   cv::resize(colourMat, cvResized, cv::Size(target.width(), target.height()), 0, 0,
+                   cv::resize(sourceMat, cvResized, cv::Size(target.width(), target.height()), 0, 0,
                               cv::INTER_LANCZOS4);
                }));
+        const Difference d = difference(resized, cvResized);
+        // Two windowed sincs of different widths: the same picture, apart by a level or two on
+        // average, more on the synthetic page's one-pixel noise and at hard strokes.
+        const bool close = d.mean <= kMeanTolerance;
+        agree = agree && close;
+        std::printf("  taps: ours %s, OpenCV 8x8; outputs differ by %.2f levels on average, "
+                    "at most %d (%s, tolerance %.1f)\n",
+                    s.taps, d.mean, d.max, close ? "agree" : "DISAGREE", kMeanTolerance);
     }
-    {
-        const QSize target = imaging::percentSize(grey.size(), 50);
-        QImage resized;
-        cv::Mat cvResized;
-        report("Lanczos-3 resize 50 %, grey",
-               medianMs(runs, [&] { resized = imaging::resampleLanczos3(grey, target); }),
-               medianMs(runs, [&] {
-                   cv::resize(greyMat, cvResized, cv::Size(target.width(), target.height()), 0, 0,
-                              cv::INTER_LANCZOS4);
-               }));
-    }
-    return 0;
+    return agree ? 0 : 1;
 }

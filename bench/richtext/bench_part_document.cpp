@@ -1,6 +1,7 @@
 // Save and load of a part document holding five 4000 × 3000 photos (JPEG, as phones deliver them,
-// or PNG with --png), against the floor any container has: writing the five picture files and
-// reading them back (same bytes, same run, page cache warm).
+// or PNG with --png), against the floor any container has, with the same destination on both
+// sides: into and out of memory (the five pictures copied into one buffer and out again), and
+// into and out of files (our document as one file, the pictures as five; page cache warm).
 //
 //   build/bench-bin/bench_richtext [--runs N] [--png] [folder]
 #include "PartDocumentReader.h"
@@ -107,21 +108,47 @@ int main(int argc, char** argv) {
         cursor.insertBlock();
     }
 
+    // Each side is measured against the same destination: into memory (our blob against the
+    // five pictures copied into one buffer) and into files (our blob written as one file
+    // against the five pictures as five files), and back from each.
     QByteArray blob;
     const double save = medianMs(runs, [&] { blob = PartDocumentWriter::save(doc); });
+    const double copyIn = medianMs(runs, [&] {
+        QByteArray joined;
+        for (const QByteArray& p : pictures)
+            joined += p;
+        if (joined.size() != total)
+            qFatal("copy lost bytes");
+    });
     bool ok = true;
     const double load = medianMs(runs, [&] {
         QTextDocument loaded;
         ok = PartDocumentReader::load(blob, &loaded) && ok;
     });
+    const double copyOut = medianMs(runs, [&] {
+        QList<QByteArray> copies;
+        for (const QByteArray& p : pictures)
+            copies << QByteArray(p.constData(), p.size());
+    });
 
-    // The reference: the same bytes written to and read from five files.
+    const QString blobFile = folder + QStringLiteral("/part.kxp");
+    const double saveFile = medianMs(runs, [&] {
+        QFile f(blobFile);
+        f.open(QIODevice::WriteOnly);
+        f.write(PartDocumentWriter::save(doc));
+    });
     const double fileWrite = medianMs(runs, [&] {
         for (int i = 0; i < 5; ++i) {
             QFile f(folder + QStringLiteral("/picture%1").arg(i));
             f.open(QIODevice::WriteOnly);
             f.write(pictures[i]);
         }
+    });
+    const double loadFile = medianMs(runs, [&] {
+        QFile f(blobFile);
+        f.open(QIODevice::ReadOnly);
+        QTextDocument loaded;
+        ok = PartDocumentReader::load(f.readAll(), &loaded) && ok;
     });
     const double fileRead = medianMs(runs, [&] {
         for (int i = 0; i < 5; ++i) {
@@ -141,10 +168,18 @@ int main(int argc, char** argv) {
 
     std::printf("pictures: %.1f MB, part document: %.1f MB, %d runs (median)\n",
                 double(total) / 1e6, double(blob.size()) / 1e6, runs);
-    std::printf("save  %8.2f ms   reference file write %8.2f ms   ratio %.2f\n", save, fileWrite,
-                save / fileWrite);
-    std::printf("load  %8.2f ms   reference file read  %8.2f ms   ratio %.2f   (aim < 100 ms)\n",
-                load, fileRead, load / fileRead);
+    std::printf("save into memory   %8.2f ms   pictures copied into one buffer %8.2f ms   "
+                "ratio %.2f\n",
+                save, copyIn, save / copyIn);
+    std::printf("load from memory   %8.2f ms   pictures copied out of memory   %8.2f ms   "
+                "ratio %.2f   (aim < 100 ms)\n",
+                load, copyOut, load / copyOut);
+    std::printf("save into a file   %8.2f ms   pictures as five files          %8.2f ms   "
+                "ratio %.2f\n",
+                saveFile, fileWrite, saveFile / fileWrite);
+    std::printf("load from the file %8.2f ms   five picture files read         %8.2f ms   "
+                "ratio %.2f   (page cache warm)\n",
+                loadFile, fileRead, loadFile / fileRead);
     std::printf("first layout of the loaded document (decodes the pictures once): %.0f ms\n",
                 firstLayout);
     return ok ? 0 : 1;

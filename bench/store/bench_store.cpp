@@ -3,7 +3,8 @@
 //   1. insert 500 questions whose five parts hold a 200 KB picture blob each, in one
 //      transaction, then read each back by its id;
 //   2. list one pack of 1,000 questions out of a store of 100,000 (parts of about 1 KB).
-// Prints both times and the ratio (ours / bare). Usage: bench_store [work folder]
+// Prints both times and the ratio (ours / bare). The big parts run in rounds after a warm-up, who
+// goes first alternating, and report the medians. Usage: bench_store [--rounds N] [work folder]
 
 #include "../BenchTiming.h"
 #include "Connection.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <functional>
 #include <sqlcipher/sqlite3.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -143,22 +145,16 @@ qint64 bareReadRows(sqlite3_stmt* stmt, std::vector<std::vector<QByteArray>>* ke
 
 // 1. Big parts ---------------------------------------------------------------------------------
 
-void bigParts(const QString& folder) {
-    const int count = 500;
-    const int partSize = 200 * 1024;
-    std::vector<std::vector<QByteArray>> parts(count);
-    for (auto& five : parts)
-        for (int p = 0; p < 5; ++p)
-            five.push_back(randomBlob(partSize));
-    auto partsOf = [&](int n) { return parts[n]; };
+struct BigTimes {
+    double insert = 0;
+    double read = 0;
+};
 
-    const QString oursFile = folder + "/big_ours.db";
-    const QString bareFile = folder + "/big_bare.db";
-    createStore(oursFile, kKey, {schema()});
-    createStore(bareFile, kKey, {schema()});
-
+BigTimes oursBigParts(const QString& file, int count,
+                      const std::vector<std::vector<QByteArray>>& parts, qint64* bytes) {
+    BigTimes times;
     Connection con;
-    con.setDatabase(oursFile);
+    con.setDatabase(file);
     con.setKey(kKey);
     con.open();
     QElapsedTimer timer;
@@ -166,40 +162,90 @@ void bigParts(const QString& folder) {
     {
         Transaction transaction(con);
         for (int n = 0; n < count; ++n)
-            con.exec(QString::fromLatin1(kInsert), questionValues(n, "pack", partsOf(n)));
+            con.exec(QString::fromLatin1(kInsert), questionValues(n, "pack", parts[n]));
         transaction.commit();
     }
-    const double oursInsert = ms(timer);
-
-    Bare bare(bareFile);
+    times.insert = ms(timer);
     timer.restart();
-    bareInsert(bare, count, "pack", partsOf);
-    const double bareInsertMs = ms(timer);
-    report("insert 500 questions x 5 x 200 KB", oursInsert, bareInsertMs);
-
-    timer.restart();
-    qint64 oursBytes = 0;
+    *bytes = 0;
     for (int n = 0; n < count; ++n) {
         Query q(&con);
         q.open(QString::fromLatin1(kReadOne), {questionId(n)});
         for (const char* part :
              {"question", "answer", "annex", "similarQuestion", "improveQuestion"})
-            oursBytes += q.bytes(QLatin1String(part)).size();
+            *bytes += q.bytes(QLatin1String(part)).size();
     }
-    const double oursRead = ms(timer);
+    times.read = ms(timer);
+    return times;
+}
 
+BigTimes bareBigParts(const QString& file, int count,
+                      const std::vector<std::vector<QByteArray>>& parts, qint64* bytes) {
+    BigTimes times;
+    Bare bare(file);
+    QElapsedTimer timer;
+    timer.start();
+    bareInsert(bare, count, "pack", [&](int n) { return parts[n]; });
+    times.insert = ms(timer);
     timer.restart();
-    qint64 bareBytes = 0;
+    *bytes = 0;
     sqlite3_stmt* read = bare.prepare(kReadOne);
     for (int n = 0; n < count; ++n) {
         const QByteArray id = questionId(n).toUtf8();
         sqlite3_bind_text(read, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
         std::vector<std::vector<QByteArray>> rows;
-        bareBytes += bareReadRows(read, &rows);
+        *bytes += bareReadRows(read, &rows);
     }
     sqlite3_finalize(read);
-    const double bareRead = ms(timer);
-    report("read back 500 questions one by one by id", oursRead, bareRead);
+    times.read = ms(timer);
+    return times;
+}
+
+// Each round makes two fresh stores and fills one through each side; who goes first alternates,
+// and the first round only warms the disk, the cipher and the allocator up.
+void bigParts(const QString& folder, int rounds) {
+    const int count = 500;
+    const int partSize = 200 * 1024;
+    std::vector<std::vector<QByteArray>> parts(count);
+    for (auto& five : parts)
+        for (int p = 0; p < 5; ++p)
+            five.push_back(randomBlob(partSize));
+
+    std::vector<double> oursInsert, bareInsertTimes, oursRead, bareRead;
+    qint64 oursBytes = 0, bareBytes = 0;
+    for (int round = 0; round <= rounds; ++round) {
+        const QString oursFile = folder + "/big_ours.db";
+        const QString bareFile = folder + "/big_bare.db";
+        QFile::remove(oursFile);
+        QFile::remove(bareFile);
+        createStore(oursFile, kKey, {schema()});
+        createStore(bareFile, kKey, {schema()});
+        BigTimes ours, bare;
+        const bool oursFirst = round % 2 == 0;
+        if (oursFirst)
+            ours = oursBigParts(oursFile, count, parts, &oursBytes);
+        bare = bareBigParts(bareFile, count, parts, &bareBytes);
+        if (!oursFirst)
+            ours = oursBigParts(oursFile, count, parts, &oursBytes);
+        QFile::remove(oursFile);
+        QFile::remove(bareFile);
+        std::printf(
+            "  round %d%s (%s first): insert ours %.0f ms, bare %.0f ms; read ours %.0f ms, "
+            "bare %.0f ms\n",
+            round, round == 0 ? " (warm-up)" : "", oursFirst ? "ours" : "bare", ours.insert,
+            bare.insert, ours.read, bare.read);
+        if (round == 0)
+            continue;
+        oursInsert.push_back(ours.insert);
+        bareInsertTimes.push_back(bare.insert);
+        oursRead.push_back(ours.read);
+        bareRead.push_back(bare.read);
+    }
+    const std::string suffix = " (median of " + std::to_string(rounds) + ")";
+    report(("insert 500 questions x 5 x 200 KB" + suffix).c_str(), median(oursInsert),
+           median(bareInsertTimes), 54);
+    report(("read back 500 questions one by one by id" + suffix).c_str(), median(oursRead),
+           median(bareRead), 54);
     if (oursBytes != qint64(count) * 5 * partSize)
         std::printf("  (ours read %lld bytes of parts, expected %lld)\n", oursBytes,
                     qint64(count) * 5 * partSize);
@@ -251,22 +297,40 @@ void packListing(const QString& folder) {
     sqlite3_stmt* list = bare.prepare(kListPack);
     std::vector<double> ours, bareTimes;
     int oursRows = 0, bareRows = 0;
-    for (int round = 0; round < 21; ++round) {
-        const QString pack = QStringLiteral("pack%1").arg(37 + round % 3);
-        QElapsedTimer timer;
-        timer.start();
-        Query q(&con);
-        q.open(QString::fromLatin1(kListPack), {pack});
-        oursRows = q.recordCount();
-        ours.push_back(ms(timer));
-
-        timer.restart();
-        const QByteArray packBytes = pack.toUtf8();
-        sqlite3_bind_text(list, 1, packBytes.constData(), int(packBytes.size()), SQLITE_TRANSIENT);
-        std::vector<std::vector<QByteArray>> rows;
-        bareReadRows(list, &rows);
-        bareRows = int(rows.size());
-        bareTimes.push_back(ms(timer));
+    // A warm-up listing on each side, then 21 rounds, who goes first alternating.
+    for (int round = -1; round < 21; ++round) {
+        const QString pack = QStringLiteral("pack%1").arg(37 + (round + 3) % 3);
+        auto listOurs = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            Query q(&con);
+            q.open(QString::fromLatin1(kListPack), {pack});
+            oursRows = q.recordCount();
+            return ms(timer);
+        };
+        auto listBare = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            const QByteArray packBytes = pack.toUtf8();
+            sqlite3_bind_text(list, 1, packBytes.constData(), int(packBytes.size()),
+                              SQLITE_TRANSIENT);
+            std::vector<std::vector<QByteArray>> rows;
+            bareReadRows(list, &rows);
+            bareRows = int(rows.size());
+            return ms(timer);
+        };
+        double oursMs = 0, bareMs = 0;
+        if (round % 2 == 0) {
+            oursMs = listOurs();
+            bareMs = listBare();
+        } else {
+            bareMs = listBare();
+            oursMs = listOurs();
+        }
+        if (round < 0)
+            continue;
+        ours.push_back(oursMs);
+        bareTimes.push_back(bareMs);
     }
     sqlite3_finalize(list);
     report("list one pack of 1,000 of 100,000 (median of 21)", median(ours), median(bareTimes));
@@ -277,13 +341,20 @@ void packListing(const QString& folder) {
 
 int main(int argc, char** argv) {
     QTemporaryDir temporary;
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
+    QString folder = temporary.path();
+    int rounds = 5;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--rounds" && i + 1 < argc)
+            rounds = std::max(1, QByteArray(argv[++i]).toInt());
+        else
+            folder = QString::fromLocal8Bit(argv[i]);
+    }
     QDir().mkpath(folder);
     for (const char* name : {"big_ours.db", "big_bare.db", "listing.db"})
         QFile::remove(folder + "/" + name);
     std::printf("SQLite %s (SQLCipher 3.4), cipher page 1024, kdf_iter 64000\n",
                 sqlite3_libversion());
-    bigParts(folder);
+    bigParts(folder, rounds);
     packListing(folder);
     return 0;
 }

@@ -1,7 +1,8 @@
-// Opening a 12 MP photo in a folder of 500 photos of 3 MP: the time from the command to the
-// first painted picture, against decoding the same photo alone with QImageReader (the floor),
+// Opening a 12 MP photo in a folder of 500 distinct photos of 3 MP: the time from the command to
+// the first painted picture, against decoding the same photo alone with QImageReader (the floor),
 // and the time until every thumbnail of the folder is made, with the longest stall of the
-// window's event loop meanwhile.
+// window's event loop meanwhile. Before every run the photos are dropped from the page cache, so
+// both sides read them from the disk as after a restart.
 //
 //   build/bench-bin/bench_viewer [--runs N] [--photos N]
 //
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -24,6 +26,10 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -63,6 +69,44 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
+}
+
+// The file's pages leave the page cache (written to disk first), so the next read goes to the
+// disk. Only this file's pages: nothing else on the machine is touched.
+void dropFromPageCache(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// Distinct photos: each its own lines and tint over a shared base, encoded on its own.
+QStringList makeFolder(const QString& folder, int photos) {
+    const QImage base = makePhoto(2048, 1536, 1);
+    QList<int> numbers;
+    for (int i = 0; i < photos; ++i)
+        numbers << i;
+    QStringList paths;
+    for (int i : numbers)
+        paths << QDir(folder).filePath(
+            QStringLiteral("photo_%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
+    QtConcurrent::blockingMap(numbers, [&](int i) {
+        QImage image = base.copy();
+        QRandomGenerator random(quint32(100 + i));
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), QColor(int(random.bounded(256)), int(random.bounded(256)),
+                                              int(random.bounded(256)), 40));
+        painter.setPen(QPen(QColor::fromRgb(random.generate()), 2 + int(random.bounded(6))));
+        for (int line = 0; line < 40; ++line)
+            painter.drawLine(
+                int(random.bounded(image.width())), int(random.bounded(image.height())),
+                int(random.bounded(image.width())), int(random.bounded(image.height())));
+        painter.end();
+        writeFile(paths[i], encodeJpeg(image));
+    });
+    return paths;
 }
 
 double median(std::vector<double> values) {
@@ -150,14 +194,16 @@ int main(int argc, char* argv[]) {
     IniOptions = &options;
 
     QTemporaryDir folder;
-    std::printf("making %d photos of 3 MP and one of 12 MP in %s\n", photos,
+    std::printf("making %d distinct photos of 3 MP and one of 12 MP in %s\n", photos,
                 qPrintable(folder.path()));
-    const QByteArray small = encodeJpeg(makePhoto(2048, 1536, 1));
-    for (int i = 0; i < photos; ++i)
-        writeFile(folder.filePath(QStringLiteral("photo_%1.jpg").arg(i, 3, 10, QLatin1Char('0'))),
-                  small);
+    QStringList all = makeFolder(folder.path(), photos);
     const QString big = folder.filePath(QStringLiteral("photo_250_big.jpg"));
     writeFile(big, encodeJpeg(makePhoto(4000, 3000, 2)));
+    all << big;
+    auto dropAll = [&] {
+        for (const QString& path : all)
+            dropFromPageCache(path);
+    };
 
     std::vector<double> floors, firsts, thumbs, stalls;
     // The first opening in a process also loads the image plugins and fonts; shown apart.
@@ -165,7 +211,9 @@ int main(int argc, char* argv[]) {
     const ViewerRun cold = openInViewer(big);
     std::printf("first opening in the process: first painted picture %.1f ms\n", cold.firstPaintMs);
     for (int i = 0; i < runs; ++i) {
+        dropFromPageCache(big);
         floors.push_back(decodeAloneMs(big));
+        dropAll();
         const ViewerRun run = openInViewer(big);
         firsts.push_back(run.firstPaintMs);
         thumbs.push_back(run.allThumbnailsMs);

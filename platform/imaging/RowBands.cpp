@@ -21,7 +21,9 @@ void forEachRowBand(int rows, qint64 costPerRow, const std::function<void(int, i
     const int byCost = int(qMin<qint64>(rows, qMax<qint64>(1, total / kMinCostPerBand)));
     // A few bands per thread even out bands that cost more than others.
     const int bands = qMin(byCost, threads * 4);
-    if (bands <= 1) {
+    // A pool of one thread runs the work on the caller alone: waiting for the pool's thread
+    // would let the caller take bands too, and two threads would work where one was allowed.
+    if (bands <= 1 || threads == 1) {
         work(0, rows);
         return;
     }
