@@ -17,6 +17,7 @@
 #include "uFraQuestionItem.h"
 #include "uIniOptions.h"
 #include "uInput_EditItemImages.h"
+#include "uPackExchange.h"
 #include "uChangePWD_Port.h"
 #include "uRemoteOptions.h"
 #include "uInput_ImportWord.h"
@@ -275,12 +276,12 @@ void TfrmVarnokMain::CreateTiles() {
     connect(tileItemImportV4Data, &TileItem::clicked, this,
             &TfrmVarnokMain::tileItemImportV4DataClick);
     connect(tileItemRadomTest, &TileItem::clicked, this, &TfrmVarnokMain::tileItemRadomTestClick);
+    connect(tileItemImportData, &TileItem::clicked, this, &TfrmVarnokMain::tileItemImportDataClick);
 
     // Tiles whose work the notebook does not offer yet stay disabled until that work exists;
     // the two page tiles are enabled when their pages are attached.
     for (TileItem* tile :
-         {tileItemCaptureQuestion, tileItemQuestionInput, tileItemQuestionBank,
-          tileItemImportData})
+         {tileItemCaptureQuestion, tileItemQuestionInput, tileItemQuestionBank})
         tile->setEnabled(false);
 }
 
@@ -426,6 +427,12 @@ void TfrmVarnokMain::tileItemImportV4DataClick() {
     const QString archive = TBackup::ChooseArchive();
     if (!archive.isEmpty())
         TImportV4(this, rvStyle2).Run(archive);
+}
+
+void TfrmVarnokMain::tileItemImportDataClick() {
+    TileControlHidden hidden(tileCtrlMain);
+    if (TPackExchange::ImportPack() > 0)
+        ShowInfo(QStringLiteral("导入成功！"));
 }
 
 void TfrmVarnokMain::tileItemQuestionRemoteClick() {

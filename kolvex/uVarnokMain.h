@@ -167,6 +167,7 @@ private:
     void tileItemBackupClick();
     void tileItemRestoreClick();
     void tileItemImportV4DataClick();
+    void tileItemImportDataClick();
     void tileItemRadomTestClick();
 
     static bool askPasswordMasked(const QString& caption, const QString& hint, QString* answer);

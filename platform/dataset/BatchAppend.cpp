@@ -17,6 +17,20 @@ int appendRows(const Query& source, Connection& destination, const QString& tabl
 
 int appendRows(const QStringList& columns, const QList<QVariantList>& rows, Connection& destination,
                const QString& table) {
+    qsizetype next = 0;
+    return appendRows(
+        columns,
+        [&](QVariantList& row) {
+            if (next >= rows.size())
+                return false;
+            row = rows[next++];
+            return true;
+        },
+        destination, table);
+}
+
+int appendRows(const QStringList& columns, const RowSource& next, Connection& destination,
+               const QString& table) {
     // The statement names the table's own columns only, in the table's spelling: names that
     // come with the rows never reach the SQL text.
     const QStringList tableColumns = destination.tableColumns(table);
@@ -35,7 +49,8 @@ int appendRows(const QStringList& columns, const QList<QVariantList>& rows, Conn
     Statement insert(destination, QStringLiteral("insert into %1 (%2) values (%3)")
                                       .arg(table, names.join(','), placeholders(names.size())));
     int written = 0;
-    for (const QVariantList& row : rows) {
+    QVariantList row;
+    while (next(row)) {
         QVariantList values;
         values.reserve(sourceColumns.size());
         for (int c : sourceColumns)

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
+
 class Connection;
 class Query;
 
@@ -15,4 +17,9 @@ int appendRows(const Query& source, Connection& destination, const QString& tabl
 // The same for rows that come from elsewhere (exchange files, remote rows): `columns` names the
 // values of every row, in order.
 int appendRows(const QStringList& columns, const QList<QVariantList>& rows, Connection& destination,
+               const QString& table);
+// The same for rows read one at a time (a file streamed in): `next` fills the row and answers
+// true, or false when there are no more; whatever it throws stops the append.
+using RowSource = std::function<bool(QVariantList& row)>;
+int appendRows(const QStringList& columns, const RowSource& next, Connection& destination,
                const QString& table);
