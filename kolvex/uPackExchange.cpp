@@ -59,6 +59,10 @@ int TPackExchange::ImportPack() {
                                                               QStringLiteral("导入文件(*.xml)"));
     if (path.isEmpty())
         return 0;
+    // A name typed without its extension means the file with the default one.
+    if (!QFileInfo::exists(path) && QFileInfo(path).suffix().isEmpty() &&
+        QFileInfo::exists(path + QStringLiteral(".xml")))
+        path += QStringLiteral(".xml");
     try {
         return PackExchangeFile::read(*dmMain->conMain, path, packId, newId);
     } catch (const DatabaseError& error) {

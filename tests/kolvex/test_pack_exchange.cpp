@@ -2,14 +2,11 @@
 // questions with new ids and byte-equal parts, a hand-written rowset file imports, and broken or
 // hostile files write nothing and leave no transaction open. The navigation's two actions and
 // the main window's tile "导入XML数据" reach the same routines.
-#include "../support/BankFixture.h"
 #include "../support/DataModuleFixture.h"
+#include "PackExchangeFixture.h"
 
 #include "Connection.h"
 #include "PackExchangeFile.h"
-#include "PartDocumentWriter.h"
-#include "PartPicture.h"
-#include "PictureStore.h"
 #include "Query.h"
 #include "TileControl.h"
 #include "TreeList.h"
@@ -18,46 +15,17 @@
 #include "uVarnokMain.h"
 
 #include <QProcess>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QtTest>
 
 using Kind = MessageService::Kind;
 
 namespace {
 
-// A part document with a line of text and a picture whose pixels run through many byte values.
-QByteArray partDocument(const QString& text) {
-    QTextDocument doc;
-    QTextCursor cursor(&doc);
-    cursor.insertText(text);
-    QImage image(16, 16, QImage::Format_ARGB32);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            image.setPixel(x, y, qRgba(x * 16, y * 16, (x + y) * 8, 255 - x));
-    const PartPicture picture = PartPicture::fromImage(image, "20240504080910000ABCDEF0123456");
-    cursor.insertImage(PictureFormat::make(PictureStore::of(&doc)->add(picture.bytes), picture));
-    return PartDocumentWriter::save(doc);
-}
-
 // The fixture bank, with an empty pack E, and pack A's two questions given every column.
 struct Exchange : DataModuleFixture {
-    Exchange()
-        : DataModuleFixture(true, bank::fixtureSql() +
-                                      "insert into tb_Pack (Id, PID, cateId, Title) values"
-                                      " ('E', '-1', 'cA', '空目录');") {
+    Exchange() : DataModuleFixture(true, exchange::fixtureSql()) {
         dm->DataModuleCreate();
-        ExecSQL("update tb_Question set posId = ?, captureDate = ?, ExamCount = ?,"
-                " OriginalCode = ?, description = ?, quesType = ?, src = ?, Reason = ?,"
-                " Remark = ?, publicId = ?, question = ?, answer = ?, annex = ?,"
-                " similarQuestion = ?, improveQuestion = ? where Id = 'q11'",
-                {"0002", "2024-05-04", 3, "第3题", "中文 <&\"'>\n第二行", "填空", "期中卷", "粗心",
-                 "备注", "pub-11", partDocument("题干"), partDocument("答案"),
-                 partDocument("错误"), partDocument("同类"), partDocument("提高")});
-        // q12 sorts first and leaves most columns null.
-        ExecSQL("update tb_Question set posId = '0001', examPoint = null, question = ?"
-                " where Id = 'q12'",
-                {partDocument("只有题干")});
+        exchange::fillPackA();
         messages.clear();
         TPackExchange::selectPackId = [this] {
             ++packPrompts;
@@ -70,21 +38,7 @@ struct Exchange : DataModuleFixture {
         TPackExchange::revealFile = [](const QString&) {};
     }
 
-    // Every column of the pack's questions in posId order, without Id and packId.
-    QList<QVariantList> contents(const QString& pack) const {
-        const auto rows = OpenSQL("select * from tb_Question where packId = ? order by posId, rowid",
-                                  {pack});
-        QList<QVariantList> result;
-        for (int r = 0; r < rows->recordCount(); ++r) {
-            QVariantList values;
-            for (const QString& column : rows->columnNames()) {
-                if (column != "Id" && column != "packId")
-                    values << rows->value(r, rows->fieldIndex(column));
-            }
-            result << values;
-        }
-        return result;
-    }
+    QList<QVariantList> contents(const QString& pack) const { return exchange::contents(pack); }
     QStringList ids(const QString& pack) const {
         return OpenSQL("select Id from tb_Question where packId = ? order by rowid", {pack})
             ->texts("Id");
@@ -136,7 +90,7 @@ private slots:
         QVERIFY(xml.indexOf("name=\"improveQuestion\"") < xml.indexOf("name=\"Reason\""));
         QVERIFY(xml.indexOf("name=\"Remark\"") < xml.indexOf("name=\"publicId\""));
 
-        QCOMPARE(f.importFile(file, "E"), 2);
+        QCOMPARE(f.importFile(file.chopped(4), "E"), 2); // typed without the extension
         QCOMPARE(f.contents("E"), f.contents("A"));
         const QStringList firstIds = f.ids("E");
         QCOMPARE(firstIds.size(), 2);
@@ -149,7 +103,7 @@ private slots:
         QCOMPARE(OpenSQL("select improveQuestion from tb_Question where packId = 'E' and"
                          " publicId = 'pub-11'")
                      ->bytes("improveQuestion"),
-                 partDocument("提高"));
+                 exchange::partDocument("提高"));
 
         // A second import gives a second set.
         QCOMPARE(f.importFile(file, "E"), 2);
@@ -203,6 +157,7 @@ private slots:
         const int before = f.questionCount();
         f.targetPack.clear(); // no target pack: no file dialog
         QCOMPARE(TPackExchange::ImportPack(), 0);
+        QCOMPARE(f.packPrompts, 1);
         QCOMPARE(f.messages.count(Kind::OpenFile), 0);
         f.targetPack = "E";
         QCOMPARE(TPackExchange::ImportPack(), 0); // the open dialog cancelled
@@ -221,7 +176,7 @@ private slots:
 
     void aHandWrittenRowsetFileImports() {
         Exchange f;
-        const QByteArray part = partDocument("手写的题干");
+        const QByteArray part = exchange::partDocument("手写的题干");
         const QByteArray xml =
             "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'"
             " xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'"
