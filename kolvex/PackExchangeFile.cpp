@@ -41,28 +41,31 @@ qsizetype ensureColumn(QStringList& names, const QString& name) {
 
 QList<RowsetColumn> PackExchangeFile::columns() {
     using T = RowsetColumn::Type;
-    QList<RowsetColumn> list;
-    const auto add = [&list](const char* name, T type) {
-        list << RowsetColumn{QString::fromLatin1(name), type,
-                             type == T::String || type == T::Binary ? LongValue : 0};
+    static const QList<std::pair<QString, T>> declared = {
+        {"Id", T::String},
+        {"packId", T::String},
+        {"posId", T::String},
+        {"captureDate", T::DateTime},
+        {"ExamCount", T::Int},
+        {"OriginalCode", T::String},
+        {"description", T::String},
+        {"lvl", T::Int},
+        {"quesType", T::String},
+        {"examPoint", T::String},
+        {"src", T::String},
+        {"difficulty", T::String},
+        {"question", T::Binary},
+        {"answer", T::Binary},
+        {"annex", T::Binary},
+        {"similarQuestion", T::Binary},
+        {"improveQuestion", T::Binary},
+        {"Reason", T::String},
+        {"Remark", T::String},
+        {"publicId", T::String},
     };
-    add("Id", T::String);
-    add("packId", T::String);
-    add("posId", T::String);
-    add("captureDate", T::DateTime);
-    add("ExamCount", T::Int);
-    add("OriginalCode", T::String);
-    add("description", T::String);
-    add("lvl", T::Int);
-    add("quesType", T::String);
-    add("examPoint", T::String);
-    add("src", T::String);
-    add("difficulty", T::String);
-    for (const QString& part : PartColumns)
-        add(part.toLatin1().constData(), T::Binary);
-    add("Reason", T::String);
-    add("Remark", T::String);
-    add("publicId", T::String);
+    QList<RowsetColumn> list;
+    for (const auto& [name, type] : declared)
+        list << RowsetColumn{name, type, type == T::String || type == T::Binary ? LongValue : 0};
     return list;
 }
 
@@ -93,8 +96,8 @@ void PackExchangeFile::write(Connection& connection, const QString& packId,
                                 .arg(fileName, error.isEmpty() ? file.errorString() : error));
 }
 
-int PackExchangeFile::read(Connection& connection, const QString& fileName,
-                           const QString& packId, const std::function<QString()>& newId) {
+int PackExchangeFile::read(Connection& connection, const QString& fileName, const QString& packId,
+                           const std::function<QString()>& newId) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw DatabaseError(

@@ -26,9 +26,8 @@ QString withXmlSuffix(QString path) {
         return path;
     path += QStringLiteral(".xml");
     // The dialog asked about the name it was given only.
-    if (QFileInfo::exists(path) &&
-        !MessageService::instance().askYesNo(
-            QStringLiteral("文件“%1”已存在，要替换它吗？").arg(path)))
+    if (QFileInfo::exists(path) && !MessageService::instance().askYesNo(
+                                       QStringLiteral("文件“%1”已存在，要替换它吗？").arg(path)))
         return {};
     return path;
 }

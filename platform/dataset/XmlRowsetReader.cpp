@@ -218,6 +218,12 @@ bool XmlRowsetReader::readAttributeType() {
 }
 
 bool XmlRowsetReader::convert(const RowsetColumn& column, const QString& text, QVariant* value) {
+    // An empty number or date is no value, as the store may hold an empty text there.
+    if (column.type != RowsetColumn::Type::String && column.type != RowsetColumn::Type::Binary &&
+        text.trimmed().isEmpty()) {
+        *value = QVariant();
+        return true;
+    }
     bool ok = true;
     switch (column.type) {
     case RowsetColumn::Type::String:

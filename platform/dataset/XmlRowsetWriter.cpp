@@ -16,8 +16,9 @@ QString dateTimeText(const QVariant& value) {
     } else {
         const QString text = value.toString().trimmed();
         const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-        QTime clock = text.size() > 10 ? QTime::fromString(text.mid(11).trimmed(), Qt::ISODateWithMs)
-                                       : QTime(0, 0);
+        QTime clock = text.size() > 10
+                          ? QTime::fromString(text.mid(11).trimmed(), Qt::ISODateWithMs)
+                          : QTime(0, 0);
         if (!date.isValid() || !clock.isValid())
             return value.toString();
         time = QDateTime(date, clock);
@@ -55,7 +56,8 @@ void XmlRowsetWriter::writeSchema() {
         m_xml.writeAttribute(QStringLiteral("name"), column.name);
         m_xml.writeAttribute(RowsetNs, QStringLiteral("number"), QString::number(++number));
         m_xml.writeEmptyElement(SchemaNs, QStringLiteral("datatype"));
-        m_xml.writeAttribute(DataTypeNs, QStringLiteral("type"), RowsetColumn::typeName(column.type));
+        m_xml.writeAttribute(DataTypeNs, QStringLiteral("type"),
+                             RowsetColumn::typeName(column.type));
         if (column.type == RowsetColumn::Type::String || column.type == RowsetColumn::Type::Binary)
             m_xml.writeAttribute(DataTypeNs, QStringLiteral("maxLength"),
                                  QString::number(column.maxLength));

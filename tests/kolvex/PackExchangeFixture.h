@@ -43,8 +43,8 @@ inline void fillPackA() {
             " OriginalCode = ?, description = ?, quesType = ?, src = ?, Reason = ?,"
             " Remark = ?, publicId = ?, question = ?, answer = ?, annex = ?,"
             " similarQuestion = ?, improveQuestion = ? where Id = 'q11'",
-            {"0002", "2024-05-04", 3, "第3题", "中文 <&\"'>\n第二行", "填空", "期中卷", "粗心", "备注",
-             "pub-11", partDocument("题干"), partDocument("答案"), partDocument("错误"),
+            {"0002", "2024-05-04", 3, "第3题", "中文 <&\"'>\n第二行", "填空", "期中卷", "粗心",
+             "备注", "pub-11", partDocument("题干"), partDocument("答案"), partDocument("错误"),
              partDocument("同类"), partDocument("提高")});
     // q12 sorts first and leaves most columns null.
     ExecSQL("update tb_Question set posId = '0001', examPoint = null, question = ?"

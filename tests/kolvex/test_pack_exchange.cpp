@@ -226,16 +226,13 @@ private slots:
         QTest::newRow("not XML") << QByteArray("Id;packId\n1;2\n") << "XML";
         QTest::newRow("XML that is no rowset")
             << QByteArray("<?xml version='1.0'?><xml><items/></xml>") << "不是记录集";
-        QTest::newRow("odd bin.hex")
-            << head + good + "<z:row question='ABC'/>" + tail << "bin.hex";
+        QTest::newRow("odd bin.hex") << head + good + "<z:row question='ABC'/>" + tail << "bin.hex";
         QTest::newRow("truncated after a good row") << head + good + "<z:row descr"
                                                     << "不完整";
-        QTest::newRow("an entity")
-            << head + good + "<z:row description='&xxe;'/>" + tail << "XML";
-        QTest::newRow("a DTD")
-            << "<!DOCTYPE xml [<!ENTITY xxe SYSTEM 'file:///etc/passwd'>]>" + head + good +
-                   "<z:row description='&xxe;'/>" + tail
-            << "DTD";
+        QTest::newRow("an entity") << head + good + "<z:row description='&xxe;'/>" + tail << "XML";
+        QTest::newRow("a DTD") << "<!DOCTYPE xml [<!ENTITY xxe SYSTEM 'file:///etc/passwd'>]>" +
+                                      head + good + "<z:row description='&xxe;'/>" + tail
+                               << "DTD";
         QTest::newRow("a damaged part document")
             << head + good + "<z:row question='4B58504401'/>" + tail << "question 部分已损坏";
     }

@@ -23,8 +23,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -129,8 +129,8 @@ private slots:
             menuShown = true;
             QTest::qWait(300);
             screenshotOfDisplay(shots_, "pack-exchange-x11-menu.png");
-            clickOn(nav->pmAll->mapToGlobal(
-                nav->pmAll->actionGeometry(nav->actPack_Export).center()));
+            clickOn(
+                nav->pmAll->mapToGlobal(nav->pmAll->actionGeometry(nav->actPack_Export).center()));
         });
         menuPoll.start();
         clickOn(centreOf(nav->btnNavOperate));
@@ -184,7 +184,8 @@ private slots:
         // The same questions, with ids of their own, the parts byte for byte.
         QCOMPARE(exchange::contents("P").size(), 2);
         QCOMPARE(exchange::contents("P"), exchange::contents("A"));
-        const QStringList ids = OpenSQL("select Id from tb_Question where packId = 'P'")->texts("Id");
+        const QStringList ids =
+            OpenSQL("select Id from tb_Question where packId = 'P'")->texts("Id");
         QVERIFY(!ids.contains("q11") && !ids.contains("q12"));
         QCOMPARE(f.messages.records.size(), 0); // every box was a real one
         TPackExchange::revealFile = [](const QString&) {};

@@ -15,8 +15,11 @@ namespace {
 using T = RowsetColumn::Type;
 
 QList<RowsetColumn> sampleColumns() {
-    return {{"Id", T::String, 100}, {"lvl", T::Int, 0},      {"score", T::Float, 0},
-            {"when", T::DateTime, 0}, {"doc", T::Binary, 1000}};
+    return {{"Id", T::String, 100},
+            {"lvl", T::Int, 0},
+            {"score", T::Float, 0},
+            {"when", T::DateTime, 0},
+            {"doc", T::Binary, 1000}};
 }
 
 QByteArray written(const QList<RowsetColumn>& columns, const QList<QVariantList>& rows) {
@@ -153,6 +156,10 @@ private slots:
         QCOMPARE(read.rows[0][4].toString(), QString("<b> & 中")); // no datatype: a text
         QVERIFY(read.rows[1][1].isNull());
         QCOMPARE(read.rows[1][2].toDateTime(), QDateTime(QDate(2024, 5, 4), QTime(8, 9, 10)));
+        // An empty number is no number.
+        const ReadResult empty = readAll(QByteArray(HandMade).replace("lvl='3'", "lvl=' '"));
+        QVERIFY2(empty.error.isEmpty(), qPrintable(empty.error));
+        QVERIFY(empty.rows[0][1].isNull());
     }
 
     void brokenFilesStopWithAMessage_data() {
@@ -171,8 +178,8 @@ private slots:
             << QByteArray("<xml><table><tr>1</tr></table></xml>") << "不属于记录集" << 0;
         QTest::newRow("other root") << QByteArray("<html/>") << "没有根元素" << 0;
         QTest::newRow("schema namespace by prefix only")
-            << replaced("uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882", "uuid:other")
-            << "不属于记录集" << 0;
+            << replaced("uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882", "uuid:other") << "不属于记录集"
+            << 0;
         QTest::newRow("row namespace by prefix only")
             << replaced("'#RowsetSchema'", "'#Other'") << "不认识的元素" << 0;
         QTest::newRow("no data part")
@@ -181,21 +188,19 @@ private slots:
         QTest::newRow("odd bin.hex") << replaced("00FFab10", "00FFab1") << "bin.hex" << 0;
         QTest::newRow("non-hex digit") << replaced("00FFab10", "00FFag10") << "bin.hex" << 0;
         QTest::newRow("bad number") << replaced("lvl='3'", "lvl='3x'") << "int" << 0;
-        QTest::newRow("bad date") << replaced("2024-05-04T08:09:10", "tomorrow") << "dateTime"
-                                  << 1;
+        QTest::newRow("bad date") << replaced("2024-05-04T08:09:10", "tomorrow") << "dateTime" << 1;
         QTest::newRow("undeclared column")
             << replaced("Id='a2'", "Id='a2' Extra='1'") << "Extra" << 1;
         QTest::newRow("unknown data type") << replaced("'i4'", "'variant'") << "variant" << 0;
-        QTest::newRow("truncated in a row") << good.left(good.indexOf("Id='a2'") + 4)
-                                            << "不完整" << 1;
-        QTest::newRow("truncated after the rows") << good.left(good.indexOf("</rs:data>"))
-                                                  << "不完整" << 2;
-        QTest::newRow("truncated before the root ends") << good.left(good.indexOf("</xml>"))
-                                                        << "不完整" << 2;
+        QTest::newRow("truncated in a row")
+            << good.left(good.indexOf("Id='a2'") + 4) << "不完整" << 1;
+        QTest::newRow("truncated after the rows")
+            << good.left(good.indexOf("</rs:data>")) << "不完整" << 2;
+        QTest::newRow("truncated before the root ends")
+            << good.left(good.indexOf("</xml>")) << "不完整" << 2;
         QTest::newRow("trailing element")
             << replaced("</rs:data>", "</rs:data><rs:data/>") << "多余的内容" << 2;
-        QTest::newRow("entity reference")
-            << replaced("Remark='", "Remark='&secret;") << "XML" << 0;
+        QTest::newRow("entity reference") << replaced("Remark='", "Remark='&secret;") << "XML" << 0;
         QTest::newRow("DTD with an entity")
             << "<?xml version='1.0'?><!DOCTYPE xml [<!ENTITY big 'xxxxxxxx'>]>" +
                    replaced("Remark='", "Remark='&big;")
