@@ -287,7 +287,8 @@ private slots:
                               "tileItemNewQuestion", "tileItemVideo", "tileItemQuestionInput",
                               "tileItemRadomTest", "tileItemQuestionRemote", "tileItemRemotePwd",
                               "tileItemPhone", "tileItemBackup",
-                              "tileItemRestore", "tileItemImportV4Data", "tileItemHotKey",
+                              "tileItemRestore", "tileItemImportData", "tileItemImportV4Data",
+                              "tileItemHotKey",
                               "tileItemConst"}));
     }
 
