@@ -8,6 +8,7 @@
 #include "GridFilterModel.h"
 #include "GridRoles.h"
 #include "GridView.h"
+#include "GroupedRowsModel.h"
 #include "LookupCombo.h"
 #include "PickListModel.h"
 #include "ProgramFolder.h"
@@ -401,24 +402,32 @@ std::unique_ptr<RemoteSessionHandler> TdmMain::svrClassMainGetClass() {
 }
 
 void TdmMain::extLookupItemRCategory(GridLookupCombo* combo) {
-    BindCategoryLookup(combo, dsRCategory);
     dsRCategory->setHeaderLabel(QStringLiteral("NianJi"), QStringLiteral("年级"));
+    // The grid of tbViewRCategory groups by grade: a heading row over each grade's categories.
+    auto* byGrade = new GroupedRowsModel(combo);
+    byGrade->setSource(dsRCategory, QStringLiteral("NianJi"), QueryModel::FieldNameRole);
+    BindCategoryLookup(combo, byGrade);
     QTableView* table = combo->popupTable();
+    // The table takes the model now, so the columns set below outlive its first showing.
+    table->setModel(byGrade);
     table->horizontalHeader()->hide();
     table->verticalHeader()->hide();
     table->setShowGrid(false);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // The grid of tbViewRCategory; a new answer resets the columns, so they are set each time.
-    const auto showColumns = [this, table] {
-        const QStringList shown = {"NianJi", "title", "XueQi", "XueKe", "remark"};
-        for (int c = 0; c < dsRCategory->columnCount(); ++c) {
+    // The columns come with each answer, so they are set each time; the grade is in the
+    // headings, the closed list shows the title.
+    const auto showColumns = [byGrade, table, combo] {
+        const QStringList shown = {"title", "XueQi", "XueKe", "remark"};
+        for (int c = 0; c < byGrade->columnCount(); ++c) {
             const QString name =
-                dsRCategory->headerData(c, Qt::Horizontal, QueryModel::FieldNameRole).toString();
+                byGrade->headerData(c, Qt::Horizontal, QueryModel::FieldNameRole).toString();
             table->setColumnHidden(c, !shown.contains(name, Qt::CaseInsensitive));
+            if (name.compare(QStringLiteral("title"), Qt::CaseInsensitive) == 0)
+                combo->setModelColumn(c);
         }
     };
     showColumns();
-    connect(dsRCategory, &QAbstractItemModel::modelReset, table, showColumns);
+    connect(byGrade, &QAbstractItemModel::modelReset, table, showColumns);
 }
 
 void TdmMain::InitIniDefaults() {

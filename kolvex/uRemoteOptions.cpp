@@ -11,6 +11,7 @@
 #include "QueryRoutines.h"
 #include "RemoteClient.h"
 #include "RemoteError.h"
+#include "ShortDateFormat.h"
 #include "Transaction.h"
 #include "TreeList.h"
 #include "uCLS_Student.h"
@@ -108,6 +109,7 @@ bool TRemoteImportOptions::ImportQuestions() {
         RefreshClientData(remote, QStringLiteral("dsProvQuestion"), {PackId});
         checkPartDocuments(remote);
     } catch (const RemoteError& error) {
+        remote.close();
         ShowError(error.message());
         return false;
     } catch (const DatabaseError& error) {
@@ -148,8 +150,7 @@ bool TRemoteImportOptions::ImportStudents() {
         const QStringList known = local->texts(QStringLiteral("BanJi"));
         for (const QString& name : std::as_const(BanJis)) {
             if (!known.contains(name)) {
-                newClasses << QVariantList{NewId(), name,
-                                           QDate::currentDate().toString(Qt::ISODate)};
+                newClasses << QVariantList{NewId(), name, DateToText(QDate::currentDate())};
             } else if (AskYesNo(QStringLiteral("%1数据已经存在，是否删除？").arg(name)) == IDYES) {
                 classesToEmpty << name;
             }
@@ -165,6 +166,7 @@ bool TRemoteImportOptions::ImportStudents() {
     try {
         RefreshClientData(remote, QStringLiteral("DSProvXueSheng"), names);
     } catch (const RemoteError& error) {
+        remote.close();
         ShowError(error.message());
         return false;
     }
@@ -401,8 +403,11 @@ void TfrmRemoteOptions::btnNextClick() {
         } else {
             const QSignalBlocker quiet(extLookupCbbCate);
             GetCateData();
-            if (extLookupCbbCate->count() > 0)
-                extLookupCbbCate->setCurrentIndex(0);
+            // The first category as listed (the list's first row is its grade's heading).
+            const ClientDataSet& categories = *dmMain->cdCategory;
+            if (categories.recordCount() > 0)
+                extLookupCbbCate->setCurrentId(
+                    categories.value(0, categories.fieldIndex(QStringLiteral("id"))));
             GetPackData();
         }
     } catch (const RemoteError& error) {

@@ -98,17 +98,23 @@ void TsmMain::request(const QString& name, const QVariantList& values, RowSink& 
     bool begun = false;
     const QVariantList texts = asTexts(values);
     const QString condition = QLatin1String(provider->condition);
-    if (provider->values != Values::List) {
-        run(*provider, condition, texts, sink, begun);
-        return;
-    }
-    for (int from = 0; from < texts.size() || !begun; from += kNamesPerStatement) {
-        const QVariantList chunk = texts.mid(from, kNamesPerStatement);
-        // An empty list asks for no class: "in (null)" matches nothing but still names columns.
-        const QString marks =
-            chunk.isEmpty() ? QStringLiteral("null")
-                            : QStringList(chunk.size(), QStringLiteral("?")).join(QLatin1Char(','));
-        run(*provider, condition.arg(marks), chunk, sink, begun);
+    try {
+        if (provider->values != Values::List) {
+            run(*provider, condition, texts, sink, begun);
+            return;
+        }
+        for (int from = 0; from < texts.size() || !begun; from += kNamesPerStatement) {
+            const QVariantList chunk = texts.mid(from, kNamesPerStatement);
+            // An empty list asks for no class: "in (null)" matches nothing but still names
+            // columns.
+            const QString marks = chunk.isEmpty() ? QStringLiteral("null")
+                                                  : QStringList(chunk.size(), QStringLiteral("?"))
+                                                        .join(QLatin1Char(','));
+            run(*provider, condition.arg(marks), chunk, sink, begun);
+        }
+    } catch (const DatabaseError& error) {
+        // The engine's own text is English; the user on the other machine reads this one.
+        refuse(QStringLiteral("对方机器读取数据失败（%1）：%2").arg(provider->name, error.message()));
     }
 }
 

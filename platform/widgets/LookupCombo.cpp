@@ -80,6 +80,7 @@ void GridLookupCombo::showPopup() {
             at.setY(mapToGlobal(QPoint(0, 0)).y() - size.height());
     }
     m_popup->setGeometry(QRect(at, size));
+    spanHeadings();
     if (currentIndex() >= 0)
         m_table->selectRow(currentIndex());
     m_popup->show();
@@ -93,7 +94,24 @@ void GridLookupCombo::hidePopup() {
     LookupCombo::hidePopup();
 }
 
+// A row that cannot be chosen is a heading over the rows below it: one cell across the
+// columns shown.
+void GridLookupCombo::spanHeadings() {
+    m_table->clearSpans();
+    const int columns = model()->columnCount();
+    int first = 0;
+    while (first < columns && m_table->isColumnHidden(first))
+        ++first;
+    if (columns - first < 2)
+        return;
+    for (int r = 0; r < model()->rowCount(); ++r)
+        if (!(model()->index(r, first).flags() & Qt::ItemIsSelectable))
+            m_table->setSpan(r, first, 1, columns - first);
+}
+
 void GridLookupCombo::choose(const QModelIndex& index) {
+    if (index.isValid() && !(index.flags() & Qt::ItemIsSelectable))
+        return;
     if (index.isValid())
         setCurrentIndex(index.row());
     hidePopup();

@@ -23,7 +23,8 @@ private:
 };
 
 // A lookup combo whose popup is a table of all the model's columns: 12 rows high and sizeable
-// by its corner grip; the size the user gives it is kept for the next opening.
+// by its corner grip; the size the user gives it is kept for the next opening. Rows the model
+// makes unselectable are headings (GroupedRowsModel): one cell wide, never chosen.
 class QFrame;
 class QTableView;
 class GridLookupCombo : public LookupCombo {
@@ -42,6 +43,7 @@ protected:
 
 private:
     void choose(const QModelIndex& index);
+    void spanHeadings();
 
     QFrame* m_popup;
     QTableView* m_table;

@@ -9,6 +9,7 @@
 #include "../support/DataModuleFixture.h"
 #include "../support/NotebookUnderX.h"
 #include "../support/ScreenUnderX.h"
+#include "../support/TwinWindows.h"
 #include "../support/XdoTool.h"
 
 #include "ChineseTexts.h"
@@ -107,18 +108,11 @@ class TestQuestionInputX11 : public QObject {
         at_.firstTab =
             QRect(tabs->mapTo(&window, tabs->tabRect(0).topLeft()), tabs->tabRect(0).size());
 
-        TfrmSaveOptions dialog;
-        dialog.setAttribute(Qt::WA_DontShowOnScreen);
-        dialog.resize(dialogSize);
-        dialog.show();
-        QTest::qWait(50);
-        const QModelIndex pack = dialog.treeLstPack->model()->index(0, 0);
-        QVERIFY(pack.isValid());
-        at_.packTitle = pack.data().toString();
-        at_.firstPack = dialog.treeLstPack->viewport()->mapTo(
-            &dialog, dialog.treeLstPack->visualRect(pack).center());
-        at_.okButton = centreIn(dialog.btnOK, &dialog);
-        dialog.reject();
+        const PackDialogPlaces pack = measurePackDialog(dialogSize);
+        QVERIFY(!pack.firstPackTitle.isEmpty());
+        at_.packTitle = pack.firstPackTitle;
+        at_.firstPack = pack.firstPack;
+        at_.okButton = pack.ok;
         window.FormDestroy();
     }
 

@@ -3,8 +3,12 @@
 // and a failing import that is rolled back, shown and leaves the wizard open.
 #include "../support/DataModuleFixture.h"
 
+#include "Connection.h"
+#include "GridView.h"
 #include "IdTreeModel.h"
+#include "ShortDateFormat.h"
 #include "LookupCombo.h"
+#include "QueryModel.h"
 #include "RemoteServer.h"
 #include "TreeList.h"
 #include "uPinYinOperate.h"
@@ -12,12 +16,15 @@
 #include "uSMMain.h"
 
 #include <QComboBox>
+#include <QDate>
+#include <QTcpSocket>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -34,7 +41,14 @@ QString remoteRows() {
         "insert into tb_Pack (Id, PID, cateId, Title) values ('rp2', 'rp1', 'rc1', '力学练习');"
         "insert into tb_Question (Id, packId, lvl, description) values ('rq1', 'rp1', 2, '第一题');"
         "insert into tb_Question (Id, packId, lvl, description) values ('rq2', 'rp1', 4, '第二题');"
-        "insert into tb_Question (Id, packId, description) values ('rq3', 'rp2', '子包的题');");
+        "insert into tb_Question (Id, packId, description) values ('rq3', 'rp2', '子包的题');"
+        "insert into tb_Ban (Id, BanJi) values ('rb1', '初二(1)班');"
+        "insert into tb_Ban (Id, BanJi) values ('rb3', 'x'' or ''1''=''1');"
+        "insert into tb_Ban (Id, BanJi) values ('rb4', '没选的班');"
+        "insert into tb_XueSheng (Id, BanJi, XingMing) values ('rs1', '初二(1)班', '甲');"
+        "insert into tb_XueSheng (Id, BanJi, XingMing) values ('rs2', '初二(1)班', '乙');"
+        "insert into tb_XueSheng (Id, BanJi, XingMing) values ('rs3', '小6.2', '丙');"
+        "insert into tb_XueSheng (Id, BanJi, XingMing) values ('rs4', '没选的班', '丁');");
 }
 
 int freePort() {
@@ -44,6 +58,60 @@ int freePort() {
 }
 
 const QString kLocalPack = QStringLiteral("20150605213110066EDE3B448EDC84");
+
+// A relay between the wizard and the other machine's service that, once armed, passes that many
+// bytes of answers on and then cuts the connection, as a network that goes away does.
+class CuttingRelay : public QObject {
+public:
+    explicit CuttingRelay(int targetPort) : m_target(targetPort) {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, &CuttingRelay::relay);
+    }
+    int port() const { return m_server.serverPort(); }
+    void cutAfter(qint64 bytes) { m_budget = bytes; }
+    int cuts() const { return m_cuts; }
+
+private:
+    void relay() {
+        QTcpSocket* in = m_server.nextPendingConnection();
+        auto* out = new QTcpSocket(in);
+        out->connectToHost(QHostAddress::LocalHost, quint16(m_target));
+        if (!out->waitForConnected(10000)) {
+            in->abort();
+            return;
+        }
+        connect(in, &QTcpSocket::readyRead, out, [in, out] { out->write(in->readAll()); });
+        connect(out, &QTcpSocket::readyRead, in, [this, in, out] {
+            QByteArray bytes = out->readAll();
+            if (m_budget >= 0 && bytes.size() >= m_budget) {
+                in->write(bytes.left(m_budget));
+                in->flush();
+                m_budget = -1;
+                ++m_cuts;
+                out->abort();
+                in->abort();
+                return;
+            }
+            if (m_budget >= 0)
+                m_budget -= bytes.size();
+            in->write(bytes);
+        });
+        connect(in, &QTcpSocket::disconnected, out, &QTcpSocket::disconnectFromHost);
+        connect(out, &QTcpSocket::disconnected, in, &QTcpSocket::disconnectFromHost);
+    }
+
+    QTcpServer m_server;
+    int m_target;
+    qint64 m_budget = -1;
+    int m_cuts = 0;
+};
+
+bool hasChinese(const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff)
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -153,8 +221,11 @@ private slots:
             QCOMPARE(wizard.pcGuide->currentWidget(), wizard.tsPack);
             QVERIFY(wizard.btnNext->isHidden());
             QVERIFY(!wizard.btnFinish->isHidden());
-            // Categories by grade: 初一 first.
+            // Categories by grade: 初一 first, each grade under its heading, titles shown.
             QCOMPARE(wizard.extLookupCbbCate->currentId().toString(), QStringLiteral("rc0"));
+            QCOMPARE(wizard.extLookupCbbCate->currentText(), QStringLiteral("初一数学"));
+            if (round == 0)
+                checkCategoryList(wizard);
             QCOMPARE(wizard.treeMuLuModel->absoluteCount(), 0);
             wizard.extLookupCbbCate->setCurrentId("rc1");
             QCOMPARE(wizard.treeMuLuModel->absoluteCount(), 2);
@@ -195,10 +266,7 @@ private slots:
                 "begin select raise(abort, 'refused'); end");
         ExecSQL("insert into tb_Question (Id, packId, description) values ('rq1', 'x', '本地')");
         TfrmRemoteOptions wizard;
-        wizard.myOptions->selectPackId = [] { return kLocalPack; };
-        typeConnection(wizard, "远程密码");
-        wizard.btnNextClick();
-        wizard.extLookupCbbCate->setCurrentId("rc1");
+        openOnThePacks(wizard);
         wizard.show();
         wizard.btnFinishClick();
         QVERIFY(wizard.isVisible());
@@ -235,7 +303,223 @@ private slots:
         QVERIFY(!wizard.btnNext->isHidden());
     }
 
+    // A store that does not open on the other machine: its reason is shown, the wizard stays on
+    // its first page, and "下一步" works once the store is back.
+    void failingProviderAfterTheLoginIsShownAndNextWorksAgain() {
+        const QString store = remoteDir->filePath("Varnok_SV5.db");
+        QVERIFY(QFile::rename(store, store + ".away"));
+        {
+            QFile garbage(store);
+            QVERIFY(garbage.open(QIODevice::WriteOnly));
+            garbage.write(QByteArray(8192, 'x'));
+        }
+        TfrmRemoteOptions wizard;
+        typeConnection(wizard, "远程密码");
+        wizard.btnNextClick();
+        QCOMPARE(f->messages.count(MessageService::Kind::Error), 1);
+        const QString reason = f->messages.lastText(MessageService::Kind::Error);
+        QVERIFY2(hasChinese(reason), qPrintable(reason));
+        QVERIFY(reason != QStringLiteral("远程连接被拒绝，请检查密码！"));
+        QCOMPARE(wizard.pcGuide->currentWidget(), wizard.tsImportOption);
+        QVERIFY(!wizard.btnNext->isHidden());
+
+        QVERIFY(QFile::remove(store));
+        QVERIFY(QFile::rename(store + ".away", store));
+        wizard.btnNextClick();
+        QCOMPARE(f->messages.count(MessageService::Kind::Error), 1);
+        QCOMPARE(wizard.pcGuide->currentWidget(), wizard.tsPack);
+        wizard.reject();
+    }
+
+    // The other machine cannot read its questions when "完成" asks for them: shown, nothing
+    // written, the wizard open; "完成" again works once it can.
+    void questionsThatCannotBeFetchedWriteNothing() {
+        ExecSQL("insert into tb_Question (Id, packId, description) values ('rq1', 'x', '本地')");
+        TfrmRemoteOptions wizard;
+        openOnThePacks(wizard);
+        const auto other = remoteConnection();
+        other->exec("alter table tb_Question rename to tb_Question_away");
+        wizard.show();
+        wizard.btnFinishClick();
+        QCOMPARE(f->messages.count(MessageService::Kind::Error), 1);
+        const QString reason = f->messages.lastText(MessageService::Kind::Error);
+        QVERIFY2(hasChinese(reason), qPrintable(reason));
+        QVERIFY(wizard.isVisible());
+        QVERIFY(wizard.pnlInfo->isHidden());
+        QVERIFY(wizard.isEnabled());
+        QCOMPARE(localRemoteQuestions(), QStringList{"rq1 x 本地"});
+
+        other->exec("alter table tb_Question_away rename to tb_Question");
+        wizard.btnFinishClick();
+        QCOMPARE(wizard.result(), int(QDialog::Accepted));
+        QCOMPARE(localRemoteQuestions(),
+                 (QStringList{"rq1 " + kLocalPack + " 第一题", "rq2 " + kLocalPack + " 第二题"}));
+    }
+
+    // The connection goes away while the questions arrive: the reason is shown in Chinese, the
+    // local store keeps what it had, the wizard stays open.
+    void connectionDroppedMidImportWritesNothing() {
+        {
+            const auto other = remoteConnection();
+            for (int i = 0; i < 6; ++i)
+                other->exec("insert into tb_Question (Id, packId, question) values (?, 'rp1', ?)",
+                           {QStringLiteral("big%1").arg(i), QByteArray(300 * 1024, char('a' + i))});
+        }
+        ExecSQL("insert into tb_Question (Id, packId, description) values ('rq1', 'x', '本地')");
+        CuttingRelay relay(port);
+        TfrmRemoteOptions wizard;
+        openOnThePacks(wizard, relay.port());
+        wizard.show();
+        relay.cutAfter(200 * 1024);
+        wizard.btnFinishClick();
+        QCOMPARE(relay.cuts(), 1);
+        QCOMPARE(f->messages.count(MessageService::Kind::Error), 1);
+        const QString reason = f->messages.lastText(MessageService::Kind::Error);
+        QVERIFY2(hasChinese(reason) && reason.contains(QStringLiteral("断开")), qPrintable(reason));
+        QVERIFY(wizard.isVisible());
+        QVERIFY(wizard.pnlInfo->isHidden());
+        QCOMPARE(localRemoteQuestions(), QStringList{"rq1 x 本地"});
+        QCOMPARE(OpenSQL("select Id from tb_Question where Id like 'big%'")->recordCount(), 0);
+        wizard.reject();
+    }
+
+    // The student import behind the hidden option: a new class is added with its students; a
+    // class that exists is asked about, and emptied first on Yes; a second import whose
+    // students are there already (No) fails whole and changes nothing.
+    void studentImport_data() {
+        QTest::addColumn<bool>("emptyExisting");
+        QTest::addColumn<QStringList>("students");
+        QTest::newRow("yes: the local class is emptied")
+            << true << QStringList{"rs1 初二(1)班", "rs2 初二(1)班", "rs3 小6.2"};
+        QTest::newRow("no: the local students stay")
+            << false << QStringList{"ls1 小6.2", "rs1 初二(1)班", "rs2 初二(1)班", "rs3 小6.2"};
+    }
+    void studentImport() {
+        QFETCH(bool, emptyExisting);
+        QFETCH(QStringList, students);
+        ExecSQL("insert into tb_XueSheng (Id, BanJi, XingMing) values ('ls1', '小6.2', '本地')");
+        f->messages.yesNoAnswers.enqueue(emptyExisting);
+        TfrmRemoteOptions wizard;
+        typeConnection(wizard, "远程密码");
+        wizard.rbStudent->setChecked(true);
+        wizard.btnNextClick();
+        QCOMPARE(wizard.pcGuide->currentWidget(), wizard.tsBanJi);
+        QCOMPARE(wizard.myOptions->ImportType, TRemoteDataType::rdStudent);
+        const int column = wizard.tbViewBan->columnOfField(QStringLiteral("BanJi"));
+        QStringList classes;
+        for (const int record : wizard.tbViewBan->shownRecords()) {
+            const QString name = wizard.tbViewBan->value(record, column).toString();
+            classes << name;
+            wizard.tbViewBan->setTicked(record, name != QStringLiteral("没选的班"));
+        }
+        classes.sort();
+        QCOMPARE(classes, (QStringList{"x' or '1'='1", "初二(1)班", "小6.2", "没选的班"}));
+        wizard.btnFinishClick();
+        QCOMPARE(wizard.result(), int(QDialog::Accepted));
+        QCOMPARE(f->messages.count(MessageService::Kind::Error), 0);
+        const QList<ScriptedMessageService::Record> asked = questionsAsked();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().text, QStringLiteral("小6.2数据已经存在，是否删除？"));
+        QCOMPARE(localStudents(), students);
+        const auto added = OpenSQL("select Id, RiQi_Update from tb_Ban where BanJi = ?",
+                                   {QStringLiteral("初二(1)班")});
+        QCOMPARE(added->recordCount(), 1);
+        QCOMPARE(added->text("RiQi_Update"), DateToText(QDate::currentDate()));
+        QVERIFY(!added->text("Id").isEmpty());
+        QCOMPARE(OpenSQL("select Id from tb_Ban where BanJi in ('没选的班', ?)",
+                         {QStringLiteral("x' or '1'='1")})
+                     ->recordCount(),
+                 1);
+
+        // Again with No: the same students are there already, so nothing of it is written.
+        const QStringList before = localStudents();
+        ExecSQL("delete from tb_Ban where BanJi = ?", {QStringLiteral("x' or '1'='1")});
+        f->messages.clear();
+        f->messages.yesNoAnswers.enqueue(false);
+        f->messages.yesNoAnswers.enqueue(false);
+        TfrmRemoteOptions again;
+        typeConnection(again, "远程密码");
+        again.rbStudent->setChecked(true);
+        again.btnNextClick();
+        for (const int record : again.tbViewBan->shownRecords())
+            again.tbViewBan->setTicked(record, true);
+        again.show();
+        again.btnFinishClick();
+        QVERIFY(again.isVisible());
+        QCOMPARE(f->messages.count(MessageService::Kind::Error), 1);
+        QVERIFY(hasChinese(f->messages.lastText(MessageService::Kind::Error)));
+        QCOMPARE(localStudents(), before);
+        QCOMPARE(OpenSQL("select Id from tb_Ban where BanJi = ?", {QStringLiteral("x' or '1'='1")})
+                     ->recordCount(),
+                 0);
+        again.reject();
+    }
+
 private:
+    void checkCategoryList(TfrmRemoteOptions& wizard) {
+        wizard.show();
+        wizard.extLookupCbbCate->showPopup();
+        QTableView* table = wizard.extLookupCbbCate->popupTable();
+        QAbstractItemModel* rows = table->model();
+        QStringList shown;
+        QStringList columns;
+        // Headings marked "#": they cannot be chosen.
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            const QModelIndex title = rows->index(r, wizard.extLookupCbbCate->modelColumn());
+            shown << (title.flags() == Qt::NoItemFlags ? "# " : "") + title.data().toString();
+        }
+        for (int c = 0; c < rows->columnCount(); ++c)
+            if (!table->isColumnHidden(c))
+                columns << rows->headerData(c, Qt::Horizontal, QueryModel::FieldNameRole).toString();
+        if (qEnvironmentVariableIsSet("KX_SCREENSHOT_DIR"))
+            wizard.extLookupCbbCate->popupFrame()->grab().save(
+                qEnvironmentVariable("KX_SCREENSHOT_DIR") + "/wizard-categories.png");
+        wizard.extLookupCbbCate->hidePopup();
+        QCOMPARE(columns, (QStringList{"title", "XueQi", "XueKe", "remark"}));
+        QCOMPARE(shown, (QStringList{"# 年级：初一", "初一数学", "# 年级：初二", "初二物理",
+                                     "# 年级：小5", "小5上学期数学", "小5下学期物理"}));
+    }
+    QStringList localRemoteQuestions() {
+        QStringList rows;
+        const auto q = OpenSQL("select Id, packId, description from tb_Question "
+                               "where Id like 'rq%' or Id like 'big%' order by Id");
+        for (int r = 0; r < q->recordCount(); ++r)
+            rows << QStringList{q->value(r, 0).toString(), q->value(r, 1).toString(),
+                                q->value(r, 2).toString()}
+                        .join(' ');
+        return rows;
+    }
+    QStringList localStudents() {
+        QStringList rows;
+        const auto q = OpenSQL("select Id, BanJi from tb_XueSheng order by Id");
+        for (int r = 0; r < q->recordCount(); ++r)
+            rows << q->value(r, 0).toString() + ' ' + q->value(r, 1).toString();
+        return rows;
+    }
+    QList<ScriptedMessageService::Record> questionsAsked() {
+        QList<ScriptedMessageService::Record> asked;
+        for (const auto& record : f->messages.records)
+            if (record.kind == MessageService::Kind::Question)
+                asked << record;
+        return asked;
+    }
+    // Connected (to `viaPort` when given), on the packs page of the category with packs; the
+    // target is the local pack.
+    void openOnThePacks(TfrmRemoteOptions& wizard, int viaPort = 0) {
+        wizard.myOptions->selectPackId = [] { return kLocalPack; };
+        typeConnection(wizard, "远程密码");
+        if (viaPort)
+            wizard.spinEdtPort->setValue(viaPort);
+        wizard.btnNextClick();
+        QCOMPARE(wizard.pcGuide->currentWidget(), wizard.tsPack);
+        wizard.extLookupCbbCate->setCurrentId("rc1");
+    }
+    std::unique_ptr<Connection> remoteConnection() {
+        auto other = std::make_unique<Connection>();
+        other->setDatabase(remoteDir->filePath("Varnok_SV5.db"));
+        other->setKey(storeKey());
+        return other;
+    }
     void typeConnection(TfrmRemoteOptions& wizard, const QString& password) {
         wizard.cbbIP->setCurrentText("127.0.0.1");
         wizard.spinEdtPort->setValue(port);

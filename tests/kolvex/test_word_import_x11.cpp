@@ -11,6 +11,7 @@
 #include "../support/DataModuleFixture.h"
 #include "../support/NotebookUnderX.h"
 #include "../support/ScreenUnderX.h"
+#include "../support/TwinWindows.h"
 #include "../support/XdoTool.h"
 
 #include "ChineseTexts.h"
@@ -123,17 +124,11 @@ class TestWordImportX11 : public QObject {
             at_.tabs = QRect(bar->mapTo(&twin, QPoint()), bar->size());
         }
         frmPublic_Progress = nullptr;
-        TfrmSaveOptions dialog;
-        dialog.setAttribute(Qt::WA_DontShowOnScreen);
-        dialog.resize(dialogSize);
-        dialog.show();
-        QTest::qWait(50);
-        const QModelIndex pack = dialog.treeLstPack->model()->index(0, 0);
-        QVERIFY(pack.isValid());
-        at_.packTitle = pack.data().toString();
-        at_.firstPack = dialog.treeLstPack->viewport()->mapTo(&dialog, dialog.treeLstPack->visualRect(pack).center());
-        at_.okButton = dialog.btnOK->mapTo(&dialog, dialog.btnOK->rect().center());
-        dialog.reject();
+        const PackDialogPlaces pack = measurePackDialog(dialogSize);
+        QVERIFY(!pack.firstPackTitle.isEmpty());
+        at_.packTitle = pack.firstPackTitle;
+        at_.firstPack = pack.firstPack;
+        at_.okButton = pack.ok;
     }
 
 private slots:

@@ -14,21 +14,34 @@
 #include <cstdlib>
 #include <cstring>
 
-// Starts `program` on the X display with `programFolder` as its program folder and its own
-// runtime folder, with the store key and date format it would have on a user's desktop; true
-// once it runs.
-inline bool startNotebook(QProcess& process, const QString& program, const QString& programFolder,
-                          const QString& runtimeFolder) {
+// The environment the notebook has on a user's desktop: `programFolder` as its program folder,
+// its own runtime folder, the store key and date format of a plain installation.
+inline QProcessEnvironment notebookEnvironment(const QString& programFolder,
+                                               const QString& runtimeFolder) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("KX_APP_DIR", programFolder);
     env.insert("XDG_RUNTIME_DIR", runtimeFolder);
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.remove("KX_SHORT_DATE_FORMAT");
     env.remove("KOLVEX_STORE_KEY");
+    return env;
+}
+
+// Starts `program` on the X display with `env`; true once it runs.
+inline bool startNotebook(QProcess& process, const QString& program,
+                          const QProcessEnvironment& env) {
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(program, {});
     return process.waitForStarted(10000);
+}
+
+// Starts `program` on the X display with `programFolder` as its program folder and its own
+// runtime folder, with the store key and date format it would have on a user's desktop; true
+// once it runs.
+inline bool startNotebook(QProcess& process, const QString& program, const QString& programFolder,
+                          const QString& runtimeFolder) {
+    return startNotebook(process, program, notebookEnvironment(programFolder, runtimeFolder));
 }
 
 // Waits until the server has processed the request and tells whether it succeeded. A client
