@@ -5,13 +5,12 @@
 //   reference: the same rows read on the bare SQLCipher C API, the same bytes sent through a
 //         plain loopback TCP connection, and the same rows inserted on the bare C API.
 // Prints both times and the ratio (ours / reference). Aim: ratio <= 2.
+#include "RemoteBench.h"
+
 #include "BatchAppend.h"
 #include "Connection.h"
 #include "RemoteClient.h"
-#include "RemoteServer.h"
-#include "StoreCreator.h"
 #include "Transaction.h"
-#include "uSMMain.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,15 +27,9 @@
 
 namespace {
 
-const QString kKey = QStringLiteral("benchkey0123456789");
+using RemoteBench::kKey;
 constexpr int kQuestions = 500;
 constexpr int kBlob = 200 * 1024;
-
-QString schema() {
-    QFile file(QStringLiteral(KX_SOURCE_DIR "/resources/store/schema.sql"));
-    file.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(file.readAll());
-}
 
 void fill(const QString& path) {
     Connection con;
@@ -135,24 +128,17 @@ void plainSend(const QList<QByteArray>& cells) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    qputenv("KOLVEX_STORE_KEY", kKey.toUtf8());
     QTemporaryDir dir;
     const QString remoteFile = dir.filePath("remote.db");
     for (const QString& file : {remoteFile, dir.filePath("ours.db"), dir.filePath("bare.db")})
-        createStore(file, kKey, {schema()});
+        RemoteBench::createEmptyStore(file);
     fill(remoteFile);
 
     RemoteServer server;
-    server.setAddress(QHostAddress::LocalHost);
-    server.setConnectCheck([](const LoginRequest& r) { return r.passwordMatches("bench"); });
-    server.setSessionFactory([remoteFile] {
-        auto module = std::make_unique<TsmMain>(remoteFile);
-        module->DSServerModuleCreate();
-        return module;
-    });
-    server.start(0);
+    if (!RemoteBench::serve(server, remoteFile))
+        return 1;
     RemoteClient client;
-    client.connectToServer("127.0.0.1", server.port(), "bench");
+    client.connectToServer("127.0.0.1", server.port(), RemoteBench::kPassword);
 
     QElapsedTimer clock;
     clock.start();
