@@ -49,6 +49,9 @@ Options parse(const QStringList& args) {
     return options;
 }
 
+// Set once any piece of work has failed: the figures of that phase are not to be trusted.
+std::atomic<bool> anyFailed{false};
+
 // Runs `work(thread, iteration)` on `threads` threads until the time is up; returns the
 // iterations done and the seconds taken.
 template <typename Work> std::pair<long, double> runFor(int threads, int seconds, Work work) {
@@ -70,8 +73,10 @@ template <typename Work> std::pair<long, double> runFor(int threads, int seconds
     }
     for (auto& thread : pool)
         thread.join();
-    if (failed)
+    if (failed) {
         std::fprintf(stderr, "a request failed\n");
+        anyFailed = true;
+    }
     return {done.load(), clock.elapsed() / 1000.0};
 }
 
@@ -109,18 +114,28 @@ int main(int argc, char** argv) {
                              .toJson(QJsonDocument::Compact)
                              .toStdString());
     }
-    std::vector<std::unique_ptr<httplib::Client>> clients;
-    for (int t = 0; t < options.clients; ++t) {
-        clients.push_back(std::make_unique<httplib::Client>("127.0.0.1", server.port));
-        clients.back()->set_keep_alive(true);
-        clients.back()->set_read_timeout(30, 0);
-        clients.back()->set_write_timeout(30, 0);
-    }
+    // Each phase opens its connections afresh, so that none has been dropped by the server for
+    // idling through the floor's phase. Each client has an address of its own, as each phone of
+    // a class has.
     const auto serverPhase = [&] {
+        std::vector<std::unique_ptr<httplib::Client>> clients;
+        for (int t = 0; t < options.clients; ++t) {
+            clients.push_back(std::make_unique<httplib::Client>("127.0.0.1", server.port));
+            clients.back()->set_interface("127.0.3." + std::to_string(1 + t % 250));
+            clients.back()->set_keep_alive(true);
+            clients.back()->set_read_timeout(30, 0);
+            clients.back()->set_write_timeout(30, 0);
+        }
         return runFor(options.clients, options.seconds, [&](int thread, long) {
             const auto reply = clients[thread]->Post("/API/TSmUpload/UploadMulti", bodies[thread],
                                                      "application/json");
-            return reply && reply->status == 200;
+            if (reply && reply->status == 200)
+                return true;
+            if (reply)
+                std::fprintf(stderr, "answered %d: %s\n", reply->status, reply->body.c_str());
+            else
+                std::fprintf(stderr, "no answer: %s\n", httplib::to_string(reply.error()).c_str());
+            return false;
         });
     };
 
@@ -150,5 +165,9 @@ int main(int argc, char** argv) {
     std::printf("median UploadMulti over loopback:         %7.1f MB/s\n", median(serverRates));
     std::printf("median ratio server / floor: %.2f (aim >= 0.50)\n", median(ratios));
     std::printf("peak resident memory: %ld KiB\n", BenchServer::memoryKiB("VmHWM:"));
+    if (anyFailed) {
+        std::printf("FAILED: a request or a write failed, so a phase ended early\n");
+        return 1;
+    }
     return 0;
 }
