@@ -27,6 +27,28 @@ QString dateTimeText(const QVariant& value) {
                                             : QStringLiteral("yyyy-MM-ddThh:mm:ss"));
 }
 
+// XML 1.0 has no way to carry control characters other than tab and line breaks, lone halves
+// of surrogate pairs or U+FFFE/U+FFFF, not even as character references; they are dropped, so
+// that one stray character does not make a whole pack impossible to export.
+QString xmlText(const QString& text) {
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            kept += c;
+            kept += text[++i];
+            continue;
+        }
+        const char16_t u = c.unicode();
+        const bool allowed = u == 0x9 || u == 0xA || u == 0xD ||
+                             (u >= 0x20 && !c.isSurrogate() && u != 0xFFFE && u != 0xFFFF);
+        if (allowed)
+            kept += c;
+    }
+    return kept;
+}
+
 } // namespace
 
 XmlRowsetWriter::XmlRowsetWriter(QIODevice* device, QList<RowsetColumn> columns)
@@ -82,7 +104,7 @@ QString XmlRowsetWriter::valueText(const RowsetColumn& column, const QVariant& v
     case RowsetColumn::Type::String:
         break;
     }
-    return value.toString();
+    return xmlText(value.toString());
 }
 
 void XmlRowsetWriter::writeRow(const QVariantList& values) {

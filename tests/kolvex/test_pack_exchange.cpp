@@ -151,6 +151,8 @@ private slots:
 
     void cancellingWritesAndAsksNothingMore() {
         Exchange f;
+        TPackExchange::ExportPack(QString()); // no focused pack: no dialog
+        QCOMPARE(f.messages.count(Kind::SaveFile), 0);
         f.messages.fileAnswers << QString(); // the save dialog cancelled
         TPackExchange::ExportPack("A");
         QVERIFY(f.revealed.isEmpty());

@@ -132,6 +132,15 @@ private slots:
         QCOMPARE(read.rows[1][0].toDateTime(), QDateTime(QDate(2024, 5, 4), QTime(8, 9, 10)));
     }
 
+    void charactersXmlCannotCarryAreDropped() {
+        const QString text = QString("a") + QChar(0x1) + QChar(0xB) + "b" + QChar(0xFFFE) +
+                             QChar(0xD800) + "c " + QString::fromUcs4(U"\U0001F600");
+        const ReadResult read = readAll(written({{"t", T::String, 100}}, {{text}}));
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        QCOMPARE(read.rows.value(0).value(0).toString(),
+                 QString("abc ") + QString::fromUcs4(U"\U0001F600"));
+    }
+
     void anEmptyRowsetHasTheSchemaAndNoRows() {
         const QByteArray xml = written(sampleColumns(), {});
         QVERIFY(xml.contains("<s:Schema id=\"RowsetSchema\">"));
