@@ -15,9 +15,14 @@ QVariantList toValues(const QStringList& texts) {
     return values;
 }
 
+// The column contains `text` literally: its "%" and "_" are no wildcards.
 SqlCondition like(const QString& column, const QString& text) {
-    return SqlCondition(column + QStringLiteral(" like ?"),
-                        {QLatin1Char('%') + text + QLatin1Char('%')});
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return SqlCondition(column + QStringLiteral(" like ? escape '\\'"),
+                        {QLatin1Char('%') + escaped + QLatin1Char('%')});
 }
 } // namespace
 

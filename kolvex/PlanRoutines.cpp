@@ -1,11 +1,16 @@
 #include "PlanRoutines.h"
 
+#include "BankNavConditions.h"
+#include "Connection.h"
 #include "DatabaseError.h"
 #include "Query.h"
 #include "ShortDateFormat.h"
+#include "Transaction.h"
+#include "uDevPublic.h"
 #include "uWinPublic.h"
 
 #include <QDate>
+#include <QSet>
 
 QString PlanDateText() {
     return DateToText(QDate::currentDate());
@@ -46,4 +51,37 @@ bool DeletePlan(Query& plans, int record) {
         ShowError(error.message());
         return false;
     }
+}
+
+QString ChangedPlanIds(const QString& ids, const QStringList& questionIds, bool addMode) {
+    QStringList items = ids.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QSet<QString> held;
+    for (const QString& item : std::as_const(items))
+        held.insert(BankNavConditions::planItemValue(item));
+    if (addMode) {
+        for (const QString& id : questionIds)
+            if (!held.contains(id)) {
+                held.insert(id);
+                items.append(QuotedSqlText(id));
+            }
+    } else {
+        const QSet<QString> removed(questionIds.cbegin(), questionIds.cend());
+        items.removeIf([&](const QString& item) {
+            return removed.contains(BankNavConditions::planItemValue(item));
+        });
+    }
+    return items.join(QLatin1Char(','));
+}
+
+void UpdatePlanIds(Connection& connection, const QString& planId, const QStringList& questionIds,
+                   bool addMode) {
+    Transaction transaction(connection);
+    Query plan(&connection);
+    plan.open(QStringLiteral("select IDS from tb_plan where Id = ?"), {planId});
+    if (plan.isEmpty())
+        throw DatabaseError(QStringLiteral("找不到计划“%1”。").arg(planId));
+    plan.first();
+    connection.exec(QStringLiteral("update tb_plan set IDS = ? where Id = ?"),
+                    {ChangedPlanIds(plan.text(QStringLiteral("IDS")), questionIds, addMode), planId});
+    transaction.commit();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class Query;
 
@@ -17,3 +18,14 @@ QString PlanDateText();
 QString StorePlan(Query& plans, int record, const QString& name);
 // Deletes the plan at `record` (its questions stay); false when the store failed.
 bool DeletePlan(Query& plans, int record);
+
+class Connection;
+
+// A plan's IDS text with the questions (plain ids) added after the ones it holds, each once, or
+// with them removed; the other items keep their order and their writing. Items are quoted SQL
+// texts joined by commas without blanks.
+QString ChangedPlanIds(const QString& ids, const QStringList& questionIds, bool addMode);
+// The same written to the plan with id `planId`, read and written in one transaction; a missing
+// plan or a store error throws DatabaseError and changes nothing.
+void UpdatePlanIds(Connection& connection, const QString& planId, const QStringList& questionIds,
+                   bool addMode);

@@ -8,6 +8,7 @@
 #include "PickListModel.h"
 #include "PlanRoutines.h"
 #include "QueryRoutines.h"
+#include "TickListGrid.h"
 #include "TreeList.h"
 #include "uConst.h"
 #include "uDevPublic.h"
@@ -49,27 +50,6 @@ QPushButton* actionButton(QAction* action, QWidget* parent) {
     QObject::connect(action, &QAction::changed, button,
                      [button, action] { button->setEnabled(action->isEnabled()); });
     return button;
-}
-
-// A read-only grid with a tick column over a query, showing only `field` under `caption`, also
-// after the query was read with another statement.
-GridView* tickGrid(QueryModel* model, const QString& field, const QString& caption, QWidget* parent) {
-    model->setReadOnly(true);
-    model->setHeaderLabel(field, caption);
-    auto* view = new GridView(parent);
-    view->setDataModel(model);
-    view->setTickColumn(true);
-    view->setMultiSelect(true);
-    view->horizontalHeader()->setStretchLastSection(true);
-    const auto showOnlyField = [view, field] {
-        for (int column = 0; column < view->model()->columnCount(); ++column)
-            if (!view->isUnboundColumn(column))
-                view->setColumnHidden(
-                    column, view->fieldName(column).compare(field, Qt::CaseInsensitive) != 0);
-    };
-    showOnlyField();
-    QObject::connect(model, &QAbstractItemModel::modelReset, view, showOnlyField);
-    return view;
 }
 
 QString crJoined(const QString& first, const QString& second) {
@@ -246,7 +226,7 @@ void TfraBank_Nav::buildJiHuaPage() {
     btnPlan_Del = actionButton(actPlan_Del, tsJiHua);
     btnPlan_Rename = actionButton(actPlan_Rename, tsJiHua);
     dsPlan = new QueryModel(dmMain->qryPlan, this);
-    tbViewJiHua = tickGrid(dsPlan, QStringLiteral("MingCheng"), QStringLiteral("计划名称"), tsJiHua);
+    tbViewJiHua = CreateTickListGrid(dsPlan, QStringLiteral("MingCheng"), QStringLiteral("计划名称"), tsJiHua);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnPlan_New);
     buttons->addWidget(btnPlan_Del);
@@ -259,7 +239,7 @@ void TfraBank_Nav::buildJiHuaPage() {
 void TfraBank_Nav::buildFenLeiPage() {
     tsFenLei = addPage(FenLeiPage, QStringLiteral("分类"));
     dsCategory = new QueryModel(dmMain->qryCategory, this);
-    tbViewFenLei = tickGrid(dsCategory, QStringLiteral("title"), QStringLiteral("分类名称"), tsFenLei);
+    tbViewFenLei = CreateTickListGrid(dsCategory, QStringLiteral("title"), QStringLiteral("分类名称"), tsFenLei);
     auto* layout = new QVBoxLayout(tsFenLei);
     layout->addWidget(tbViewFenLei);
 }

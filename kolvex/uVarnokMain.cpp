@@ -13,6 +13,8 @@
 #include "uImportV4.h"
 #include "uCustomHotKey.h"
 #include "uDmMain.h"
+#include "uFraBank_List.h"
+#include "uFraModuleQuestionBank.h"
 #include "uFraModuleQuestionInput.h"
 #include "uFraQuestionItem.h"
 #include "uIniOptions.h"
@@ -172,6 +174,9 @@ TfrmVarnokMain::~TfrmVarnokMain() {
     FormDestroy();
     if (frmVarnokMain == this)
         frmVarnokMain = nullptr;
+    // The bank page goes with the window.
+    if (fraModuleQuestionBank && fraModuleQuestionBank->window() == this)
+        fraModuleQuestionBank = nullptr;
 }
 
 void TfrmVarnokMain::FormCreate() {
@@ -317,7 +322,20 @@ void TfrmVarnokMain::CreateModules() {
     };
     tileCtrlMain->setDetail(tileItemQuestionInput, fraModuleQuestionInput, QStringLiteral("录题"));
     tileItemQuestionInput->setEnabled(true);
-    // The question-bank page is attached here once it exists.
+
+    // The bank page reads the store from its first moment; a window made without the data
+    // module keeps its tile off.
+    if (!dmMain)
+        return;
+    fraModuleQuestionBank = new TfraModuleQuestionBank(this);
+    fraModuleQuestionBank->InitModuleLayout();
+    fraBank_List->OnEditQuestions = [this](const QStringList& ids) { OpenQuestionsForEdit(ids); };
+    tileCtrlMain->setDetail(tileItemQuestionBank, fraModuleQuestionBank, QStringLiteral("题库"));
+    tileItemQuestionBank->setEnabled(true);
+    connect(tileCtrlMain, &TileControl::detailActivated, this, [this](TileItem* tile) {
+        if (tile == tileItemQuestionBank)
+            fraModuleQuestionBank->GetData();
+    });
 }
 
 void TfrmVarnokMain::CreateCapture() {
@@ -609,6 +627,10 @@ void TfrmVarnokMain::FormDestroy() {
     IniOptions->SystemWindowState = windowStateSetting(windowState());
     myWindowState = windowState();
     m_capture->MyHotKeysUnregister();
+    if (fraModuleQuestionBank) {
+        fraModuleQuestionBank->SaveModuleLayout();
+        fraModuleQuestionBank->SaveListLayout();
+    }
     checkAutoBackupAtExit();
 }
 

@@ -7,6 +7,7 @@
 // Prints the medians and the ratios (ours / bare). Usage: bench_bank_nav [--runs N]
 
 #include "../../tests/support/DataModuleFixture.h"
+#include "../BareSqlCipher.h"
 #include "../BenchTiming.h"
 
 #include "GridView.h"
@@ -17,7 +18,6 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
-#include <sqlcipher/sqlite3.h>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -78,17 +78,7 @@ QString bankSql() {
 
 struct Bare {
     sqlite3* db = nullptr;
-    explicit Bare(const QString& file, const QString& key) {
-        sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        const QByteArray k = key.toUtf8();
-        sqlite3_key(db, k.constData(), int(k.size()));
-        sqlite3_exec(db,
-                     "PRAGMA cipher_page_size = 1024; PRAGMA kdf_iter = 64000;"
-                     " PRAGMA cipher_use_hmac = ON; PRAGMA cipher_hmac_algorithm = HMAC_SHA1;"
-                     " PRAGMA cipher_kdf_algorithm = PBKDF2_HMAC_SHA1;",
-                     nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
-    }
+    explicit Bare(const QString& file, const QString& key) : db(openBareStore(file, key)) {}
     ~Bare() { sqlite3_close_v2(db); }
     // Every row of `sql` with one text value, each column copied out as a caller keeps it.
     std::vector<std::vector<std::string>> rows(const char* sql, const std::string& value) {

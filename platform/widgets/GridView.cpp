@@ -7,6 +7,7 @@
 #include "RowButtonsDelegate.h"
 #include "UnboundColumnsModel.h"
 
+#include <QApplication>
 #include <QMenu>
 
 namespace {
@@ -45,6 +46,7 @@ GridView::GridView(QWidget* parent)
     });
     connect(m_unbound, &QAbstractItemModel::headerDataChanged, this, &GridView::refreshHeaderTick);
     connect(m_unbound, &QAbstractItemModel::modelReset, this, &GridView::refreshHeaderTick);
+    connect(m_unbound, &QAbstractItemModel::modelReset, this, &GridView::bindButtons);
     connect(m_unbound, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& from, const QModelIndex&, const QList<int>& roles) {
                 if (!m_bulkTicking && from.column() == tickColumn() &&
@@ -75,20 +77,29 @@ int GridView::tickColumn() const {
 }
 
 void GridView::setOperationsColumn(const QStringList& buttons, const QString& caption) {
-    const int old = operationsColumn();
-    if (old >= 0)
-        setItemDelegateForColumn(old, nullptr);
+    if (m_buttonsColumn >= 0)
+        setItemDelegateForColumn(m_buttonsColumn, nullptr);
+    m_buttonsColumn = -1;
     delete m_buttons;
     m_buttons = nullptr;
     m_unbound->setOperationsColumn(!buttons.isEmpty(), caption);
     if (buttons.isEmpty())
         return;
     m_buttons = new RowButtonsDelegate(buttons, this);
-    setItemDelegateForColumn(operationsColumn(), m_buttons);
+    bindButtons();
     connect(m_buttons, &RowButtonsDelegate::buttonClicked, this,
             [this](const QModelIndex& index, int button) {
                 emit rowButtonClicked(recordOfShownRow(index.row()), button);
             });
+}
+
+void GridView::bindButtons() {
+    // The operations column moves whenever the data model's columns change.
+    if (m_buttonsColumn >= 0 && itemDelegateForColumn(m_buttonsColumn) == m_buttons)
+        setItemDelegateForColumn(m_buttonsColumn, nullptr);
+    m_buttonsColumn = m_buttons ? operationsColumn() : -1;
+    if (m_buttonsColumn >= 0)
+        setItemDelegateForColumn(m_buttonsColumn, m_buttons);
 }
 
 int GridView::operationsColumn() const {
@@ -141,6 +152,18 @@ bool GridView::removeRecord(int record) {
 int GridView::focusedRecord() const {
     const QModelIndex current = currentIndex();
     return current.isValid() ? m_filter->mapToSource(current).row() : -1;
+}
+
+void GridView::postEdit() {
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    QWidget* editor = QApplication::focusWidget();
+    while (editor && editor->parentWidget() != viewport())
+        editor = editor->parentWidget();
+    if (!editor)
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void GridView::setFocusedRecord(int record) {
@@ -259,7 +282,7 @@ QMenu* GridView::createFilterMenu(int column, QWidget* parent) {
 QMenu* GridView::createColumnChooser(QWidget* parent) {
     auto* menu = new QMenu(QStringLiteral("列选择"), parent);
     for (int c = 0; c < m_unbound->columnCount(); ++c) {
-        if (c == tickColumn())
+        if (c == tickColumn() || !isColumnCustomizable(c))
             continue;
         QString caption = m_unbound->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
         QAction* a = menu->addAction(caption.isEmpty() ? columnKey(c) : caption);
@@ -268,6 +291,17 @@ QMenu* GridView::createColumnChooser(QWidget* parent) {
         connect(a, &QAction::toggled, this, [this, c](bool on) { setColumnHidden(c, !on); });
     }
     return menu;
+}
+
+void GridView::setColumnCustomizable(const QString& field, bool on) {
+    if (on)
+        m_fixedColumns.remove(field.toLower());
+    else
+        m_fixedColumns.insert(field.toLower());
+}
+
+bool GridView::isColumnCustomizable(int column) const {
+    return !m_fixedColumns.contains(columnKey(column).toLower());
 }
 
 void GridView::setMultiSelect(bool on) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QTableView>
 
 class GridFilterModel;
@@ -42,6 +43,8 @@ public:
     bool setValue(int record, int column, const QVariant& value);
     bool removeRecord(int record);
     int focusedRecord() const;
+    // Writes the value of an open cell editor and closes it (before a batch reads the rows).
+    void postEdit();
     void setFocusedRecord(int record);
 
     // Field names: the header's field-name role, else its text; compared without regard to case.
@@ -66,6 +69,10 @@ public:
     void clearColumnFilter(int column);
     QMenu* createFilterMenu(int column, QWidget* parent);
     QMenu* createColumnChooser(QWidget* parent);
+    // A column the user may not show or hide through the column chooser (by field name, so it
+    // holds across a new statement).
+    void setColumnCustomizable(const QString& field, bool on);
+    bool isColumnCustomizable(int column) const;
 
     // Looks.
     void setMultiSelect(bool on);
@@ -90,11 +97,14 @@ private:
     int columnOfKey(const QString& key) const;
     void onHeaderClicked(int column);
     void refreshHeaderTick();
+    void bindButtons();
 
     UnboundColumnsModel* m_unbound;
     GridFilterModel* m_filter;
     GridHeaderView* m_header;
     RowButtonsDelegate* m_buttons = nullptr;
+    int m_buttonsColumn = -1;
+    QSet<QString> m_fixedColumns; // lower-case column keys kept out of the chooser
     QHash<int, int> m_shownWidths; // the last width of each column while it was shown
     bool m_headerSorting = true;
     bool m_bulkTicking = false;

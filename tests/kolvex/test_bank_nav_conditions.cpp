@@ -212,6 +212,11 @@ private slots:
                                                    << QStringList{"q11"};
         QTest::newRow("type and level") << "type=选择;level<3" << "cA" << QStringList{"q12"};
         QTest::newRow("no category chosen") << "point=方程" << "" << QStringList{};
+        // Only q14's keyword ("例题 100%") holds a percent sign; "1_0" would match "100" if "_"
+        // were a wildcard.
+        QTest::newRow("a percent sign is only text") << "desc=%" << "cA" << QStringList{"q14"};
+        QTest::newRow("an underscore is only text") << "desc=1_0" << "cA" << QStringList{};
+        QTest::newRow("a backslash is only text") << "desc=\\%" << "cA" << QStringList{};
         QTest::newRow("a quote is only text") << "desc=' or '1'='1" << "cA" << QStringList{};
         QTest::newRow("an unknown comparison counts for nothing") << "level!1" << "cA"
                                                                   << QStringList{};

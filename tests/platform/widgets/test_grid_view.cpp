@@ -1,8 +1,10 @@
 #include "GridFilterModel.h"
 #include "GridView.h"
+#include "RowButtonsDelegate.h"
 #include "UnboundColumnsModel.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
@@ -157,6 +159,53 @@ private slots:
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toInt(), 2);
         QCOMPARE(spy.at(0).at(1).toInt(), 1);
+    }
+
+    // A grid laid out before its statement gave it columns: the buttons go where the column is.
+    void rowButtonsFollowTheOperationsColumn() {
+        GridView grid;
+        auto* m = new QStandardItemModel(&grid);
+        grid.setDataModel(m);
+        grid.setTickColumn(true);
+        grid.setOperationsColumn({"编辑", "删除"}, "操作");
+        QCOMPARE(grid.operationsColumn(), 1);
+        QVERIFY(qobject_cast<RowButtonsDelegate*>(grid.itemDelegateForColumn(1)));
+        m->setColumnCount(3);
+        QCOMPARE(grid.operationsColumn(), 4);
+        QVERIFY(qobject_cast<RowButtonsDelegate*>(grid.itemDelegateForColumn(4)));
+        QVERIFY(!qobject_cast<RowButtonsDelegate*>(grid.itemDelegateForColumn(1)));
+    }
+
+    void columnsKeptOutOfTheChooser() {
+        GridView grid;
+        grid.setDataModel(makeFixture(&grid));
+        grid.setTickColumn(true);
+        grid.setColumnCustomizable("xueke", false);
+        QScopedPointer<QMenu> menu(grid.createColumnChooser(nullptr));
+        QStringList offered;
+        for (QAction* a : menu->actions())
+            offered << a->text();
+        QCOMPARE(offered, (QStringList{"Id", "Title"}));
+    }
+
+    void anOpenEditorIsPostedBeforeABatch() {
+        GridView grid;
+        auto* m = makeFixture(&grid);
+        grid.setDataModel(m);
+        grid.setEditTriggers(QAbstractItemView::AllEditTriggers);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const QModelIndex cell = grid.model()->index(1, 1);
+        grid.setCurrentIndex(cell);
+        grid.edit(cell);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->setText("未离开的格子");
+        grid.postEdit();
+        QCOMPARE(m->item(1, 1)->text(), QString("未离开的格子"));
+        QVERIFY(!editor->isVisible() || QApplication::focusWidget() != editor);
+        grid.postEdit(); // nothing open: nothing happens
+        QCOMPARE(m->item(1, 1)->text(), QString("未离开的格子"));
     }
 
     void multiSelectAndFixedHeights() {

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+class GridView;
+class QWidget;
+class QueryModel;
+
+// A read-only grid with a tick column over a query, in which the user picks rows: it shows only
+// `field`, under `caption`, also after the query was read with another statement.
+GridView* CreateTickListGrid(QueryModel* model, const QString& field, const QString& caption,
+                             QWidget* parent);
