@@ -68,17 +68,6 @@ const struct {
 constexpr int kRangeAll = 10;
 constexpr int kRangeChecked = 11;
 
-// A store error inside a handler is shown and ends the handler; the list stays usable.
-template <typename Work> bool showingStoreErrors(Work work) {
-    try {
-        work();
-        return true;
-    } catch (const DatabaseError& error) {
-        ShowError(error.message());
-        return false;
-    }
-}
-
 SqlCondition idsCondition(const QStringList& ids) {
     QVariantList values;
     values.reserve(ids.size());

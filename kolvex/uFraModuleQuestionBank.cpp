@@ -2,6 +2,7 @@
 
 #include "GridView.h"
 #include "uCLS_Student.h"
+#include "QueryRoutines.h"
 #include "uConst.h"
 #include "uDevPublic.h"
 #include "uDmMain.h"
@@ -148,26 +149,22 @@ void TfraModuleQuestionBank::ShowCurrentBank() {
 }
 
 void TfraModuleQuestionBank::actBankChangeExecute(bool toPublic) {
-    try {
-        if (toPublic) {
-            CurStudent->LoadData(TStudent::publicId());
-        } else if (SelectStudentId().isEmpty()) {
-            return;
-        }
-    } catch (const DatabaseError& error) {
-        ShowError(error.message());
+    bool chosen = false;
+    if (!showingStoreErrors([&] {
+            if (toPublic)
+                CurStudent->LoadData(TStudent::publicId());
+            chosen = toPublic || !SelectStudentId().isEmpty();
+        }) ||
+        !chosen)
         return;
-    }
     ShowCurrentBank();
     fraBank_Nav->GetNavData();
 }
 
 void ShowScoreRank(QWidget* owner, const QString& packId, const QString& banJi) {
-    try {
+    showingStoreErrors([&] {
         TfrmPrintPreview preview(owner);
         PreviewExportModule->CreateRTFDoc()->DisplayScoreRank(packId, banJi);
         preview.exec();
-    } catch (const DatabaseError& error) {
-        ShowError(error.message());
-    }
+    });
 }
