@@ -299,6 +299,9 @@ private slots:
         addTestMethods(server);
         GuardedHttpServer::Limits limits;
         limits.connectionsPerAddress = 3;
+        // The held connections must stay held however slowly a loaded machine
+        // gets to the fourth one: a keep-alive running out would free a place.
+        limits.keepAliveMs = 10 * 60 * 1000;
         server.setConnectionLimits(limits);
         QVERIFY(server.start("127.0.0.1", 0));
         std::vector<std::unique_ptr<SlowClient>> held;
