@@ -11,6 +11,7 @@
 #include "uFraRTFDoc.h"
 #include "uIniOptions.h"
 #include "uMergeFenLei.h"
+#include "uPackExchange.h"
 #include "uPrintPreview.h"
 #include "uWinPublic.h"
 #include "WrappingToolBar.h"
@@ -101,6 +102,7 @@ TfraBank_Nav::Plugins TfraModuleQuestionBank::NavPlugins() {
     plugins.scoreRank = [this](const QString& packId, const QString& banJi) {
         ShowScoreRank(this, packId, banJi);
     };
+    TPackExchange::AddPlugins(fraBank_Nav, plugins);
     return plugins;
 }
 

@@ -12,6 +12,7 @@
 #include "uFraModuleQuestionBank.h"
 #include "uFraRTFDoc.h"
 #include "uMergeFenLei.h"
+#include "uPackExchange.h"
 #include "uPrintPreview.h"
 #include "uSelStudent.h"
 #include "uFraModuleQuestionInput.h"
@@ -90,6 +91,32 @@ private slots:
         // The category page with nothing ticked selects nothing.
         b.showPage(TfraBank_Nav::FenLeiPage);
         QVERIFY(b.shown().isEmpty());
+    }
+
+    // The navigation's pack exchange: the focused pack goes to a file, and imported into the
+    // pack shown, the copies appear in the list at once.
+    void thePackExchangeWorksFromTheNavigation() {
+        Bank b;
+        QVERIFY(b.nav()->actPack_Export->isEnabled());
+        QVERIFY(b.nav()->actPack_Import->isEnabled());
+        const auto realReveal = TPackExchange::revealFile;
+        const auto realSelect = TPackExchange::selectPackId;
+        QStringList revealed;
+        TPackExchange::revealFile = [&](const QString& file) { revealed << file; };
+        TPackExchange::selectPackId = [] { return QString("A1"); };
+        const QString file = b.dir.filePath("A.xml");
+        b.messages.fileAnswers << file << file;
+        b.nav()->actPack_Export->trigger();
+        QCOMPARE(revealed, QStringList{file});
+        b.focusPack("A1");
+        QCOMPARE(b.shown(), QStringList{"q13"});
+        b.nav()->actPack_Import->trigger();
+        TPackExchange::revealFile = realReveal;
+        TPackExchange::selectPackId = realSelect;
+        const QStringList shown = b.shown();
+        QCOMPARE(shown.size(), 3);
+        QVERIFY(shown.contains("q13") && !shown.contains("q11") && !shown.contains("q12"));
+        QCOMPARE(b.messages.count(Kind::Error), 0);
     }
 
     void removingFromPlansWorksOnlyOnThePlanPage() {
