@@ -1,8 +1,8 @@
 // A new user's Word import on a real (virtual) X display: a document that LibreOffice saved (a
 // title, five questions in a Word list, the second with x² and a picture, three more typed "6、"
 // to "8.") is opened from the tile "导入Word文档" with "打开文件", cut with "批量导入题目" into
-// the tabs 1 to 8, and "保存全部" asks a pack once; the store then holds the eight questions,
-// numbers stripped, x² and the picture kept.
+// the tabs 1 to 8, and "保存全部" asks a pack once; the tile "题库" then shows the bank, whose
+// list holds the eight questions in the chosen pack, numbers stripped, x² and the picture kept.
 //
 // Where to click is taken from twins of the notebook's windows laid out in this process at the
 // same sizes (never shown on the screen), so no position is guessed.
@@ -16,11 +16,16 @@
 
 #include "ChineseTexts.h"
 #include "DocConverter.h"
-#include "PartDocumentReader.h"
-#include "PartEditor.h"
-#include "PartItems.h"
 #include "TileControl.h"
 #include "TreeList.h"
+#include "GridView.h"
+#include "IdTreeModel.h"
+#include "LookupCombo.h"
+#include "PackTree.h"
+#include "PartViewer.h"
+#include "uFraBank_List.h"
+#include "uFraBank_Nav.h"
+#include "uFraModuleQuestionBank.h"
 #include "uFraQuestionItem.h"
 #include "uInput_ImportWord.h"
 #include "uPublic_Progress.h"
@@ -79,10 +84,10 @@ class TestWordImportX11 : public QObject {
     QString shots_ = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
 
     struct Places {
-        QPoint importTile, openButton, batchButton, saveAll;
+        QPoint importTile, bankTile, openButton, batchButton, saveAll;
         QRect tabs;
         QPoint firstPack, okButton;
-        QString packTitle;
+        QString packTitle, packId;
     } at_;
 
     QString windowOf(const QString& name, int ms = 30000) {
@@ -104,6 +109,7 @@ class TestWordImportX11 : public QObject {
             window.show();
             QTest::qWait(200);
             at_.importTile = window.tileItemImportWord->mapTo(&window, window.tileItemImportWord->rect().center());
+            at_.bankTile = centreIn(window.tileItemQuestionBank, &window);
             window.FormDestroy();
         }
         {
@@ -127,6 +133,8 @@ class TestWordImportX11 : public QObject {
         const PackDialogPlaces pack = measurePackDialog(dialogSize);
         QVERIFY(!pack.firstPackTitle.isEmpty());
         at_.packTitle = pack.firstPackTitle;
+        at_.packId = pack.firstPackId;
+        QVERIFY(!at_.packId.isEmpty());
         at_.firstPack = pack.firstPack;
         at_.okButton = pack.ok;
     }
@@ -212,44 +220,60 @@ private slots:
         keyTo(import, "Escape");
         QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvex_.processId(), "从Word文档中导入题目").isEmpty(), 10000);
         QVERIFY(findWindow(kolvex_.processId(), "^提示$").isEmpty());
+        // The bank, as the user goes to look for the questions (a screenshot to look at).
+        const QImage tiles = screenshot("word-import-x11-tiles.png");
+        click(main, at_.bankTile);
+        QVERIFY(!settledScreenshot(shots_, "word-import-x11-bank.png", mainRect, tiles).isNull());
         QVERIFY(sendDeleteWindow(main.toUInt()));
         QVERIFY(kolvex_.waitForFinished(30000) || kolvex_.state() == QProcess::NotRunning);
         QCOMPARE(kolvex_.exitCode(), 0);
 
-        // The eight questions, in the chosen pack, numbers stripped, x² and the picture kept.
+        // The eight questions as the bank shows them: the chosen pack picked in the navigation,
+        // its rows in the list with their numbers, each question in the preview below.
         DataModuleFixture reader(false);
-        qunsetenv("KOLVEX_STORE_KEY");
-        reader.storePath = appDir_.filePath("Varnok_SV5.db");
-        reader.connectOnly();
+        qunsetenv("KOLVEX_STORE_KEY"); // the notebook's own store key
+        QVERIFY(QFile::copy(appDir_.filePath("Varnok_SV5.db"), reader.storePath));
+        reader.dm->DataModuleCreate();
         QVERIFY2(reader.dm->conMain->isOpen(), qPrintable(reader.dm->lastConnectError()));
-        const auto rows = OpenSQL("select q.OriginalCode, q.question, p.Title from tb_Question q"
-                                  " join tb_Pack p on p.Id = q.packId where q.OriginalCode <> ''"
-                                  " order by cast(q.OriginalCode as integer)");
-        QCOMPARE(rows->recordCount(), 8);
+        const auto pack = OpenSQL("select Title, cateId from tb_Pack where Id = ?", {at_.packId});
+        QCOMPARE(pack->value(0, 0).toString(), at_.packTitle);
+        TfraModuleQuestionBank bank;
+        bank.setAttribute(Qt::WA_DontShowOnScreen);
+        bank.InitModuleLayout();
+        bank.resize(mainRect.size());
+        bank.show();
+        bank.GetData();
+        // The pack's category in the navigation's combo, then the pack in its tree.
+        QVERIFY(fraBank_Nav->lookupExtCategory->setCurrentId(pack->value(0, 1)));
+        QCoreApplication::processEvents();
+        fraBank_Nav->treeLstMuLu->setFocusedNode(
+            fraBank_Nav->packTree->model()->indexOfId(at_.packId));
+        QCoreApplication::processEvents();
+        GridView* list = fraBank_List->bandViewTiMuList;
+        QCOMPARE(list->recordCount(), 8);
         QStringList codes;
         QStringList texts;
-        QTextDocument second;
-        for (int i = 0; i < 8; ++i) {
-            codes << rows->value(i, 0).toString();
-            QCOMPARE(rows->value(i, 2).toString(), at_.packTitle);
-            PartEditor part;
-            QVERIFY(part.loadPart(rows->value(i, 1).toByteArray()));
-            texts << part.toPlainText();
-            if (i == 1)
-                QVERIFY(PartDocumentReader::load(rows->value(i, 1).toByteArray(), &second));
+        for (int r = 0; r < 8; ++r) {
+            codes << list->value(r, fraBank_List->column("originalCode")).toString();
+            list->setFocusedRecord(r);
+            QCoreApplication::processEvents();
+            texts << fraBank_List->rvQuestion->toPlainText();
+            if (r == 1) {
+                QString superscript;
+                const QTextDocument* second = fraBank_List->rvQuestion->document();
+                for (QTextBlock b = second->begin(); b.isValid(); b = b.next())
+                    for (auto it = b.begin(); !it.atEnd(); ++it)
+                        if (it.fragment().charFormat().verticalAlignment() == QTextCharFormat::AlignSuperScript)
+                            superscript += it.fragment().text();
+                QCOMPARE(superscript, QString("2"));
+                QVERIFY(HasPicture(second));
+            }
         }
         QCOMPARE(codes, QString("1 2 3 4 5 6 7 8").split(' '));
         QCOMPARE(texts.at(0), QString::fromUtf8("一个数的平方是16，这个数是多少？"));
+        QVERIFY(texts.at(1).startsWith(QString::fromUtf8("化简 x2+2x+1")));
         QCOMPARE(texts.at(5), QString::fromUtf8("计算 12+30。"));
         QCOMPARE(texts.at(7), QString::fromUtf8("计算 100-1。"));
-        QVERIFY(texts.at(1).startsWith(QString::fromUtf8("化简 x2+2x+1")));
-        QString superscript;
-        for (QTextBlock b = second.begin(); b.isValid(); b = b.next())
-            for (auto it = b.begin(); !it.atEnd(); ++it)
-                if (it.fragment().charFormat().verticalAlignment() == QTextCharFormat::AlignSuperScript)
-                    superscript += it.fragment().text();
-        QCOMPARE(superscript, QString("2"));
-        QVERIFY(HasPicture(&second));
     }
 
     void cleanupTestCase() {

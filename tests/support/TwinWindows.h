@@ -5,6 +5,7 @@
 // measured on them, so no position is guessed. The dialogs need a data module with a store
 // (DataModuleFixture).
 
+#include "IdTreeModel.h"
 #include "ScreenUnderX.h"
 #include "TreeList.h"
 #include "uSaveOptions.h"
@@ -23,11 +24,12 @@ inline void layOutTwin(QWidget& twin, const QSize& size, int settleMs = 50) {
     QTest::qWait(settleMs);
 }
 
-// "指定题目存放位置": its first pack (and that pack's title) and "确定".
+// "指定题目存放位置": its first pack (and that pack's title and id) and "确定".
 struct PackDialogPlaces {
     QPoint firstPack;
     QPoint ok;
     QString firstPackTitle;
+    QString firstPackId;
 };
 
 inline PackDialogPlaces measurePackDialog(const QSize& size) {
@@ -37,6 +39,8 @@ inline PackDialogPlaces measurePackDialog(const QSize& size) {
     const QModelIndex pack = dialog.treeLstPack->model()->index(0, 0);
     if (pack.isValid()) {
         places.firstPackTitle = pack.data().toString();
+        if (auto* packs = qobject_cast<IdTreeModel*>(dialog.treeLstPack->model()))
+            places.firstPackId = packs->idOf(pack);
         places.firstPack = dialog.treeLstPack->viewport()->mapTo(
             &dialog, dialog.treeLstPack->visualRect(pack).center());
     }
