@@ -1,8 +1,8 @@
 // A pack's questions carried to another pack as a new user does it on a real (virtual) X
-// display, with the real dialogs: "导出目录题目" from the navigation's menu, a file name typed
-// into the save dialog, then the tile "导入XML数据", an empty pack clicked in the pack picker,
-// the file typed into the open dialog, and "导入成功！" answered. The pack then holds the same
-// questions under new ids, the parts byte for byte.
+// display, with the real dialogs: "导出目录题目" from the menu of the bank page's navigation, a
+// file name typed into the save dialog, then the tile "导入XML数据", an empty pack clicked in the
+// pack picker, the file typed into the open dialog, and "导入成功！" answered. The pack then holds
+// the same questions under new ids, the parts byte for byte.
 #include "../support/DataModuleFixture.h"
 #include "../support/ModalDialogStep.h"
 #include "../support/ScreenUnderX.h"
@@ -13,13 +13,13 @@
 #include "TileControl.h"
 #include "TreeList.h"
 #include "uFraBank_Nav.h"
+#include "uFraModuleQuestionBank.h"
 #include "uPackExchange.h"
 #include "uSaveOptions.h"
 #include "uVarnokMain.h"
 
 #include <QDeadlineTimer>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -96,18 +96,14 @@ private slots:
         TfrmVarnokMain window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        // The navigation as the bank page holds it, with the exchange actions plugged in.
-        QWidget page;
-        auto* nav = new TfraBank_Nav(&page);
-        (new QHBoxLayout(&page))->addWidget(nav);
-        TfraBank_Nav::Plugins plugins;
-        TPackExchange::AddPlugins(nav, plugins);
-        nav->SetPlugins(plugins);
-        nav->InitNavLayout();
-        nav->GetNavData();
-        page.setGeometry(60, 80, 320, 600);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        // The bank page from the tile "题库".
+        clickOn(centreOf(window.tileItemQuestionBank));
+        QVERIFY(waitUntil([&] {
+            return window.tileCtrlMain->activeDetailTile() == window.tileItemQuestionBank;
+        }));
+        TfraBank_Nav* nav = fraBank_Nav;
+        QVERIFY(nav);
+        QVERIFY(waitUntil([nav] { return nav->btnNavOperate->isVisible(); }));
         QTest::qWait(300);
 
         // "导出目录题目" from the operations menu, on the focused pack A.
@@ -140,8 +136,12 @@ private slots:
         QCOMPARE(revealed, QStringList{file}); // the default extension was added
         QVERIFY(QFile::exists(file));
 
-        // Back on the tile screen: "导入XML数据" into the empty pack P.
-        page.hide();
+        // Back on the tile screen through the page's tab: "导入XML数据" into the empty pack P.
+        auto* tab = window.tileCtrlMain->findChild<QToolButton*>("DetailTab");
+        QVERIFY(tab && tab->isVisible());
+        clickOn(centreOf(tab));
+        QVERIFY(waitUntil([&] { return !window.tileCtrlMain->activeDetailTile(); }));
+        QTest::qWait(300);
         QObject importSteps;
         bool pickedPack = false, typedImport = false;
         QString notice;
@@ -179,6 +179,7 @@ private slots:
         QVERIFY(typedImport);
         QCOMPARE(notice, QString("导入成功！"));
         QVERIFY(waitUntil([&] { return window.tileCtrlMain->isVisible(); }));
+        QTest::qWait(500); // for the picture only: the tiles drawn again
         screenshotOfDisplay(shots_, "pack-exchange-x11-tiles.png");
 
         // The same questions, with ids of their own, the parts byte for byte.
