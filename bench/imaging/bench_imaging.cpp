@@ -58,7 +58,7 @@ double medianMs(int runs, const std::function<void()>& work) {
 }
 
 void report(const char* what, double ours, double opencv) {
-    std::printf("%-44s ours %8.1f ms   OpenCV %8.1f ms   ratio %.2f\n", what, ours, opencv,
+    std::printf("%-50s ours %8.1f ms   OpenCV %8.1f ms   ratio %.2f\n", what, ours, opencv,
                 ours / opencv);
 }
 
@@ -205,13 +205,26 @@ int main(int argc, char** argv) {
                               cv::INTER_LANCZOS4);
                }));
         const Difference d = difference(resized, cvResized);
-        // Two windowed sincs of different widths: the same picture, apart by a level or two on
-        // average, more on the synthetic page's one-pixel noise and at hard strokes.
-        const bool close = d.mean <= kMeanTolerance;
-        agree = agree && close;
         std::printf("  taps: ours %s, OpenCV 8x8; outputs differ by %.2f levels on average, "
-                    "at most %d (%s, tolerance %.1f)\n",
-                    s.taps, d.mean, d.max, close ? "agree" : "DISAGREE", kMeanTolerance);
+                    "at most %d\n",
+                    s.taps, d.mean, d.max);
+        // On a downscale OpenCV's kernel is not widened, so it keeps detail finer than the new
+        // pixels (aliasing) that ours filters out: there the check is against OpenCV's area
+        // average, which filters too. Upscaling, both interpolate and are compared directly.
+        Difference checked = d;
+        const char* against = "INTER_LANCZOS4";
+        if (s.percent < 100) {
+            cv::Mat area;
+            cv::resize(sourceMat, area, cv::Size(target.width(), target.height()), 0, 0,
+                       cv::INTER_AREA);
+            checked = difference(resized, area);
+            against = "INTER_AREA";
+        }
+        const bool close = checked.mean <= kMeanTolerance;
+        agree = agree && close;
+        std::printf("  against %s: %.2f levels on average, at most %d (%s, tolerance %.1f)\n",
+                    against, checked.mean, checked.max, close ? "agree" : "DISAGREE",
+                    kMeanTolerance);
     }
     return agree ? 0 : 1;
 }
