@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
     const double save = medianMs(runs, [&] { blob = PartDocumentWriter::save(doc); });
     const double copyIn = medianMs(runs, [&] {
         QByteArray joined;
+        joined.reserve(total);
         for (const QByteArray& p : pictures)
             joined += p;
         if (joined.size() != total)
