@@ -229,12 +229,12 @@ void RemoteClient::fetch(const QString& provider, const QVariantList& values,
             const QCborArray cells = row.toArray();
             if (cells.size() != columns.size())
                 failAndDrop(QStringLiteral("远程数据服务的应答不正确"), RemoteError::Protocol);
-            QVariantList values;
-            values.reserve(cells.size());
+            QVariantList cellValues;
+            cellValues.reserve(cells.size());
             for (const QCborValue& cell : cells)
-                values << Wire::fromCbor(cell);
+                cellValues << Wire::fromCbor(cell);
             if (onRow)
-                onRow(values);
+                onRow(cellValues);
         }
         if (!answer.value(QStringLiteral("more")).toBool())
             return;

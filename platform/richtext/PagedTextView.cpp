@@ -397,11 +397,11 @@ void PagedTextView::ensureCursorVisible() {
 void PagedTextView::copy() {
     if (!cursor_.hasSelection())
         return;
-    auto* data = new QMimeData;
+    auto* mime = new QMimeData;
     const QTextDocumentFragment fragment = cursor_.selection();
-    data->setHtml(fragment.toHtml());
-    data->setText(fragment.toPlainText());
-    QApplication::clipboard()->setMimeData(data);
+    mime->setHtml(fragment.toHtml());
+    mime->setText(fragment.toPlainText());
+    QApplication::clipboard()->setMimeData(mime);
 }
 
 void PagedTextView::cut() {
@@ -415,13 +415,13 @@ void PagedTextView::cut() {
 void PagedTextView::paste() {
     if (readOnly_)
         return;
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    if (!data)
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    if (!mime)
         return;
-    if (data->hasHtml())
-        cursor_.insertFragment(QTextDocumentFragment::fromHtml(data->html(), doc_));
-    else if (data->hasText())
-        cursor_.insertText(data->text());
+    if (mime->hasHtml())
+        cursor_.insertFragment(QTextDocumentFragment::fromHtml(mime->html(), doc_));
+    else if (mime->hasText())
+        cursor_.insertText(mime->text());
     cursorMoved();
 }
 

@@ -455,11 +455,11 @@ QMimeData* PartEditor::createMimeDataFromSelection() const {
     // Other programs get HTML and plain text; the part editors take the part document, which
     // alone carries the pictures' bytes and attributes.
     const QTextDocumentFragment fragment = textCursor().selection();
-    auto* data = new QMimeData;
-    data->setHtml(fragment.toHtml());
-    data->setText(fragment.toPlainText().remove(QChar::ObjectReplacementCharacter));
-    data->setData(partMimeType(), PartDocumentWriter::saveSelection(textCursor()));
-    return data;
+    auto* mime = new QMimeData;
+    mime->setHtml(fragment.toHtml());
+    mime->setText(fragment.toPlainText().remove(QChar::ObjectReplacementCharacter));
+    mime->setData(partMimeType(), PartDocumentWriter::saveSelection(textCursor()));
+    return mime;
 }
 
 bool PartEditor::canInsertFromMimeData(const QMimeData* source) const {

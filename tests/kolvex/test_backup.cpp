@@ -367,7 +367,7 @@ private slots:
         // The safety archive is written first in every case.
         QVERIFY(after.contains("备份/2015/" + TBackup::ArchiveName(kWhen)));
         after.remove("备份/2015/" + TBackup::ArchiveName(kWhen));
-        for (const QString& folder : {"备份", "备份/2015", "temp"}) {
+        for (const QString& folder : QStringList{"备份", "备份/2015", "temp"}) {
             before.remove(folder);
             after.remove(folder);
         }

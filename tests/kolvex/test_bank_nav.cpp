@@ -244,7 +244,7 @@ private slots:
     void dropOntoItselfOrADescendantIsRefused() {
         Nav f;
         IdTreeModel* model = f.nav->packTree->model();
-        for (const QString& target : {"A", "A1", "A11"}) {
+        for (const QString& target : QStringList{"A", "A1", "A11"}) {
             std::unique_ptr<QMimeData> drag(dragOf(model, "A"));
             QVERIFY(!model->canDropMimeData(drag.get(), Qt::MoveAction, -1, 0, f.node(target)));
             model->dropMimeData(drag.get(), Qt::MoveAction, -1, 0, f.node(target));

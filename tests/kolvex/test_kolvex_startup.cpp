@@ -76,8 +76,9 @@ class TestKolvexStartup : public QObject {
         QList<pid_t> found;
         const QByteArray marker = "KX_APP_DIR=" + appDir_.path().toLocal8Bit();
         for (const qint64 pid : processesRunning(KX_KOLVEX)) {
-            QFile environ(QString("/proc/%1/environ").arg(pid));
-            if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(marker))
+            QFile variables(QString("/proc/%1/environ").arg(pid));
+            if (variables.open(QIODevice::ReadOnly) &&
+                variables.readAll().split('\0').contains(marker))
                 found << pid_t(pid);
         }
         return found;

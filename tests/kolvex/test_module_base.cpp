@@ -53,7 +53,8 @@ private slots:
         module.InitModuleLayout();
         module.show();
         QVERIFY(QTest::qWaitForWindowExposed(&module));
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                module.barModuleBase->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(module.barModuleBase, &event);
         QCoreApplication::processEvents();
         QVERIFY(QApplication::activePopupWidget() == nullptr);

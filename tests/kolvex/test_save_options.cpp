@@ -259,7 +259,7 @@ private slots:
             road::chooseCategory(d, "小5", "下学期", "物理");
             f.messages.textAnswers << "快捷键题包";
             QApplication::setActiveWindow(&d);
-            QTest::qWaitForWindowActive(&d);
+            QVERIFY(QTest::qWaitForWindowActive(&d));
             QTest::keyClick(&d, Qt::Key_N, Qt::ControlModifier);
         });
         QCOMPARE(road::count("select Id from tb_Pack where Title='快捷键题包'"), 1);
@@ -318,7 +318,7 @@ private slots:
                                    << "第一节 重力";
             d.btnAddDir->click();
             d.btnAddSubDir->click();
-            QTest::qWaitForWindowExposed(&d);
+            QVERIFY(QTest::qWaitForWindowExposed(&d));
             d.grab().save(QDir::temp().filePath("kx_save_options.png"));
         });
     }

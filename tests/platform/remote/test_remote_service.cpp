@@ -56,7 +56,8 @@ public:
 // "Admin" exactly, the marker "test" refuses all), short failure delays unless a test wants
 // the real ones.
 struct TestServer {
-    explicit TestServer(const QString& password = QStringLiteral("秘密pw")) : password(password) {
+    explicit TestServer(const QString& initialPassword = QStringLiteral("秘密pw"))
+        : password(initialPassword) {
         server.setAddress(QHostAddress::LocalHost);
         server.setFailureDelay(20, 50);
         server.setConnectCheck([this](const LoginRequest& request) {
