@@ -446,8 +446,19 @@ void TfraBank_List::reloadAndTick(const QStringList& ids) {
     SetCheckColumn(view, view->tickColumn(), true, column(QStringLiteral("id")), &ids);
 }
 
+QString TfraBank_List::pickTargetPack() {
+    // The picker makes the chosen pack the current one; the list goes on showing the questions
+    // the user is working on, so the navigation keeps its place.
+    const QString category = IniOptions->ConstCurFenLeiID;
+    const QString pack = IniOptions->ConstCurMuLuID;
+    const QString target = selectPackId();
+    IniOptions->ConstCurFenLeiID = category;
+    IniOptions->ConstCurMuLuID = pack;
+    return target;
+}
+
 void TfraBank_List::changePack(const QStringList& ids) {
-    const QString pack = selectPackId();
+    const QString pack = pickTargetPack();
     if (pack.isEmpty())
         return;
     const bool moved = showingStoreErrors([&] {
@@ -497,7 +508,7 @@ void TfraBank_List::updateAndShow(const QString& sql, const QVariantList& leadin
 }
 
 void TfraBank_List::copyToPack(const QStringList& ids) {
-    const QString pack = selectPackId();
+    const QString pack = pickTargetPack();
     if (pack.isEmpty())
         return;
     const bool copied = showingStoreErrors([&] {

@@ -117,6 +117,7 @@ private:
     void moveRecord(int direction);
     void deleteCurrent();
     void reloadAndTick(const QStringList& ids);
+    QString pickTargetPack();
     // Runs the statement on the ids and shows its effect in the grid, in one transaction: on a
     // failure of either nothing changes and the error is shown.
     void updateAndShow(const QString& sql, const QVariantList& leading, const QStringList& ids,

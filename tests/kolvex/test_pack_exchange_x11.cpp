@@ -29,23 +29,6 @@
 
 namespace {
 
-void clickOn(const QPoint& global) {
-    runXdotool({"mousemove", QString::number(global.x()), QString::number(global.y())});
-    QTest::qWait(150);
-    runXdotool({"click", "1"});
-}
-
-QPoint centreOf(const QWidget* widget) {
-    return widget->mapToGlobal(widget->rect().center());
-}
-
-bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
-    QDeadlineTimer bound(ms);
-    while (!done() && !bound.hasExpired())
-        QTest::qWait(50);
-    return done();
-}
-
 // Types the path into the file dialog's name box and confirms. The name box may show a
 // completion list for the typed path; its Return only takes the completion, and a second one
 // accepts the dialog.

@@ -29,7 +29,12 @@ struct BankModule : DataModuleFixture {
         module = new TfraModuleQuestionBank;
         module->InitModuleLayout();
         module->resize(1000, 600);
-        list()->selectPackId = [this] { return packAnswer; };
+        // As the real picker does, the chosen pack becomes the current one.
+        list()->selectPackId = [this] {
+            if (!packAnswer.isEmpty())
+                IniOptions->ConstCurMuLuID = packAnswer;
+            return packAnswer;
+        };
         list()->selectJiHuaId = [this] { return planAnswer; };
         list()->OnEditQuestions = [this](const QStringList& ids) { edited << ids; };
         module->GetData();

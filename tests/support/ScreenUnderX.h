@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <functional>
+
 // The centre of `widget` in the coordinates of its window `top` (a twin laid out off the screen
 // at the real window's size).
 inline QPoint centreIn(const QWidget* widget, const QWidget* top) {
@@ -40,6 +42,26 @@ inline void click(const QString& window, const QPoint& at) {
     QTest::qWait(150);
     runXdotool({"click", "1"});
     QTest::qWait(300);
+}
+
+// A left click at `global`, a point of the screen.
+inline void clickOn(const QPoint& global) {
+    runXdotool({"mousemove", QString::number(global.x()), QString::number(global.y())});
+    QTest::qWait(150);
+    runXdotool({"click", "1"});
+}
+
+// The centre of `widget` on the screen.
+inline QPoint centreOf(const QWidget* widget) {
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+// Waits, letting events run, until `done` holds or `ms` have passed; whether it holds.
+inline bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
+    QDeadlineTimer bound(ms);
+    while (!done() && !bound.hasExpired())
+        QTest::qWait(50);
+    return done();
 }
 
 // Distinct colours in a rectangle of a screenshot: text brings many, an empty area few.
