@@ -4,6 +4,7 @@
 #include "uCLS_Student.h"
 #include "QueryRoutines.h"
 #include "uConst.h"
+#include "uCuoTiReg.h"
 #include "uDevPublic.h"
 #include "uDmMain.h"
 #include "uFraBank_List.h"
@@ -103,6 +104,7 @@ TfraBank_Nav::Plugins TfraModuleQuestionBank::NavPlugins() {
         ShowScoreRank(this, packId, banJi);
     };
     TPackExchange::AddPlugins(fraBank_Nav, plugins);
+    plugins.registerWrongQuestions = [] { ShowCuoTiReg(fraBank_Nav); };
     return plugins;
 }
 

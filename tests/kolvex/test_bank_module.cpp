@@ -6,6 +6,7 @@
 #include "PackTree.h"
 #include "TreeList.h"
 #include "uBanJi_Mgr.h"
+#include "uCuoTiReg.h"
 #include "uFraBank_List.h"
 #include "uFraBank_Nav.h"
 #include "uFraModuleExportLocal.h"
@@ -191,6 +192,24 @@ private slots:
         });
         b.nav()->actPack_ScoreRank->trigger();
         QCOMPARE(title, QString("小6.2《第一章》单科排名（数学,1人）"));
+    }
+
+    // "快速登记错题" registers against the pack focused in the navigation.
+    void theRegistrationOpensOnTheFocusedPack() {
+        Bank b;
+        QVERIFY(b.nav()->actPack_Reg->isEnabled());
+        b.nav()->treeLstMuLu->focusId("A1");
+        QString paper;
+        QObject* owner = nullptr;
+        QObject watcher;
+        actOnModalDialog<TfrmCuoTiReg>(&watcher, [&](TfrmCuoTiReg* d) {
+            paper = d->btnEdtPaperPack->text();
+            owner = d->parent();
+            d->actClose->trigger();
+        });
+        b.nav()->actPack_Reg->trigger();
+        QCOMPARE(paper, QString("第一节"));
+        QCOMPARE(owner, b.nav());
     }
 
     void mergingNeedsTwoCategoriesAndAYes() {
