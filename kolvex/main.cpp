@@ -8,7 +8,7 @@
 // Every object is built here in that order and owned by main(), never by a global constructor,
 // so the order is the one written and not the linker's.
 
-#include "ChineseTexts.h"
+#include "UDevExpressToChinese.h"
 #include "MessageService.h"
 #include "ProgramFolder.h"
 #include "ShortDateFormat.h"
@@ -79,7 +79,7 @@ int main(int argc, char* argv[]) {
 
     // Start-up, before the main routine.
     SettingsLifetime settings;
-    InstallChineseTexts(app);
+    ReplaceResourceStrings();
     SingleInstance guard(instanceName);
     if (!guard.claim())
         return 0; // the running notebook was told; this start touches no file

@@ -1,4 +1,5 @@
 #include "uRandomTestOptions.h"
+#include "DateEdit.h"
 
 #include "PickListModel.h"
 #include "QueryRoutines.h"
@@ -10,7 +11,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -69,12 +69,8 @@ void TfrmRandomTestOptions::FormCreate() {
     cbbTiXing = new QComboBox(this);
     cbbTiXing->setEditable(true);
     chkCaptureDate = new QCheckBox(QStringLiteral("截取日期"), this);
-    dateEdtStart = new QDateEdit(this);
-    dateEdtEnd = new QDateEdit(this);
-    for (QDateEdit* edit : {dateEdtStart, dateEdtEnd}) {
-        edit->setCalendarPopup(true);
-        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
+    dateEdtStart = new DateEdit(this);
+    dateEdtEnd = new DateEdit(this);
     chkReason = new QCheckBox(QStringLiteral("出错原因"), this);
     cbbReason = new QComboBox(this);
     chkReason->hide();

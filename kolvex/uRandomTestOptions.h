@@ -5,10 +5,10 @@
 #include <QDialog>
 #include <QStringList>
 
+class DateEdit;
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -49,8 +49,8 @@ public:
     QCheckBox* chkTiXing;
     QComboBox* cbbTiXing;
     QCheckBox* chkCaptureDate;
-    QDateEdit* dateEdtStart;
-    QDateEdit* dateEdtEnd;
+    DateEdit* dateEdtStart;
+    DateEdit* dateEdtEnd;
     QCheckBox* chkReason; // hidden; takes no part in the conditions
     QComboBox* cbbReason;
     QAction* actOK;

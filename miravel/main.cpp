@@ -1,10 +1,8 @@
+#include "UDevExpressToChinese.h"
 #include "uIniOptions.h"
 #include "uMiravel_Quorvan_Main.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -14,10 +12,7 @@ int main(int argc, char* argv[]) {
     IniOptions = &options;
 
     // Qt's own dialogs (print preview, printer choice, file dialog) in Chinese.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qtTexts);
+    ReplaceResourceStrings();
 
     int result = 0;
     {

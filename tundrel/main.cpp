@@ -1,9 +1,11 @@
-// The upload server's entry. Start-up: settings object (nothing loaded) -> single-instance check
+// The upload server's entry. Start-up: settings object (nothing loaded) -> Chinese texts (the
+// folder dialog and the tray menu speak Chinese on any desktop) -> single-instance check
 // -> data module (loads conf_upload.ini, starts the server) -> main window -> message loop.
 // Shut-down in the reverse order; the data module writes conf_upload.ini as it goes.
 
 #include "ProgramFolder.h"
 #include "TerminationSignal.h"
+#include "UDevExpressToChinese.h"
 #include "uDmUpload.h"
 #include "uIniOptions.h"
 #include "uSingleInstance.h"
@@ -27,6 +29,7 @@ int main(int argc, char** argv) {
         ProgramFolder::overridePath(folder);
 
     IniOptions = new TIniOptions;
+    ReplaceResourceStrings();
     int result = 0;
     {
         SingleInstance instance(QStringLiteral("I am the RestSvr_Quorvan!"));

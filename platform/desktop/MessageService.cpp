@@ -1,5 +1,7 @@
 #include "MessageService.h"
 
+#include "FileDateProxyModel.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -14,6 +16,27 @@ MessageService*& installed() {
 
 QWidget* owner() {
     return QApplication::activeWindow();
+}
+
+// Qt's own file dialog (never the desktop's: it follows the program's language), shown modally;
+// the chosen paths, none when cancelled.
+QStringList runFileDialog(QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
+                          const QString& caption, const QString& folder, const QString& filter,
+                          QString* selectedFilter) {
+    QFileDialog dialog(owner(), caption, folder, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setProxyModel(new FileDateProxyModel(&dialog));
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dialog.selectNameFilter(*selectedFilter);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    if (selectedFilter)
+        *selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles();
 }
 
 } // namespace
@@ -86,21 +109,28 @@ bool WidgetMessageService::question(const QString& caption, const QString& text)
 
 QString WidgetMessageService::getOpenFileName(const QString& caption, const QString& folder,
                                               const QString& filter, QString* selectedFilter) {
-    return QFileDialog::getOpenFileName(owner(), caption, folder, filter, selectedFilter);
+    return runFileDialog(QFileDialog::ExistingFile, QFileDialog::AcceptOpen, caption, folder,
+                         filter, selectedFilter)
+        .value(0);
 }
 
 QStringList WidgetMessageService::getOpenFileNames(const QString& caption, const QString& folder,
                                                    const QString& filter) {
-    return QFileDialog::getOpenFileNames(owner(), caption, folder, filter);
+    return runFileDialog(QFileDialog::ExistingFiles, QFileDialog::AcceptOpen, caption, folder,
+                         filter, nullptr);
 }
 
 QString WidgetMessageService::getSaveFileName(const QString& caption, const QString& folder,
                                               const QString& filter, QString* selectedFilter) {
-    return QFileDialog::getSaveFileName(owner(), caption, folder, filter, selectedFilter);
+    return runFileDialog(QFileDialog::AnyFile, QFileDialog::AcceptSave, caption, folder, filter,
+                         selectedFilter)
+        .value(0);
 }
 
 QString WidgetMessageService::getExistingDirectory(const QString& caption, const QString& folder) {
-    return QFileDialog::getExistingDirectory(owner(), caption, folder);
+    return runFileDialog(QFileDialog::Directory, QFileDialog::AcceptOpen, caption, folder, {},
+                         nullptr)
+        .value(0);
 }
 
 QString WidgetMessageService::inputText(const QString& caption, const QString& hint,

@@ -7,17 +7,27 @@ GridFilterModel::GridFilterModel(QObject* parent) : QSortFilterProxyModel(parent
 }
 
 void GridFilterModel::setColumnFilter(int column, const QSet<QString>& values) {
+    m_columnConditions.remove(column);
     m_columnFilters.insert(column, values);
     invalidateFilter();
 }
 
+void GridFilterModel::setColumnCondition(int column, const ColumnCondition& condition) {
+    m_columnFilters.remove(column);
+    m_columnConditions.insert(column, condition);
+    invalidateFilter();
+}
+
 void GridFilterModel::clearColumnFilter(int column) {
-    if (m_columnFilters.remove(column))
+    const bool hadValues = m_columnFilters.remove(column);
+    const bool hadCondition = m_columnConditions.remove(column);
+    if (hadValues || hadCondition)
         invalidateFilter();
 }
 
 void GridFilterModel::clearFilters() {
     m_columnFilters.clear();
+    m_columnConditions.clear();
     m_rowFilter = nullptr;
     invalidateFilter();
 }
@@ -45,6 +55,11 @@ bool GridFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceP
     for (auto it = m_columnFilters.cbegin(); it != m_columnFilters.cend(); ++it) {
         const QModelIndex i = sourceModel()->index(sourceRow, it.key(), sourceParent);
         if (!it.value().contains(i.data(Qt::DisplayRole).toString()))
+            return false;
+    }
+    for (auto it = m_columnConditions.cbegin(); it != m_columnConditions.cend(); ++it) {
+        const QModelIndex i = sourceModel()->index(sourceRow, it.key(), sourceParent);
+        if (!it.value().matches(i.data(Qt::DisplayRole).toString()))
             return false;
     }
     return !m_rowFilter || m_rowFilter(sourceRow);

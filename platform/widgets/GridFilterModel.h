@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FilterCondition.h"
+
 #include <QHash>
 #include <QSet>
 #include <QSortFilterProxyModel>
@@ -7,7 +9,8 @@
 
 // The rows a grid shows: all rows of its data, less those its filters hide, in its sort order.
 // A column filter keeps the rows whose display text in that column is one of the chosen
-// values; a row filter is any predicate over the source row.
+// values; a column condition keeps the rows whose display text in that column meets it (one
+// column has one or the other); a row filter is any predicate over the source row.
 class GridFilterModel : public QSortFilterProxyModel {
     Q_OBJECT
 public:
@@ -16,10 +19,15 @@ public:
     explicit GridFilterModel(QObject* parent = nullptr);
 
     void setColumnFilter(int column, const QSet<QString>& values);
+    void setColumnCondition(int column, const ColumnCondition& condition);
     void clearColumnFilter(int column);
     void clearFilters();
-    bool hasColumnFilter(int column) const { return m_columnFilters.contains(column); }
+    bool hasColumnFilter(int column) const {
+        return m_columnFilters.contains(column) || m_columnConditions.contains(column);
+    }
     QSet<QString> columnFilter(int column) const { return m_columnFilters.value(column); }
+    bool hasColumnCondition(int column) const { return m_columnConditions.contains(column); }
+    ColumnCondition columnCondition(int column) const { return m_columnConditions.value(column); }
     void setRowFilter(RowFilter filter);
     // The distinct display texts of a column over all rows, sorted.
     QStringList distinctValues(int column) const;
@@ -30,5 +38,6 @@ protected:
 
 private:
     QHash<int, QSet<QString>> m_columnFilters;
+    QHash<int, ColumnCondition> m_columnConditions;
     RowFilter m_rowFilter;
 };

@@ -1,19 +1,23 @@
 #include "GridView.h"
 
+#include "ComponentTexts.h"
+#include "CustomFilterDialog.h"
 #include "GridFilterModel.h"
 #include "GridHeaderView.h"
 #include "GridRoles.h"
 #include "LayoutFile.h"
 #include "RowButtonsDelegate.h"
 #include "UnboundColumnsModel.h"
+#include "MessageService.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 
 namespace {
 const QString kTickKey = QStringLiteral("#tick");
 const QString kOperationsKey = QStringLiteral("#operations");
-const QString kAllValues = QStringLiteral("（全部）");
 } // namespace
 
 GridView::GridView(QWidget* parent)
@@ -40,7 +44,7 @@ GridView::GridView(QWidget* parent)
         menu->popup(m_header->mapToGlobal(m_header->filterButtonRect(column).bottomLeft()));
     });
     connect(m_header, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        QMenu* menu = createColumnChooser(this);
+        QMenu* menu = createHeaderMenu(m_header->logicalIndexAt(pos), this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(m_header->mapToGlobal(pos));
     });
@@ -149,6 +153,23 @@ bool GridView::removeRecord(int record) {
     return m_unbound->removeRows(record, 1);
 }
 
+bool GridView::deleteSelectedRecords() {
+    QList<int> records = selectedRecords();
+    if (records.isEmpty() && focusedRecord() >= 0)
+        records.append(focusedRecord());
+    if (records.isEmpty())
+        return false;
+    const QString question = records.size() == 1
+                                 ? Texts::grid(QStringLiteral("Delete record?"))
+                                 : Texts::grid(QStringLiteral("Delete all selected records?"));
+    if (!MessageService::instance().askYesNo(question))
+        return false;
+    // From the last to the first, so the records still to go keep their numbers.
+    for (auto it = records.crbegin(); it != records.crend(); ++it)
+        removeRecord(*it);
+    return true;
+}
+
 int GridView::focusedRecord() const {
     const QModelIndex current = currentIndex();
     return current.isValid() ? m_filter->mapToSource(current).row() : -1;
@@ -237,8 +258,7 @@ void GridView::onHeaderClicked(int column) {
                                         m_header->sortIndicatorOrder() == Qt::AscendingOrder
                                     ? Qt::DescendingOrder
                                     : Qt::AscendingOrder;
-    m_header->setSortIndicator(column, order);
-    m_filter->sort(column, order);
+    sortBy(column, order);
 }
 
 void GridView::setColumnFilterable(int column, bool on) {
@@ -257,13 +277,28 @@ void GridView::clearColumnFilter(int column) {
 
 QMenu* GridView::createFilterMenu(int column, QWidget* parent) {
     auto* menu = new QMenu(parent);
-    menu->addAction(kAllValues, this, [this, column]() { clearColumnFilter(column); });
+    menu->addAction(Texts::dataFilter(QStringLiteral("(All)")), this,
+                    [this, column]() { clearColumnFilter(column); });
+    menu->addAction(Texts::dataFilter(QStringLiteral("(Custom...)")), this,
+                    [this, column]() { openCustomFilter(column); });
+    const auto addCondition = [this, menu, column](const QString& text,
+                                                   FilterCondition::Operator op) {
+        menu->addAction(text, this, [this, column, op]() {
+            ColumnCondition condition;
+            condition.first.op = op;
+            applyColumnCondition(column, condition);
+        });
+    };
+    addCondition(Texts::dataFilter(QStringLiteral("(Blanks)")), FilterCondition::Blank);
+    addCondition(Texts::dataFilter(QStringLiteral("(NonBlanks)")), FilterCondition::NotBlank);
     menu->addSeparator();
     const QSet<QString> chosen = m_filter->columnFilter(column);
     for (const QString& value : m_filter->distinctValues(column)) {
-        QAction* a = menu->addAction(value.isEmpty() ? QStringLiteral("（空白）") : value);
+        if (value.trimmed().isEmpty())
+            continue; // "(为空)" stands for them
+        QAction* a = menu->addAction(value);
         a->setCheckable(true);
-        a->setChecked(m_filter->hasColumnFilter(column) && chosen.contains(value));
+        a->setChecked(chosen.contains(value));
         connect(a, &QAction::triggered, this, [this, column, value](bool on) {
             QSet<QString> values = m_filter->columnFilter(column);
             if (on)
@@ -279,13 +314,57 @@ QMenu* GridView::createFilterMenu(int column, QWidget* parent) {
     return menu;
 }
 
+void GridView::applyColumnCondition(int column, const ColumnCondition& condition) {
+    if (condition.isEmpty()) {
+        clearColumnFilter(column);
+        return;
+    }
+    m_filter->setColumnCondition(column, condition);
+    m_header->setFilterActive(column, true);
+}
+
+void GridView::openCustomFilter(int column) {
+    CustomFilterDialog dialog(columnCaption(column), m_filter->distinctValues(column), this);
+    if (m_filter->hasColumnCondition(column))
+        dialog.setCondition(m_filter->columnCondition(column));
+    if (dialog.exec() == QDialog::Accepted)
+        applyColumnCondition(column, dialog.condition());
+}
+
+QMenu* GridView::createHeaderMenu(int column, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    if (column >= 0 && !isUnboundColumn(column)) {
+        if (m_headerSorting) {
+            menu->addAction(Texts::gridPopup(QStringLiteral("Sort Ascending")), this,
+                            [this, column]() { sortBy(column, Qt::AscendingOrder); });
+            menu->addAction(Texts::gridPopup(QStringLiteral("Sort Descending")), this,
+                            [this, column]() { sortBy(column, Qt::DescendingOrder); });
+            menu->addAction(Texts::gridPopup(QStringLiteral("Clear Sorting")), this,
+                            [this]() { sortBy(-1, Qt::AscendingOrder); });
+            menu->addSeparator();
+        }
+        menu->addAction(Texts::gridPopup(QStringLiteral("Best Fit")), this,
+                        [this, column]() { resizeColumnToContents(column); });
+        menu->addAction(Texts::gridPopup(QStringLiteral("Best Fit (all columns)")), this,
+                        [this]() { resizeColumnsToContents(); });
+        menu->addSeparator();
+        menu->addAction(Texts::gridPopup(QStringLiteral("Remove This Column")), this,
+                        [this, column]() { setColumnHidden(column, true); });
+    }
+    QMenu* chooser = createColumnChooser(menu);
+    menu->addMenu(chooser);
+    return menu;
+}
+
 QMenu* GridView::createColumnChooser(QWidget* parent) {
-    auto* menu = new QMenu(QStringLiteral("列选择"), parent);
+    auto* menu = new QMenu(Texts::grid(QStringLiteral("Customization")), parent);
+    menu->addAction(Texts::grid(QStringLiteral("Click here to show/hide/move columns")))
+        ->setEnabled(false);
+    menu->addSeparator();
     for (int c = 0; c < m_unbound->columnCount(); ++c) {
         if (c == tickColumn() || !isColumnCustomizable(c))
             continue;
-        QString caption = m_unbound->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        QAction* a = menu->addAction(caption.isEmpty() ? columnKey(c) : caption);
+        QAction* a = menu->addAction(columnCaption(c));
         a->setCheckable(true);
         a->setChecked(!isColumnHidden(c));
         connect(a, &QAction::toggled, this, [this, c](bool on) { setColumnHidden(c, !on); });
@@ -325,6 +404,39 @@ void GridView::setFixedRowHeight(int pixels) {
 
 void GridView::setHeaderHeight(int pixels) {
     m_header->setFixedHeight(pixels);
+}
+
+QString GridView::emptyText() {
+    return Texts::grid(QStringLiteral("<No data to display>"));
+}
+
+void GridView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (shownRowCount() > 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(viewport()->rect(), Qt::AlignCenter, emptyText());
+}
+
+void GridView::keyPressEvent(QKeyEvent* event) {
+    if (m_deletingAllowed && event->key() == Qt::Key_Delete &&
+        event->modifiers() == Qt::ControlModifier) {
+        deleteSelectedRecords();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+QString GridView::columnCaption(int column) const {
+    const QString caption =
+        m_unbound->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    return caption.isEmpty() ? columnKey(column) : caption;
+}
+
+void GridView::sortBy(int column, Qt::SortOrder order) {
+    m_header->setSortIndicator(column, order);
+    m_filter->sort(column, order);
 }
 
 QString GridView::columnKey(int column) const {

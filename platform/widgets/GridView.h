@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FilterCondition.h"
+
 #include <QHash>
 #include <QSet>
 #include <QTableView>
@@ -42,6 +44,11 @@ public:
     QString displayText(int record, int column) const;
     bool setValue(int record, int column, const QVariant& value);
     bool removeRecord(int record);
+    // Deletes the selected records (the focused one when none is selected) after asking
+    // "删除数据吗?" for one or "删除所有选定的记录吗?" for several; false when there was
+    // nothing to delete or the user said no. Ctrl+Del does this when deleting is allowed.
+    bool deleteSelectedRecords();
+    void setDeletingAllowed(bool on) { m_deletingAllowed = on; }
     int focusedRecord() const;
     // Writes the value of an open cell editor and closes it (before a batch reads the rows).
     void postEdit();
@@ -66,8 +73,15 @@ public:
     // Filters shown as header buttons.
     void setColumnFilterable(int column, bool on);
     void applyColumnFilter(int column, const QStringList& values);
+    void applyColumnCondition(int column, const ColumnCondition& condition);
     void clearColumnFilter(int column);
+    // The filter drop-down: show all, the custom filter, blanks, non-blanks, then the values.
     QMenu* createFilterMenu(int column, QWidget* parent);
+    // The custom filter dialog of a column; applies its condition when confirmed.
+    void openCustomFilter(int column);
+    // The header's menu: sorting, best fit, hiding the column, and the column chooser
+    // (`column` -1: the chooser only).
+    QMenu* createHeaderMenu(int column, QWidget* parent);
     QMenu* createColumnChooser(QWidget* parent);
     // A column the user may not show or hide through the column chooser (by field name, so it
     // holds across a new statement).
@@ -81,6 +95,8 @@ public:
     QList<int> selectedRecords() const;
     void setFixedRowHeight(int pixels);
     void setHeaderHeight(int pixels);
+    // What the grid shows when no row is there to show: "<没有任何记录>".
+    static QString emptyText();
 
     // Layout: widths, visibility and order of the columns, keyed by field name.
     void saveLayout(LayoutFile& file, const QString& section) const;
@@ -92,7 +108,13 @@ signals:
     // Once per change of ticks by the user or by a whole-column toggle (not per row of it).
     void ticksChanged();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    QString columnCaption(int column) const;
+    void sortBy(int column, Qt::SortOrder order);
     QString columnKey(int column) const;
     int columnOfKey(const QString& key) const;
     void onHeaderClicked(int column);
@@ -108,4 +130,5 @@ private:
     QHash<int, int> m_shownWidths; // the last width of each column while it was shown
     bool m_headerSorting = true;
     bool m_bulkTicking = false;
+    bool m_deletingAllowed = false;
 };

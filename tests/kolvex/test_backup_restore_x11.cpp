@@ -15,7 +15,7 @@
 #include "../support/NotebookUnderX.h"
 #include "../support/XdoTool.h"
 
-#include "ChineseTexts.h"
+#include "UDevExpressToChinese.h"
 #include "TileControl.h"
 #include "ZipArchive.h"
 #include "uBackupOptions.h"
@@ -99,7 +99,7 @@ class TestBackupRestoreX11 : public QObject {
 
 private slots:
     void initTestCase() {
-        InstallChineseTexts(*qApp);
+        ReplaceResourceStrings();
         QVERIFY(appDir_.isValid());
         QVERIFY(runtime_.isValid());
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));

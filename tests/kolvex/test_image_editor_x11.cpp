@@ -14,7 +14,7 @@
 #include "../support/ScreenUnderX.h"
 #include "../support/XdoTool.h"
 
-#include "ChineseTexts.h"
+#include "UDevExpressToChinese.h"
 #include "PartEditor.h"
 #include "PartItems.h"
 #include "PartStyle.h"
@@ -224,7 +224,7 @@ class TestImageEditorX11 : public QObject {
 
 private slots:
     void initTestCase() {
-        InstallChineseTexts(*qApp);
+        ReplaceResourceStrings();
         QVERIFY(appDir_.isValid());
         QVERIFY(runtime_.isValid());
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));

@@ -12,7 +12,7 @@
 #include "../support/TwinWindows.h"
 #include "../support/XdoTool.h"
 
-#include "ChineseTexts.h"
+#include "UDevExpressToChinese.h"
 #include "PartEditor.h"
 #include "TileControl.h"
 #include "TreeList.h"
@@ -119,7 +119,7 @@ class TestQuestionInputX11 : public QObject {
 private slots:
     void initTestCase() {
         // The twin lays out in the program's own font.
-        InstallChineseTexts(*qApp);
+        ReplaceResourceStrings();
         QVERIFY(appDir_.isValid());
         QVERIFY(runtime_.isValid());
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));

@@ -14,7 +14,7 @@
 #include "../support/XdoTool.h"
 #include "PageDocumentFixture.h"
 
-#include "ChineseTexts.h"
+#include "UDevExpressToChinese.h"
 #include "TileControl.h"
 #include "WrappingToolBar.h"
 #include "uFraModuleExportLocal.h"
@@ -105,7 +105,7 @@ class TestRandomTestX11 : public QObject {
 
 private slots:
     void initTestCase() {
-        InstallChineseTexts(*qApp);
+        ReplaceResourceStrings();
         QVERIFY(appDir_.isValid() && runtime_.isValid() && out_.isValid());
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
         QVERIFY(copyFromBuiltProgramFolder({"Varnok_SV5.db", "fields.txt"}, QDir(appDir_.path())));

@@ -14,7 +14,7 @@
 #include "../support/TwinWindows.h"
 #include "../support/XdoTool.h"
 
-#include "ChineseTexts.h"
+#include "UDevExpressToChinese.h"
 #include "DocConverter.h"
 #include "TileControl.h"
 #include "TreeList.h"
@@ -141,7 +141,7 @@ class TestWordImportX11 : public QObject {
 
 private slots:
     void initTestCase() {
-        InstallChineseTexts(*qApp);
+        ReplaceResourceStrings();
         QVERIFY(appDir_.isValid() && runtime_.isValid() && docs_.isValid());
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
         if (OfficeFixtures::soffice().isEmpty())

@@ -120,13 +120,17 @@ private slots:
         grid.setColumnFilterable(2, true);
         QScopedPointer<QMenu> menu(grid.createFilterMenu(2, nullptr));
         QStringList texts;
+        QList<QAction*> actions;
         for (QAction* a : menu->actions())
-            if (!a->isSeparator())
+            if (!a->isSeparator()) {
                 texts.append(a->text());
-        QCOMPARE(texts, QStringList({"（全部）", "数学", "物理"}));
-        menu->actions().at(3)->trigger(); // 物理
+                actions.append(a);
+            }
+        QCOMPARE(texts, QStringList({"(全部显示)", "(定制过滤...)", "(为空)", "(不为空)", "数学",
+                                     "物理"}));
+        actions.at(5)->trigger(); // 物理
         QCOMPARE(grid.shownRecords(), QList<int>({0}));
-        menu->actions().at(0)->trigger();
+        actions.at(0)->trigger();
         QCOMPARE(grid.shownRowCount(), 3);
     }
 
@@ -135,10 +139,14 @@ private slots:
         grid.setDataModel(makeFixture(&grid));
         grid.setTickColumn(true);
         QScopedPointer<QMenu> menu(grid.createColumnChooser(nullptr));
-        QCOMPARE(menu->actions().size(), 3); // the tick column is not offered
-        menu->actions().at(1)->toggle();
+        QList<QAction*> columns;
+        for (QAction* a : menu->actions())
+            if (a->isCheckable())
+                columns.append(a);
+        QCOMPARE(columns.size(), 3); // the tick column is not offered
+        columns.at(1)->toggle();
         QVERIFY(grid.isColumnHidden(2));
-        menu->actions().at(1)->toggle();
+        columns.at(1)->toggle();
         QVERIFY(!grid.isColumnHidden(2));
     }
 
