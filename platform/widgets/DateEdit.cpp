@@ -10,6 +10,12 @@ DatePopupCalendar::DatePopupCalendar(QWidget* parent)
       m_today(new QPushButton(Texts::dateEditor(QStringLiteral("Today")), this)),
       m_clear(new QPushButton(Texts::dateEditor(QStringLiteral("Clear")), this)) {
     setGridVisible(true);
+    // The month and year in the navigation bar are written in the bar's highlighted-text colour;
+    // a skin that paints every tool button white would hide them.
+    setStyleSheet(QStringLiteral(
+        "#qt_calendar_navigationbar QToolButton { background: transparent; border: none;"
+        " color: palette(highlighted-text); }"
+        "#qt_calendar_navigationbar QToolButton:hover { background: rgba(255, 255, 255, 48); }"));
     // The calendar lays out its navigation bar over its month in a box of its own; the buttons
     // go under them.
     if (auto* box = qobject_cast<QBoxLayout*>(layout())) {
@@ -27,6 +33,18 @@ DatePopupCalendar::DatePopupCalendar(QWidget* parent)
         emit clicked(today);
     });
     connect(m_clear, &QPushButton::clicked, this, &DatePopupCalendar::clearRequested);
+}
+
+int DatePopupCalendar::buttonRowHeight() const {
+    return qMax(m_today->sizeHint().height(), m_clear->sizeHint().height()) + 8;
+}
+
+QSize DatePopupCalendar::sizeHint() const {
+    return QCalendarWidget::sizeHint() + QSize(0, buttonRowHeight());
+}
+
+QSize DatePopupCalendar::minimumSizeHint() const {
+    return QCalendarWidget::minimumSizeHint() + QSize(0, buttonRowHeight());
 }
 
 DateEdit::DateEdit(QWidget* parent) : QDateEdit(parent), m_calendar(new DatePopupCalendar) {

@@ -14,11 +14,16 @@ public:
 
     QPushButton* todayButton() const { return m_today; }
     QPushButton* clearButton() const { return m_clear; }
+    // The drop-down takes its size from here: the month and the buttons under it.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     void clearRequested();
 
 private:
+    int buttonRowHeight() const;
+
     QPushButton* m_today;
     QPushButton* m_clear;
 };

@@ -1,4 +1,5 @@
 #include "PageDocumentFixture.h"
+#include "DateEdit.h"
 
 #include "../support/ModalDialogStep.h"
 #include "TileControl.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QSet>
 #include <QSpinBox>
