@@ -22,7 +22,6 @@
 #include "uRandomTestOptions.h"
 #include "uVarnokMain.h"
 
-#include <QDeadlineTimer>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScopeGuard>
@@ -35,48 +34,9 @@
 
 namespace {
 
-QPoint centreIn(const QWidget* widget, const QWidget* top) {
-    return widget->mapTo(top, widget->rect().center());
-}
-
-// The visible windows of `pid` named `name` exactly (any name when empty). The names are
-// compared here: xdotool's own name search takes its pattern in the locale of the test, which
-// need not read the Chinese names the notebook gives its windows on an English desktop.
-QStringList windowsNamed(qint64 pid, const QString& name) {
-    QStringList found;
-    for (const QString& w :
-         runXdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n')) {
-        if (!w.isEmpty() && (name.isEmpty() || runXdotool({"getwindowname", w}) == name))
-            found << w;
-    }
-    return found;
-}
-
-QString waitForWindow(qint64 pid, const QString& name) {
-    QStringList windows;
-    QDeadlineTimer bound(60000);
-    while ((windows = windowsNamed(pid, name)).isEmpty() && !bound.hasExpired())
-        QTest::qWait(200);
-    return windows.value(0);
-}
-
-bool waitForNoWindow(qint64 pid, const QString& name) {
-    QDeadlineTimer bound(30000);
-    while (!windowsNamed(pid, name).isEmpty() && !bound.hasExpired())
-        QTest::qWait(200);
-    return windowsNamed(pid, name).isEmpty();
-}
-
-// The rectangle of the display, once it shows many more colours than it did before (a menu or
-// a calendar opened there); a null image when it never did.
-QImage waitForDrawing(const QString& folder, const QString& name, const QRect& rect, int before) {
-    QDeadlineTimer bound(30000);
-    QImage shot;
-    do {
-        QTest::qWait(300);
-        shot = screenshotOfDisplay(folder, name);
-    } while (!shot.isNull() && colours(shot, rect) < before + 20 && !bound.hasExpired());
-    return colours(shot, rect) >= before + 20 ? shot : QImage();
+// A menu or a calendar came up in `area`: many more colours there than before.
+bool drawnOver(const QImage& before, const QImage& after, const QRect& area) {
+    return !after.isNull() && colours(after, area) >= colours(before, area) + 20;
 }
 
 } // namespace
@@ -165,60 +125,61 @@ private slots:
             }
         });
         const qint64 pid = kolvex.processId();
-        const QString window = waitForWindow(pid, {});
+        const QString window = waitForWindowNamed(pid, {});
         QVERIFY(!window.isEmpty());
-        QTest::qWait(1500); // let it paint
         QCOMPARE(runXdotool({"getwindowname", window}),
                  QString("Quorvan错题本  问题与建议请联系您的学校老师"));
         const QRect main = geometry(window);
-        screenshotOfDisplay(shots_, "new-user-" + tag + "-tiles.png");
+        const QImage tiles = settledScreenshot(shots_, "new-user-" + tag + "-tiles.png", main);
+        QVERIFY(!tiles.isNull());
 
         // "恢复数据": Qt's own file dialog, in Chinese.
         measureTwin(main.size(), QSize(400, 400));
         qunsetenv("KOLVEX_STORE_KEY"); // the twin's fixture set its own
         click(window, at_.restoreTile);
-        const QString open = waitForWindow(pid, "打开");
+        const QString open = waitForWindowNamed(pid, "打开");
         QVERIFY(!open.isEmpty());
-        QTest::qWait(800);
-        QVERIFY(!screenshotOfDisplay(shots_, "new-user-" + tag + "-restore.png").isNull());
+        QVERIFY(!settledScreenshot(shots_, "new-user-" + tag + "-restore.png", geometry(open), tiles)
+                     .isNull());
         keyTo(open, "Escape");
-        QVERIFY(waitForNoWindow(pid, "打开"));
+        QVERIFY(waitForNoWindowNamed(pid, "打开"));
 
         // "随机测验": the start date's calendar.
         click(window, at_.randomTestTile);
-        const QString options = waitForWindow(pid, "随机测试条件设置");
+        const QString options = waitForWindowNamed(pid, "随机测试条件设置");
         QVERIFY(!options.isEmpty());
-        QTest::qWait(800);
         const QRect optionsRect = geometry(options);
         measureTwin(main.size(), optionsRect.size());
         qunsetenv("KOLVEX_STORE_KEY");
         const QRect below = at_.dateBelow.translated(optionsRect.topLeft());
-        const int closed = colours(screenshotOfDisplay(shots_, "new-user-" + tag + "-options.png"),
-                                   below);
+        const QImage closed =
+            settledScreenshot(shots_, "new-user-" + tag + "-options.png", optionsRect, tiles);
+        QVERIFY(!closed.isNull());
         click(options, at_.dateArrow);
-        QVERIFY2(!waitForDrawing(shots_, "new-user-" + tag + "-calendar.png", below, closed).isNull(),
-                 "the calendar did not drop down");
+        const QImage calendar =
+            settledScreenshot(shots_, "new-user-" + tag + "-calendar.png", below, closed);
+        QVERIFY2(drawnOver(closed, calendar, below), "the calendar did not drop down");
         keyTo(options, "Escape"); // the calendar
         keyTo(options, "Escape"); // the options
-        QVERIFY(waitForNoWindow(pid, "随机测试条件设置"));
+        QVERIFY(waitForNoWindowNamed(pid, "随机测试条件设置"));
 
         // A new question: the description's context menu.
         click(window, at_.newQuestionTile);
-        QTest::qWait(800);
+        const QImage question =
+            settledScreenshot(shots_, "new-user-" + tag + "-question.png", main, tiles);
+        QVERIFY(!question.isNull());
         const QRect menuArea(main.topLeft() + at_.description + QPoint(5, 5), QSize(100, 150));
-        const int plain =
-            colours(screenshotOfDisplay(shots_, "new-user-" + tag + "-question.png"), menuArea);
         runXdotool({"mousemove", "--window", window, QString::number(at_.description.x()),
                     QString::number(at_.description.y())});
-        QTest::qWait(150);
         runXdotool({"click", "3"});
-        QVERIFY2(!waitForDrawing(shots_, "new-user-" + tag + "-menu.png", menuArea, plain).isNull(),
-                 "no context menu");
+        const QImage menu =
+            settledScreenshot(shots_, "new-user-" + tag + "-menu.png", menuArea, question);
+        QVERIFY2(drawnOver(question, menu, menuArea), "no context menu");
         keyTo(window, "Escape");
 
         // The open question makes the notebook ask before it ends; "是" ends it.
         QVERIFY(sendDeleteWindow(window.toUInt()));
-        const QString ask = waitForWindow(pid, "提示");
+        const QString ask = waitForWindowNamed(pid, "提示");
         QVERIFY(!ask.isEmpty());
         keyTo(ask, "Return");
         QVERIFY(kolvex.waitForFinished(30000) || kolvex.state() == QProcess::NotRunning);
@@ -230,15 +191,20 @@ private slots:
         TfrmBanJi_Mgr dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QTest::qWait(300);
         QCOMPARE(dialog.tbViewBan->recordCount(), 0);
         QWidget* viewport = dialog.tbViewBan->viewport();
-        const QImage shot = screenshotOfDisplay(shots_, "new-user-empty-grid.png");
-        QVERIFY(!shot.isNull());
         const QRect area(viewport->mapToGlobal(QPoint(0, viewport->height() / 3)),
                          QSize(viewport->width(), viewport->height() / 3));
-        // The empty grid's text is there (a blank viewport has one or two colours).
-        QVERIFY2(colours(shot, area) > 10, qPrintable(QString::number(colours(shot, area))));
+        // The empty grid's text comes up in the middle (a blank viewport has a colour or two).
+        QDir().mkpath(shots_);
+        QImage shot;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         shot = grabDisplay(shots_ + "/new-user-empty-grid.png");
+                         return colours(shot, area) > 10;
+                     },
+                     30000),
+                 qPrintable(QString::number(colours(shot, area))));
         QCOMPARE(GridView::emptyText(), QString("<没有任何记录>"));
     }
 };

@@ -36,6 +36,31 @@ inline QString waitForWindow(qint64 pid, const QString& name = {}, int ms = 3000
     return window;
 }
 
+// The visible windows of `pid` named `name` exactly (all of them when empty). The names are
+// compared here: xdotool's own name search does not find the Chinese names of a program that
+// runs under an English or C locale.
+inline QStringList windowsNamed(qint64 pid, const QString& name) {
+    QStringList found;
+    for (const QString& w :
+         runXdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n')) {
+        if (!w.isEmpty() && (name.isEmpty() || runXdotool({"getwindowname", w}) == name))
+            found << w;
+    }
+    return found;
+}
+
+// The first of them once there is one; empty when none came within `ms`.
+inline QString waitForWindowNamed(qint64 pid, const QString& name, int ms = 60000) {
+    QStringList windows;
+    QTest::qWaitFor([&] { return !(windows = windowsNamed(pid, name)).isEmpty(); }, ms);
+    return windows.value(0);
+}
+
+// True once no window of `pid` is named `name`, within `ms`.
+inline bool waitForNoWindowNamed(qint64 pid, const QString& name, int ms = 30000) {
+    return QTest::qWaitFor([&] { return windowsNamed(pid, name).isEmpty(); }, ms);
+}
+
 inline QRect geometry(const QString& window) {
     QRect rect;
     for (const QString& line : runXdotool({"getwindowgeometry", "--shell", window}).split('\n')) {
