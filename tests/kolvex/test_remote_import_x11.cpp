@@ -16,7 +16,7 @@
 #include "../support/TwinWindows.h"
 #include "../support/XdoTool.h"
 
-#include "ChineseTexts.h"
+#include "UDevExpressToChinese.h"
 #include "Connection.h"
 #include "LookupCombo.h"
 #include "PartDocumentWriter.h"
@@ -301,7 +301,7 @@ class TestRemoteImportX11 : public QObject {
 
 private slots:
     void initTestCase() {
-        InstallChineseTexts(*qApp);
+        ReplaceResourceStrings();
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
         if (::geteuid() != 0)
             QSKIP("the second installation's account can be used by root only");
