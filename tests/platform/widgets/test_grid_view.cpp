@@ -192,7 +192,8 @@ private slots:
         QScopedPointer<QMenu> menu(grid.createColumnChooser(nullptr));
         QStringList offered;
         for (QAction* a : menu->actions())
-            offered << a->text();
+            if (a->isCheckable()) // the columns, under the chooser's hint
+                offered << a->text();
         QCOMPARE(offered, (QStringList{"Id", "Title"}));
     }
 
