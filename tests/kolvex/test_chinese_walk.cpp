@@ -150,9 +150,9 @@ QStringList textsOfWindowOpenedBy(const QString& name, const std::function<void(
     });
     poll.start();
     open();
-    QTest::qWaitFor([&]() { return seen; }, 20000);
+    const bool opened = QTest::qWaitFor([&]() { return seen; }, 20000);
     poll.stop();
-    if (!seen)
+    if (!opened)
         texts << QStringLiteral("NoWindowOpened");
     return texts;
 }
@@ -289,7 +289,8 @@ private:
                  TfrmPrintPreview preview;
                  preview.setWindowModality(Qt::ApplicationModal);
                  preview.show();
-                 QTest::qWaitFor([&] { return !preview.isVisible(); }, 30000);
+                 if (!QTest::qWaitFor([&] { return !preview.isVisible(); }, 30000))
+                     preview.close();
              }},
             {"custom filter", [host] {
                  GridView grid(host);

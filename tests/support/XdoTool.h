@@ -52,7 +52,8 @@ inline QStringList windowsNamed(qint64 pid, const QString& name) {
 // The first of them once there is one; empty when none came within `ms`.
 inline QString waitForWindowNamed(qint64 pid, const QString& name, int ms = 60000) {
     QStringList windows;
-    QTest::qWaitFor([&] { return !(windows = windowsNamed(pid, name)).isEmpty(); }, ms);
+    if (!QTest::qWaitFor([&] { return !(windows = windowsNamed(pid, name)).isEmpty(); }, ms))
+        return {};
     return windows.value(0);
 }
 
