@@ -10,6 +10,7 @@
 #include "../support/DataModuleFixture.h"
 #include "../support/NotebookUnderX.h"
 #include "../support/ScreenUnderX.h"
+#include "../support/TwinWindows.h"
 #include "../support/XdoTool.h"
 
 #include "DateEdit.h"
@@ -57,19 +58,13 @@ class TestChineseNewUserX11 : public QObject {
         DataModuleFixture fixture;
         fixture.dm->DataModuleCreate();
         TfrmVarnokMain window;
-        window.setAttribute(Qt::WA_DontShowOnScreen);
-        window.resize(mainSize);
-        window.show();
-        QTest::qWait(200);
+        layOutTwin(window, mainSize, 200);
         at_.restoreTile = centreIn(window.tileItemRestore, &window);
         at_.randomTestTile = centreIn(window.tileItemRadomTest, &window);
         at_.newQuestionTile = centreIn(window.tileItemNewQuestion, &window);
         {
             TfrmRandomTestOptions options(&window);
-            options.setAttribute(Qt::WA_DontShowOnScreen);
-            options.resize(optionsSize);
-            options.show();
-            QTest::qWait(50);
+            layOutTwin(options, optionsSize);
             DateEdit* date = options.dateEdtStart;
             at_.dateArrow = date->mapTo(&options, QPoint(date->width() - 6, date->height() / 2));
             const QPoint below = date->mapTo(&options, QPoint(0, date->height()));

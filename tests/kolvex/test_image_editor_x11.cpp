@@ -12,6 +12,7 @@
 #include "../support/DataModuleFixture.h"
 #include "../support/NotebookUnderX.h"
 #include "../support/ScreenUnderX.h"
+#include "../support/TwinWindows.h"
 #include "../support/XdoTool.h"
 
 #include "UDevExpressToChinese.h"
@@ -128,10 +129,7 @@ class TestImageEditorX11 : public QObject {
         DataModuleFixture fixture;
         fixture.dm->DataModuleCreate();
         TfrmVarnokMain window;
-        window.setAttribute(Qt::WA_DontShowOnScreen);
-        window.resize(size);
-        window.show();
-        QTest::qWait(200);
+        layOutTwin(window, size, 200);
         main_.newQuestionTile = centreIn(window.tileItemNewQuestion, &window);
         window.tileItemNewQuestion->click();
         QTest::qWait(400);
@@ -146,10 +144,7 @@ class TestImageEditorX11 : public QObject {
         main_.answerEditor = centreIn(item->rveAnswer->viewport(), &window);
         main_.saveAll = centreIn(buttonOf(input->barModuleBase, input->actInput_SaveAll), &window);
         TfrmSaveOptions dialog;
-        dialog.setAttribute(Qt::WA_DontShowOnScreen);
-        dialog.resize(dialogSize);
-        dialog.show();
-        QTest::qWait(50);
+        layOutTwin(dialog, dialogSize);
         const QModelIndex pack = dialog.treeLstPack->model()->index(0, 0);
         QVERIFY(pack.isValid());
         main_.firstPack = dialog.treeLstPack->viewport()->mapTo(
@@ -180,10 +175,7 @@ class TestImageEditorX11 : public QObject {
         editor_.saveExit = centreIn(window.barImageEdit->widgetForAction(window.actSaveExit), &window);
         editor_.leftHand = centreIn(window.chkLeftHand, &window);
         TfrmRotateOptions rotate;
-        rotate.setAttribute(Qt::WA_DontShowOnScreen);
-        rotate.resize(rotateSize);
-        rotate.show();
-        QTest::qWait(50);
+        layOutTwin(rotate, rotateSize);
         editor_.clockwise = centreIn(rotate.rbClockwise, &rotate);
         editor_.rotateOk = centreIn(rotate.btnOk, &rotate);
         window.hide();

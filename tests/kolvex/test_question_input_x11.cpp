@@ -86,10 +86,7 @@ class TestQuestionInputX11 : public QObject {
         DataModuleFixture fixture;
         fixture.dm->DataModuleCreate();
         TfrmVarnokMain window;
-        window.setAttribute(Qt::WA_DontShowOnScreen);
-        window.resize(mainSize);
-        window.show();
-        QTest::qWait(200);
+        layOutTwin(window, mainSize, 200);
         at_.newQuestionTile = centreIn(window.tileItemNewQuestion, &window);
         window.tileItemNewQuestion->click();
         QTest::qWait(400); // until the new question's page is laid out
@@ -192,10 +189,7 @@ private slots:
             DataModuleFixture fixture;
             fixture.dm->DataModuleCreate();
             TfrmVarnokMain twin;
-            twin.setAttribute(Qt::WA_DontShowOnScreen);
-            twin.resize(main.size());
-            twin.show();
-            QTest::qWait(50);
+            layOutTwin(twin, main.size());
             tile = QRect(twin.tileItemQuestionInput->mapTo(&twin, QPoint()),
                          twin.tileItemQuestionInput->size());
             twin.FormDestroy();
