@@ -13,10 +13,12 @@
 #include "../support/DataModuleFixture.h"
 #include "../support/FakeFileManager.h"
 #include "../support/NotebookUnderX.h"
+#include "../support/TwinWindows.h"
 #include "../support/XdoTool.h"
 
 #include "UDevExpressToChinese.h"
 #include "TileControl.h"
+#include "ShortDateFormat.h"
 #include "ZipArchive.h"
 #include "uBackupOptions.h"
 #include "uVarnokMain.h"
@@ -45,15 +47,6 @@ QStringList questionIds(const QString& storeFile) {
     return query.texts("Id");
 }
 
-// A window of the notebook once it is drawn and the display is still.
-QString drawnWindow(qint64 pid, const QString& name) {
-    const QString window = waitForWindow(pid, name);
-    if (!window.isEmpty())
-        settledScreenshot(qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath()),
-                          QStringLiteral("backup-restore-x11-window.png"), geometry(window));
-    return window;
-}
-
 } // namespace
 
 class TestBackupRestoreX11 : public QObject {
@@ -71,26 +64,21 @@ class TestBackupRestoreX11 : public QObject {
     } at_;
 
     QImage screenshot(const QString& name) { return screenshotOfDisplay(shots_, name); }
+    // A window of the notebook once it is drawn and the display is still.
+    QString drawnWindow(const QString& name) {
+        return waitForDrawnWindow(kolvex_.processId(), name, shots_,
+                                  QStringLiteral("backup-restore-x11-window.png"));
+    }
 
     void measureTwin(const QSize& mainSize, const QSize& dialogSize) {
-        DataModuleFixture fixture;
-        fixture.dm->DataModuleCreate();
-        TfrmVarnokMain window;
-        window.RunAutoBackup = [] {};
-        window.setAttribute(Qt::WA_DontShowOnScreen);
-        window.resize(mainSize);
-        window.show();
-        QTest::qWait(200);
-        at_.backupTile = centreIn(window.tileItemBackup, &window);
-        at_.restoreTile = centreIn(window.tileItemRestore, &window);
-        TfrmBackupOptions dialog(&window);
-        dialog.setAttribute(Qt::WA_DontShowOnScreen);
-        dialog.resize(dialogSize);
-        dialog.show();
-        QTest::qWait(50);
+        MainWindowTwin twin(mainSize);
+        twin.window.RunAutoBackup = [] {};
+        at_.backupTile = twin.centre(twin.window.tileItemBackup);
+        at_.restoreTile = twin.centre(twin.window.tileItemRestore);
+        TfrmBackupOptions dialog(&twin.window);
+        layOutTwin(dialog, dialogSize);
         at_.okButton = centreIn(dialog.btnOK, &dialog);
         dialog.reject();
-        window.FormDestroy();
     }
 
     QStringList archives() const {
@@ -103,15 +91,12 @@ private slots:
         QVERIFY(appDir_.isValid());
         QVERIFY(runtime_.isValid());
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
-        QVERIFY(copyFromBuiltProgramFolder({"Varnok_SV5.db", "fields.txt"}, QDir(appDir_.path())));
         // A folder two levels below one that does not exist yet.
         backups_ = appDir_.filePath("backups/new/nested/");
-        QFile ini(appDir_.filePath("conf_sv5.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[System]\r\nWindowState=10\r\n[Backup]\r\nDestDir=" + backups_.toUtf8() +
-                  "\r\nLastDate=" + QDate::currentDate().toString("yyyy-MM-dd").toUtf8() +
-                  "\r\n");
-        ini.close();
+        QVERIFY(prepareNotebookFolder(QDir(appDir_.path()),
+                                      normalWindowSettings() + "[Backup]\r\nDestDir=" +
+                                          backups_.toUtf8() + "\r\nLastDate=" +
+                                          DateToText(QDate::currentDate()).toUtf8() + "\r\n"));
         QVERIFY2(fileManager_.start(KX_FAKE_FILE_MANAGER), qPrintable(fileManager_.problem));
         // The notebook gets the private bus as its session bus.
         qputenv("DBUS_SESSION_BUS_ADDRESS", fileManager_.address.toUtf8());
@@ -122,7 +107,7 @@ private slots:
     void backupThenRestore() {
         qunsetenv("KOLVEX_STORE_KEY");
         QVERIFY(::startNotebook(kolvex_, KX_KOLVEX, appDir_.path(), runtime_.path()));
-        const QString window = drawnWindow(kolvex_.processId(), {});
+        const QString window = drawnWindow({});
         QVERIFY(!window.isEmpty());
         const QRect main = geometry(window);
         measureTwin(main.size(), QSize(420, 240));
@@ -130,7 +115,7 @@ private slots:
 
         // "备份数据", then "确定" in the options.
         click(window, at_.backupTile);
-        const QString options = drawnWindow(kolvex_.processId(), "^数据备份选项$");
+        const QString options = drawnWindow("^数据备份选项$");
         QVERIFY(!options.isEmpty());
         const QRect optionsRect = geometry(options);
         if (optionsRect.size() != QSize(420, 240))
@@ -163,7 +148,7 @@ private slots:
 
         // "恢复数据": the archive is typed into the file dialog.
         click(window, at_.restoreTile);
-        const QString open = drawnWindow(kolvex_.processId(), "^打开$");
+        const QString open = drawnWindow("^打开$");
         QVERIFY(!open.isEmpty());
         screenshot("restore-x11-dialog.png");
         keyTo(open, "ctrl+a");
@@ -177,7 +162,7 @@ private slots:
             QTest::qWait(200);
         if (!findWindow(kolvex_.processId(), "^打开$").isEmpty())
             keyTo(open, "Return");
-        const QString notice = drawnWindow(kolvex_.processId(), "^提示$");
+        const QString notice = drawnWindow("^提示$");
         QVERIFY(!notice.isEmpty());
         const QImage restored = screenshot("restore-x11-done.png");
         QVERIFY(!restored.isNull());
@@ -194,8 +179,7 @@ private slots:
                                  out.filePath("safety.db"), qint64(1) << 32);
         QVERIFY(questionIds(out.filePath("safety.db")).contains("after-backup"));
 
-        QVERIFY(sendDeleteWindow(window.toUInt()));
-        QVERIFY(kolvex_.waitForFinished(30000) || kolvex_.state() == QProcess::NotRunning);
+        QVERIFY(closeNotebook(kolvex_, window));
         QCOMPARE(kolvex_.exitCode(), 0);
 
         // The sqlcipher shell opens the restored store with the key; it is intact.
@@ -213,12 +197,7 @@ private slots:
         QCOMPARE(lines.mid(lines.size() - 2), (QStringList{"ok", QString::number(before.size())}));
     }
 
-    void cleanupTestCase() {
-        if (kolvex_.state() != QProcess::NotRunning) {
-            kolvex_.kill();
-            kolvex_.waitForFinished();
-        }
-    }
+    void cleanupTestCase() { killIfRunning(kolvex_); }
 };
 
 QTEST_MAIN(TestBackupRestoreX11)

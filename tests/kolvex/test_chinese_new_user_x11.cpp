@@ -55,13 +55,11 @@ class TestChineseNewUserX11 : public QObject {
     } at_;
 
     void measureTwin(const QSize& mainSize, const QSize& optionsSize) {
-        DataModuleFixture fixture;
-        fixture.dm->DataModuleCreate();
-        TfrmVarnokMain window;
-        layOutTwin(window, mainSize, 200);
-        at_.restoreTile = centreIn(window.tileItemRestore, &window);
-        at_.randomTestTile = centreIn(window.tileItemRadomTest, &window);
-        at_.newQuestionTile = centreIn(window.tileItemNewQuestion, &window);
+        MainWindowTwin twin(mainSize);
+        TfrmVarnokMain& window = twin.window;
+        at_.restoreTile = twin.centre(window.tileItemRestore);
+        at_.randomTestTile = twin.centre(window.tileItemRadomTest);
+        at_.newQuestionTile = twin.centre(window.tileItemNewQuestion);
         {
             TfrmRandomTestOptions options(&window);
             layOutTwin(options, optionsSize);
@@ -74,8 +72,7 @@ class TestChineseNewUserX11 : public QObject {
         QTest::qWait(400);
         TfraQuestionItem* item = fraModuleQuestionInput->CurItem();
         QVERIFY(item);
-        at_.description = centreIn(item->mmoDescription->viewport(), &window);
-        window.FormDestroy();
+        at_.description = twin.centre(item->mmoDescription->viewport());
     }
 
 private slots:
@@ -96,11 +93,7 @@ private slots:
         QTemporaryDir appDir;
         QTemporaryDir runtime;
         QVERIFY(appDir.isValid() && runtime.isValid());
-        QVERIFY(copyFromBuiltProgramFolder({"Varnok_SV5.db", "fields.txt"}, QDir(appDir.path())));
-        QFile ini(appDir.filePath("conf_sv5.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[System]\r\nWindowState=10\r\n");
-        ini.close();
+        QVERIFY(prepareNotebookFolder(QDir(appDir.path())));
 
         // The desktop's language, and nothing that would make it Chinese.
         const QByteArray lastLang = qgetenv("LANG");
@@ -113,12 +106,7 @@ private slots:
         qputenv("LANG", lastLang);
         QVERIFY(started);
         // A failed check leaves no notebook running.
-        const auto stop = qScopeGuard([&kolvex] {
-            if (kolvex.state() != QProcess::NotRunning) {
-                kolvex.kill();
-                kolvex.waitForFinished(30000);
-            }
-        });
+        const auto stop = qScopeGuard([&kolvex] { killIfRunning(kolvex); });
         const qint64 pid = kolvex.processId();
         const QString window = waitForWindowNamed(pid, {});
         QVERIFY(!window.isEmpty());
@@ -177,7 +165,7 @@ private slots:
         const QString ask = waitForWindowNamed(pid, "提示");
         QVERIFY(!ask.isEmpty());
         keyTo(ask, "Return");
-        QVERIFY(kolvex.waitForFinished(30000) || kolvex.state() == QProcess::NotRunning);
+        QVERIFY(waitForEnd(kolvex));
     }
 
     void aGridOfTheNotebookWithNoRecordSaysSo() {

@@ -24,10 +24,9 @@ QImage ramp(int w, int h) {
     return picture;
 }
 
-// Runs xclip to its end while this process keeps serving its own clipboard.
-QByteArray xclipOut(const QStringList& arguments, bool* ok) {
-    QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), arguments);
+// Waits for xclip to end while this process keeps serving its own clipboard; killed when it
+// has not ended within 30 s.
+void waitServingClipboard(QProcess& xclip) {
     QDeadlineTimer bound(30000);
     while (xclip.state() != QProcess::NotRunning && !bound.hasExpired())
         QTest::qWait(20);
@@ -35,6 +34,13 @@ QByteArray xclipOut(const QStringList& arguments, bool* ok) {
         xclip.kill();
         xclip.waitForFinished(5000);
     }
+}
+
+// Runs xclip to its end while this process keeps serving its own clipboard.
+QByteArray xclipOut(const QStringList& arguments, bool* ok) {
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), arguments);
+    waitServingClipboard(xclip);
     *ok = xclip.exitStatus() == QProcess::NormalExit && xclip.exitCode() == 0;
     return xclip.readAllStandardOutput();
 }
@@ -112,13 +118,7 @@ private slots:
 
         // Taking the clipboard back ends xclip.
         QApplication::clipboard()->setText(QStringLiteral("done"));
-        QDeadlineTimer bound(30000);
-        while (xclip.state() != QProcess::NotRunning && !bound.hasExpired())
-            QTest::qWait(20);
-        if (xclip.state() != QProcess::NotRunning) {
-            xclip.kill();
-            xclip.waitForFinished(5000);
-        }
+        waitServingClipboard(xclip);
     }
 };
 

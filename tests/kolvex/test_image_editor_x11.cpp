@@ -107,11 +107,8 @@ class TestImageEditorX11 : public QObject {
 
     // A window of the notebook once it is drawn and the display is still.
     QString waitForWindow(const QString& name, int ms = 30000) {
-        const QString window = ::waitForWindow(kolvex_.processId(), name, ms);
-        if (!window.isEmpty())
-            settledScreenshot(shots_, QStringLiteral("image-editor-x11-window.png"),
-                              geometry(window), {}, ms);
-        return window;
+        return waitForDrawnWindow(kolvex_.processId(), name, shots_,
+                                  QStringLiteral("image-editor-x11-window.png"), ms);
     }
     QImage screenshot(const QString& name) { return screenshotOfDisplay(shots_, name); }
     // The clipboard holds `picture` from this process, as from another program; the notebook
@@ -126,48 +123,37 @@ class TestImageEditorX11 : public QObject {
     }
 
     void measureMain(const QSize& size, const QSize& dialogSize) {
-        DataModuleFixture fixture;
-        fixture.dm->DataModuleCreate();
-        TfrmVarnokMain window;
-        layOutTwin(window, size, 200);
-        main_.newQuestionTile = centreIn(window.tileItemNewQuestion, &window);
+        MainWindowTwin twin(size);
+        TfrmVarnokMain& window = twin.window;
+        main_.newQuestionTile = twin.centre(window.tileItemNewQuestion);
         window.tileItemNewQuestion->click();
         QTest::qWait(400);
         TfraModuleQuestionInput* input = fraModuleQuestionInput;
         TfraQuestionItem* item = input->CurItem();
         QVERIFY(item);
-        main_.questionEditor = centreIn(item->rveQuestion->viewport(), &window);
+        main_.questionEditor = twin.centre(item->rveQuestion->viewport());
         QTabBar* parts = item->pcQuestionItem->tabBar();
         main_.answerPage = parts->mapTo(&window, parts->tabRect(1).center());
         item->pcQuestionItem->setCurrentIndex(1);
         QTest::qWait(20);
-        main_.answerEditor = centreIn(item->rveAnswer->viewport(), &window);
-        main_.saveAll = centreIn(buttonOf(input->barModuleBase, input->actInput_SaveAll), &window);
-        TfrmSaveOptions dialog;
-        layOutTwin(dialog, dialogSize);
-        const QModelIndex pack = dialog.treeLstPack->model()->index(0, 0);
-        QVERIFY(pack.isValid());
-        main_.firstPack = dialog.treeLstPack->viewport()->mapTo(
-            &dialog, dialog.treeLstPack->visualRect(pack).center());
-        main_.okButton = centreIn(dialog.btnOK, &dialog);
-        dialog.reject();
-        window.FormDestroy();
+        main_.answerEditor = twin.centre(item->rveAnswer->viewport());
+        main_.saveAll = twin.centre(buttonOf(input->barModuleBase, input->actInput_SaveAll));
+        const PackDialogPlaces pack = measurePackDialog(dialogSize);
+        QVERIFY(!pack.firstPackTitle.isEmpty());
+        main_.firstPack = pack.firstPack;
+        main_.okButton = pack.ok;
     }
 
     void measureEditor(const QSize& size, const QSize& rotateSize) {
-        DataModuleFixture fixture;
-        fixture.dm->DataModuleCreate();
+        TwinDataModule store;
         PartStyle style;
         TfraQuestionItem item;
         item.InitQuestionItemLayout(&style);
         for (PartEditor* part : {item.rveQuestion, item.rveAnswer, item.rveAnswer})
             InsertPicture(part, photo(0), NewId());
         TfrmInput_EditItemImages window;
-        window.setAttribute(Qt::WA_DontShowOnScreen);
         window.LoadImages4QuestionItem(&item);
-        window.resize(size);
-        window.show();
-        QTest::qWait(200);
+        layOutTwin(window, size, 200);
         TfraImageItem* picture = window.CurImageItem();
         QVERIFY(picture);
         editor_.picture = picture->imgItem->viewport()->mapTo(&window, QPoint(0, 0));
@@ -220,11 +206,7 @@ private slots:
         QVERIFY(appDir_.isValid());
         QVERIFY(runtime_.isValid());
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
-        QVERIFY(copyFromBuiltProgramFolder({"Varnok_SV5.db", "fields.txt"}, QDir(appDir_.path())));
-        QFile ini(appDir_.filePath("conf_sv5.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[System]\r\nWindowState=10\r\n");
-        ini.close();
+        QVERIFY(prepareNotebookFolder(QDir(appDir_.path())));
         QVERIFY(mapCharactersForTyping(QStringLiteral("解")));
     }
 
@@ -302,15 +284,14 @@ private slots:
         const QString ask = waitForWindow("^提示$", 30000);
         if (!ask.isEmpty())
             keyTo(ask, "Return"); // closing with an open question: Yes
-        QVERIFY(kolvex_.waitForFinished(30000) || kolvex_.state() == QProcess::NotRunning);
+        QVERIFY(waitForEnd(kolvex_));
         QCOMPARE(kolvex_.exitCode(), 0);
 
         // After a restart the store has the edited pictures, where and as they were named.
         QVERIFY(::startNotebook(kolvex_, KX_KOLVEX, appDir_.path(), runtime_.path()));
         const QString again = waitForWindow({});
         QVERIFY(!again.isEmpty());
-        QVERIFY(sendDeleteWindow(again.toUInt()));
-        QVERIFY(kolvex_.waitForFinished(30000) || kolvex_.state() == QProcess::NotRunning);
+        QVERIFY(closeNotebook(kolvex_, again));
         const QList<StoredPicture> after = storedPictures();
         QCOMPARE(after.size(), 3);
         for (int i = 0; i < 3; ++i) {
@@ -351,12 +332,7 @@ private slots:
         }
     }
 
-    void cleanupTestCase() {
-        if (kolvex_.state() != QProcess::NotRunning) {
-            kolvex_.kill();
-            kolvex_.waitForFinished();
-        }
-    }
+    void cleanupTestCase() { killIfRunning(kolvex_); }
 };
 
 QTEST_MAIN(TestImageEditorX11)

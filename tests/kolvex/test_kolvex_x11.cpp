@@ -131,8 +131,7 @@ private slots:
         QVERIFY2(colours.size() > 50, qPrintable(QString::number(colours.size())));
 
         // One close request closes it.
-        QVERIFY(sendDeleteWindow(window.toUInt()));
-        QVERIFY(kolvex_.waitForFinished(30000) || kolvex_.state() == QProcess::NotRunning);
+        QVERIFY(closeNotebook(kolvex_, window));
         QCOMPARE(kolvex_.exitStatus(), QProcess::NormalExit);
         QCOMPARE(kolvex_.exitCode(), 0);
         const QString written = settings();
@@ -143,10 +142,7 @@ private slots:
     }
 
     void cleanupTestCase() {
-        if (kolvex_.state() != QProcess::NotRunning) {
-            kolvex_.kill();
-            kolvex_.waitForFinished();
-        }
+        killIfRunning(kolvex_);
         for (const qint64 pid : processesRunning(uploadServer()))
             ::kill(pid_t(pid), SIGKILL);
     }

@@ -46,12 +46,6 @@ class TestOneNotebookPerDisplayX11 : public QObject {
         QFile file(appDir_.filePath("conf_sv5.ini"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    static void end(QProcess& process) {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.kill();
-        process.waitForFinished(10000);
-    }
 
 private slots:
     void initTestCase() {
@@ -89,9 +83,8 @@ private slots:
     }
 
     void cleanupTestCase() {
-        end(first_);
-        end(second_);
-        end(next_);
+        for (QProcess* process : {&first_, &second_, &next_})
+            killIfRunning(*process, 10000);
         if (display_)
             xcb_disconnect(display_);
     }

@@ -62,12 +62,10 @@ class TestQuestionInputX11 : public QObject {
     void startNotebook() {
         QVERIFY(::startNotebook(kolvex_, KX_KOLVEX, appDir_.path(), runtime_.path()));
     }
-    // The main window once it is drawn, shot as `name`.
-    QString mainWindow(const QString& name) {
-        const QString window = waitForWindow(kolvex_.processId(), {}, 60000);
-        if (!window.isEmpty())
-            settledShot(name, window);
-        return window;
+    // The window named `name` (the main window when empty) once it is drawn, shot as `shot`
+    // (into `shown` when given).
+    QString drawnWindow(const QString& name, const QString& shot, QImage* shown = nullptr) {
+        return waitForDrawnWindow(kolvex_.processId(), name, shots_, shot, 60000, shown);
     }
     QImage screenshot(const QString& name) { return screenshotOfDisplay(shots_, name); }
     // The display once `window` is drawn and nothing moves any more (after a click: once the
@@ -75,32 +73,25 @@ class TestQuestionInputX11 : public QObject {
     QImage settledShot(const QString& name, const QString& window, const QImage& before = {}) {
         return settledScreenshot(shots_, name, geometry(window), before, 60000);
     }
-    // True once the one close request has ended the notebook.
-    bool closeNotebook(const QString& window) {
-        return sendDeleteWindow(window.toUInt())
-               && (kolvex_.waitForFinished(30000) || kolvex_.state() == QProcess::NotRunning);
-    }
 
     // The twin: the same windows laid out here at the notebook's sizes, off the screen.
     void measureTwin(const QSize& mainSize, const QSize& dialogSize) {
-        DataModuleFixture fixture;
-        fixture.dm->DataModuleCreate();
-        TfrmVarnokMain window;
-        layOutTwin(window, mainSize, 200);
-        at_.newQuestionTile = centreIn(window.tileItemNewQuestion, &window);
+        MainWindowTwin twin(mainSize);
+        TfrmVarnokMain& window = twin.window;
+        at_.newQuestionTile = twin.centre(window.tileItemNewQuestion);
         window.tileItemNewQuestion->click();
         QTest::qWait(400); // until the new question's page is laid out
         TfraModuleQuestionInput* input = fraModuleQuestionInput;
         TfraQuestionItem* item = input->CurItem();
         QVERIFY(item);
-        at_.questionEditor = centreIn(item->rveQuestion->viewport(), &window);
-        at_.boldButton = centreIn(buttonOf(input->loCtrlTool, input->rvActFontBold1), &window);
+        at_.questionEditor = twin.centre(item->rveQuestion->viewport());
+        at_.boldButton = twin.centre(buttonOf(input->loCtrlTool, input->rvActFontBold1));
         QTabBar* parts = item->pcQuestionItem->tabBar();
         at_.answerPage = parts->mapTo(&window, parts->tabRect(1).center());
         item->pcQuestionItem->setCurrentIndex(1);
         QTest::qWait(20);
-        at_.answerEditor = centreIn(item->rveAnswer->viewport(), &window);
-        at_.saveAll = centreIn(buttonOf(input->barModuleBase, input->actInput_SaveAll), &window);
+        at_.answerEditor = twin.centre(item->rveAnswer->viewport());
+        at_.saveAll = twin.centre(buttonOf(input->barModuleBase, input->actInput_SaveAll));
         QTabBar* tabs = input->pcItems->tabBar();
         at_.firstTab =
             QRect(tabs->mapTo(&window, tabs->tabRect(0).topLeft()), tabs->tabRect(0).size());
@@ -110,7 +101,6 @@ class TestQuestionInputX11 : public QObject {
         at_.packTitle = pack.firstPackTitle;
         at_.firstPack = pack.firstPack;
         at_.okButton = pack.ok;
-        window.FormDestroy();
     }
 
 private slots:
@@ -120,16 +110,13 @@ private slots:
         QVERIFY(appDir_.isValid());
         QVERIFY(runtime_.isValid());
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
-        QVERIFY(copyFromBuiltProgramFolder({"Varnok_SV5.db", "fields.txt"}, QDir(appDir_.path())));
-        QFile ini(appDir_.filePath("conf_sv5.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[System]\r\nWindowState=10\r\n");
+        QVERIFY(prepareNotebookFolder(QDir(appDir_.path())));
         QVERIFY(mapCharactersForTyping(QString(Question) + Answer));
     }
 
     void firstQuestionIsSavedIntoAPack() {
         startNotebook();
-        QString window = mainWindow("question-input-x11-started.png");
+        QString window = drawnWindow({}, "question-input-x11-started.png");
         QVERIFY(!window.isEmpty());
         const QRect main = geometry(window);
         QVERIFY2(main.width() > 600, qPrintable(runXdotool({"getwindowgeometry", window})));
@@ -151,9 +138,11 @@ private slots:
         settledShot("question-input-x11-typed.png", window);
 
         click(window, at_.saveAll);
-        const QString dialog = waitForWindow(kolvex_.processId(), "指定题目存放位置", 60000);
+        QImage shown;
+        const QString dialog =
+            drawnWindow("指定题目存放位置", "question-input-x11-pack-dialog.png", &shown);
         QVERIFY(!dialog.isEmpty());
-        QVERIFY(!settledShot("question-input-x11-pack-dialog.png", dialog).isNull());
+        QVERIFY(!shown.isNull());
         const QRect dialogRect = geometry(dialog);
         if (dialogRect.size() != QSize(460, 560))
             measureTwin(main.size(), dialogRect.size());
@@ -161,9 +150,9 @@ private slots:
         settledShot("question-input-x11-pack.png", dialog);
         click(dialog, at_.okButton);
 
-        const QString notice = waitForWindow(kolvex_.processId(), "^提示$", 60000);
+        QImage saved;
+        const QString notice = drawnWindow("^提示$", "question-input-x11-saved.png", &saved);
         QVERIFY(!notice.isEmpty());
-        const QImage saved = settledShot("question-input-x11-saved.png", notice);
         QVERIFY(!saved.isNull());
         // The tab "题目1" carries its caption while the question is open.
         const int withTab = colours(saved, at_.firstTab.translated(main.topLeft()));
@@ -172,27 +161,22 @@ private slots:
 
         // Closing with an open question asks first; Yes ends the program.
         QVERIFY(sendDeleteWindow(window.toUInt()));
-        const QString ask = waitForWindow(kolvex_.processId(), "^提示$", 60000);
+        const QString ask = drawnWindow("^提示$", "question-input-x11-close.png", &shown);
         QVERIFY(!ask.isEmpty());
-        QVERIFY(!settledShot("question-input-x11-close.png", ask).isNull());
+        QVERIFY(!shown.isNull());
         keyTo(ask, "Return"); // the default answer is Yes
-        // The event loop of the waits above may have seen the end already.
-        QVERIFY(kolvex_.waitForFinished(60000) || kolvex_.state() == QProcess::NotRunning);
+        QVERIFY(waitForEnd(kolvex_, 60000));
         QCOMPARE(kolvex_.exitCode(), 0);
 
         // Restart: "查看录题结果" shows an empty input page.
         startNotebook();
-        window = mainWindow("question-input-x11-restart.png");
+        window = drawnWindow({}, "question-input-x11-restart.png");
         QVERIFY(!window.isEmpty());
         QRect tile;
         {
-            DataModuleFixture fixture;
-            fixture.dm->DataModuleCreate();
-            TfrmVarnokMain twin;
-            layOutTwin(twin, main.size());
-            tile = QRect(twin.tileItemQuestionInput->mapTo(&twin, QPoint()),
-                         twin.tileItemQuestionInput->size());
-            twin.FormDestroy();
+            MainWindowTwin twin(main.size(), 50);
+            const QWidget* input = twin.window.tileItemQuestionInput;
+            tile = QRect(input->mapTo(&twin.window, QPoint()), input->size());
         }
         const QImage tiles = screenshot("question-input-x11-restart-tiles.png");
         click(window, tile.center());
@@ -201,7 +185,7 @@ private slots:
         const int withoutTab = colours(empty, at_.firstTab.translated(main.topLeft()));
         QVERIFY2(withTab > 4 * qMax(1, withoutTab),
                  qPrintable(QString("%1 %2").arg(withTab).arg(withoutTab)));
-        QVERIFY(closeNotebook(window)); // no open question: no question asked
+        QVERIFY(closeNotebook(kolvex_, window)); // no open question: no question asked
         QCOMPARE(kolvex_.state(), QProcess::NotRunning);
         QCOMPARE(kolvex_.exitCode(), 0);
 
@@ -228,12 +212,7 @@ private slots:
         QCOMPARE(bold, QString(BoldWord));
     }
 
-    void cleanupTestCase() {
-        if (kolvex_.state() != QProcess::NotRunning) {
-            kolvex_.kill();
-            kolvex_.waitForFinished();
-        }
-    }
+    void cleanupTestCase() { killIfRunning(kolvex_); }
 };
 
 QTEST_MAIN(TestQuestionInputX11)

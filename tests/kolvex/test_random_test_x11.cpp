@@ -11,6 +11,7 @@
 #include "../support/BuiltPrograms.h"
 #include "../support/DataModuleFixture.h"
 #include "../support/NotebookUnderX.h"
+#include "../support/TwinWindows.h"
 #include "../support/XdoTool.h"
 #include "PageDocumentFixture.h"
 
@@ -108,11 +109,7 @@ private slots:
         ReplaceResourceStrings();
         QVERIFY(appDir_.isValid() && runtime_.isValid() && out_.isValid());
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
-        QVERIFY(copyFromBuiltProgramFolder({"Varnok_SV5.db", "fields.txt"}, QDir(appDir_.path())));
-        QFile ini(appDir_.filePath("conf_sv5.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[System]\r\nWindowState=10\r\n");
-        ini.close();
+        QVERIFY(prepareNotebookFolder(QDir(appDir_.path())));
         fillPublicBank();
         installOpener();
     }
@@ -126,16 +123,9 @@ private slots:
 
         QPoint tile;
         {
-            DataModuleFixture fixture;
-            fixture.dm->DataModuleCreate();
-            TfrmVarnokMain twin;
-            twin.setAttribute(Qt::WA_DontShowOnScreen);
-            twin.resize(main.size());
-            twin.show();
-            QTest::qWait(100);
-            QVERIFY(twin.tileItemRadomTest->isEnabled());
-            tile = centreIn(twin.tileItemRadomTest, &twin);
-            twin.FormDestroy();
+            MainWindowTwin twin(main.size(), 100);
+            QVERIFY(twin.window.tileItemRadomTest->isEnabled());
+            tile = twin.centre(twin.window.tileItemRadomTest);
         }
         click(window, tile);
         const QString options = waitForWindow(kolvex_.processId(), "随机测试条件设置");
@@ -143,13 +133,9 @@ private slots:
         QTest::qWait(800);
         QPoint level, amount, ok;
         {
-            DataModuleFixture fixture;
-            fixture.dm->DataModuleCreate();
+            TwinDataModule store;
             TfrmRandomTestOptions twin;
-            twin.setAttribute(Qt::WA_DontShowOnScreen);
-            twin.resize(geometry(options).size());
-            twin.show();
-            QTest::qWait(50);
+            layOutTwin(twin, geometry(options).size());
             level = centreIn(twin.chkLevel, &twin);
             amount = centreIn(twin.spinEdtAmount, &twin);
             ok = centreIn(twin.btnOK, &twin);
@@ -172,10 +158,7 @@ private slots:
         QPoint saveDocx, saveRtf;
         {
             TfrmPrintPreview twin;
-            twin.setAttribute(Qt::WA_DontShowOnScreen);
-            twin.resize(geometry(preview).size());
-            twin.show();
-            QTest::qWait(50);
+            layOutTwin(twin, geometry(preview).size());
             TfraModuleExportLocal* module = twin.exportModule();
             saveDocx = centreIn(buttonOf(module->barModuleBase, module->actSaveDocX), &twin);
             saveRtf = centreIn(buttonOf(module->barModuleBase, module->actMySave), &twin);
@@ -189,8 +172,7 @@ private slots:
         QTest::qWait(800);
         screenshot("random-test-x11-tiles-back.png");
 
-        QVERIFY(sendDeleteWindow(window.toUInt()));
-        QVERIFY(kolvex_.waitForFinished(30000) || kolvex_.state() == QProcess::NotRunning);
+        QVERIFY(closeNotebook(kolvex_, window));
         QCOMPARE(kolvex_.exitCode(), 0);
 
         // Both saved files were handed to the opener, as documents.
@@ -220,12 +202,7 @@ private slots:
         QCOMPARE(rtfText.count("{\\pict\\pngblip"), 5);
     }
 
-    void cleanupTestCase() {
-        if (kolvex_.state() != QProcess::NotRunning) {
-            kolvex_.kill();
-            kolvex_.waitForFinished();
-        }
-    }
+    void cleanupTestCase() { killIfRunning(kolvex_); }
 };
 
 QTEST_MAIN(TestRandomTestX11)

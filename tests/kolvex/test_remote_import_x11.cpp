@@ -120,10 +120,10 @@ class TestRemoteImportX11 : public QObject {
         PackDialogPlaces pack;
     } at_;
 
-    static QString windowOf(const QProcess& process, const QString& name, int ms = 30000) {
-        const QString window = waitForWindow(process.processId(), name, ms);
-        QTest::qWait(600); // let it paint
-        return window;
+    // The window of `process` named `name` once it is drawn and the display is still.
+    QString windowOf(const QProcess& process, const QString& name, int ms = 30000) {
+        return waitForDrawnWindow(process.processId(), name, shots_,
+                                  QStringLiteral("remote-x11-window.png"), ms);
     }
     // The notebook's main window: its largest (an alert of hot keys taken may show first).
     QString mainWindowOf(const QProcess& process) {
@@ -143,7 +143,8 @@ class TestRemoteImportX11 : public QObject {
             if (best.isEmpty())
                 QTest::qWait(200);
         }
-        QTest::qWait(1000); // let it paint
+        if (!best.isEmpty())
+            settledScreenshot(shots_, QStringLiteral("remote-x11-main.png"), geometry(best));
         return best;
     }
     QImage screenshot(const QString& name) { return screenshotOfDisplay(shots_, name); }
@@ -158,17 +159,12 @@ class TestRemoteImportX11 : public QObject {
 
     // The twins, at the sizes the real windows have on this display.
     void measureMain(const QSize& size) {
-        DataModuleFixture fixture;
-        fixture.dm->DataModuleCreate();
-        TfrmVarnokMain window;
-        layOutTwin(window, size, 200);
-        at_.pwdTile = centreIn(window.tileItemRemotePwd, &window);
-        at_.remoteTile = centreIn(window.tileItemQuestionRemote, &window);
-        window.FormDestroy();
+        MainWindowTwin twin(size);
+        at_.pwdTile = twin.centre(twin.window.tileItemRemotePwd);
+        at_.remoteTile = twin.centre(twin.window.tileItemQuestionRemote);
     }
     void measurePasswordDialog(const QSize& size) {
-        DataModuleFixture fixture;
-        fixture.dm->DataModuleCreate();
+        TwinDataModule store;
         TfrmChangePWD_Port dialog;
         layOutTwin(dialog, size);
         at_.newPassword = centreIn(dialog.txtEdtPWD, &dialog);
@@ -177,8 +173,7 @@ class TestRemoteImportX11 : public QObject {
         dialog.reject();
     }
     void measureWizard(const QSize& size) {
-        DataModuleFixture fixture;
-        fixture.dm->DataModuleCreate();
+        TwinDataModule store;
         TfrmRemoteOptions wizard;
         layOutTwin(wizard, size);
         at_.address = centreIn(wizard.cbbIP, &wizard);
@@ -198,8 +193,7 @@ class TestRemoteImportX11 : public QObject {
         wizard.reject();
     }
     void measurePackDialog(const QSize& size) {
-        DataModuleFixture fixture;
-        fixture.dm->DataModuleCreate();
+        TwinDataModule store;
         at_.pack = ::measurePackDialog(size);
         QVERIFY(!at_.pack.firstPackTitle.isEmpty());
     }
@@ -288,15 +282,11 @@ class TestRemoteImportX11 : public QObject {
         QCOMPARE(pack.text("Title"), at_.pack.firstPackTitle);
     }
 
+    // Closes `window` (when given) as the user does; a notebook that does not end is killed.
     static void end(QProcess& process, const QString& window) {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        if (!window.isEmpty())
-            sendDeleteWindow(window.toUInt());
-        if (!process.waitForFinished(30000)) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
+        if (!window.isEmpty() && process.state() != QProcess::NotRunning)
+            closeNotebook(process, window);
+        killIfRunning(process, 10000);
     }
 
 private slots:
@@ -306,13 +296,8 @@ private slots:
         if (::geteuid() != 0)
             QSKIP("the second installation's account can be used by root only");
         QVERIFY(a_.isValid() && b_.isValid());
-        for (const NotebookInstallation* i : {&a_, &b_}) {
-            QVERIFY(copyFromBuiltProgramFolder({"Varnok_SV5.db", "fields.txt"},
-                                               QDir(i->programFolder())));
-            QFile ini(i->programFile("conf_sv5.ini"));
-            QVERIFY(ini.open(QIODevice::WriteOnly));
-            ini.write("[System]\r\nWindowState=10\r\n");
-        }
+        for (const NotebookInstallation* i : {&a_, &b_})
+            QVERIFY(prepareNotebookFolder(QDir(i->programFolder())));
         seedStoreOfA();
         QVERIFY(b_.handOver());
         port_ = freePort();

@@ -78,13 +78,6 @@ class TestSettingsFileSafetyX11 : public QObject {
 
     QTemporaryDir runtime_;
 
-    static void stop(QProcess& process) {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
-
 private slots:
     void notebookKeepsAnUnreadableSettingsFile_data() {
         QTest::addColumn<bool>("oversized");
@@ -107,7 +100,7 @@ private slots:
 
         QProcess kolvex;
         QVERIFY(startNotebook(kolvex, KX_KOLVEX, appDir.path(), runtime_.path()));
-        auto cleanup = qScopeGuard([&] { stop(kolvex); });
+        auto cleanup = qScopeGuard([&] { killIfRunning(kolvex, 10000); });
         QVERIFY(answerMessageBox(kolvex.processId(), QStringLiteral("提示")));
         // Moved aside before anything was written, under a name that says why.
         QStringList aside = setAside(folder, QStringLiteral("conf_sv5.ini"));
@@ -115,8 +108,7 @@ private slots:
         QString window;
         QVERIFY(QTest::qWaitFor(
             [&] { return !(window = findWindow(kolvex.processId())).isEmpty(); }, 60000));
-        QVERIFY(sendDeleteWindow(window.toUInt()));
-        QVERIFY(kolvex.waitForFinished(60000) || kolvex.state() == QProcess::NotRunning);
+        QVERIFY(closeNotebook(kolvex, window, 60000));
         QCOMPARE(kolvex.exitCode(), 0);
 
         QCOMPARE(contentOf(folder.filePath(aside.first())), original);
@@ -141,14 +133,14 @@ private slots:
         tundrel.setProcessEnvironment(env);
         tundrel.start(folder.filePath(QStringLiteral("Tundrel")), {});
         QVERIFY(tundrel.waitForStarted(20000));
-        auto cleanup = qScopeGuard([&] { stop(tundrel); });
+        auto cleanup = qScopeGuard([&] { killIfRunning(tundrel, 10000); });
         QVERIFY(answerMessageBox(tundrel.processId(), QStringLiteral("提示")));
         const QStringList aside = setAside(folder, QStringLiteral("conf_upload.ini"));
         QCOMPARE(aside.size(), 1);
 
         // The end of a session (SIGTERM) still runs the shut-down that writes the settings.
         ::kill(pid_t(tundrel.processId()), SIGTERM);
-        QVERIFY(tundrel.waitForFinished(60000) || tundrel.state() == QProcess::NotRunning);
+        QVERIFY(waitForEnd(tundrel, 60000));
         QCOMPARE(tundrel.exitStatus(), QProcess::NormalExit);
         QCOMPARE(contentOf(folder.filePath(aside.first())), original);
         QVERIFY(QString::fromUtf8(bytesOf(ini)).contains(QStringLiteral("[Sys]")));

@@ -90,35 +90,29 @@ class TestWordImportX11 : public QObject {
         QString packTitle, packId;
     } at_;
 
-    QString windowOf(const QString& name, int ms = 30000) {
-        return waitForWindow(kolvex_.processId(), name, ms);
+    // The window named `name` (the main window when empty) once it is drawn, shot as `shot`.
+    QString drawnWindow(const QString& name, const QString& shot, int ms = 30000) {
+        return waitForDrawnWindow(kolvex_.processId(), name, shots_, shot, ms);
     }
     QImage screenshot(const QString& name) { return screenshotOfDisplay(shots_, name); }
 
     // The twins: the tile screen, the import window with the document cut, the pack dialog.
     void measureTwins(const QSize& mainSize, const QSize& importSize, const QSize& dialogSize) {
-        DataModuleFixture fixture;
-        fixture.dm->DataModuleCreate();
+        TwinDataModule store;
         TfrmPublic_Progress progress;
         progress.setAttribute(Qt::WA_DontShowOnScreen);
         frmPublic_Progress = &progress;
         {
             TfrmVarnokMain window;
-            window.setAttribute(Qt::WA_DontShowOnScreen);
-            window.resize(mainSize);
-            window.show();
-            QTest::qWait(200);
-            at_.importTile = window.tileItemImportWord->mapTo(&window, window.tileItemImportWord->rect().center());
+            layOutTwin(window, mainSize, 200);
+            at_.importTile = centreIn(window.tileItemImportWord, &window);
             at_.bankTile = centreIn(window.tileItemQuestionBank, &window);
             window.FormDestroy();
         }
         {
             TfrmInput_ImportWord twin;
-            twin.setAttribute(Qt::WA_DontShowOnScreen);
             twin.setWindowState(Qt::WindowNoState);
-            twin.resize(importSize);
-            twin.show();
-            QTest::qWait(200);
+            layOutTwin(twin, importSize, 200);
             at_.openButton = centreOfAction(twin.barImport, twin.actImport_Open, &twin);
             at_.batchButton = centreOfAction(twin.barImport, twin.actImport_Batch_Question, &twin);
             QVERIFY(twin.OpenFile(docx_));
@@ -146,11 +140,7 @@ private slots:
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
         if (OfficeFixtures::soffice().isEmpty())
             QSKIP("LibreOffice (libreoffice-writer-nogui) is not installed");
-        QVERIFY(copyFromBuiltProgramFolder({"Varnok_SV5.db", "fields.txt"}, QDir(appDir_.path())));
-        QFile ini(appDir_.filePath("conf_sv5.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[System]\r\nWindowState=10\r\n");
-        ini.close();
+        QVERIFY(prepareNotebookFolder(QDir(appDir_.path())));
         // The document as LibreOffice saves it.
         const QString fodt = docs_.filePath("questions.fodt");
         QVERIFY(OfficeFixtures::writeFodt(fodt, OfficeFixtures::questionsBody(Png())));
@@ -162,32 +152,26 @@ private slots:
 
     void wordDocumentIsCutAndSaved() {
         QVERIFY(startNotebook(kolvex_, KX_KOLVEX, appDir_.path(), runtime_.path()));
-        const QString main = windowOf(QString());
+        const QString main = drawnWindow({}, "word-import-x11-started.png");
         QVERIFY(!main.isEmpty());
-        QTest::qWait(1500); // let it paint
         const QRect mainRect = geometry(main);
 
         // The import window's size is the one it gets on this display; measure the tile first.
         measureTwins(mainRect.size(), QSize(1280, 1024), QSize(460, 560));
         click(main, at_.importTile);
-        const QString import = windowOf("从Word文档中导入题目", 20000);
+        const QString import = drawnWindow("从Word文档中导入题目", "word-import-x11-window.png", 20000);
         QVERIFY(!import.isEmpty());
-        QTest::qWait(800);
         const QRect importRect = geometry(import);
         measureTwins(mainRect.size(), importRect.size(), QSize(460, 560));
-        screenshot("word-import-x11-window.png");
 
         click(import, at_.openButton);
-        const QString open = windowOf("^打开$", 20000);
+        const QString open = drawnWindow("^打开$", "word-import-x11-open-dialog.png", 20000);
         QVERIFY(!open.isEmpty());
-        QTest::qWait(800);
-        screenshot("word-import-x11-open-dialog.png");
         keyTo(open, "ctrl+a");
         runXdotool({"type", "--delay", "30", docx_});
         runXdotool({"key", "Return"});
         QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvex_.processId(), "^打开$").isEmpty(), 20000);
-        QTest::qWait(800);
-        screenshot("word-import-x11-opened.png");
+        settledScreenshot(shots_, "word-import-x11-opened.png", importRect, {}, 20000);
 
         click(import, at_.batchButton);
         // The tabs appear on the right once the cut is done.
@@ -201,18 +185,15 @@ private slots:
         QVERIFY2(colours(cut, tabs) >= 8, "no tabs after the batch cut");
 
         click(import, at_.saveAll);
-        const QString dialog = windowOf("指定题目存放位置", 20000);
+        const QString dialog = drawnWindow("指定题目存放位置", "word-import-x11-pack-dialog.png", 20000);
         QVERIFY(!dialog.isEmpty());
-        QTest::qWait(800);
         const QRect dialogRect = geometry(dialog);
         if (dialogRect.size() != QSize(460, 560))
             measureTwins(mainRect.size(), importRect.size(), dialogRect.size());
         click(dialog, at_.firstPack);
         click(dialog, at_.okButton);
-        const QString notice = windowOf("^提示$", 20000);
+        const QString notice = drawnWindow("^提示$", "word-import-x11-saved.png", 20000);
         QVERIFY(!notice.isEmpty());
-        QTest::qWait(500);
-        screenshot("word-import-x11-saved.png");
         keyTo(notice, "Return");
         QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvex_.processId(), "^提示$").isEmpty(), 10000);
 
@@ -224,8 +205,7 @@ private slots:
         const QImage tiles = screenshot("word-import-x11-tiles.png");
         click(main, at_.bankTile);
         QVERIFY(!settledScreenshot(shots_, "word-import-x11-bank.png", mainRect, tiles).isNull());
-        QVERIFY(sendDeleteWindow(main.toUInt()));
-        QVERIFY(kolvex_.waitForFinished(30000) || kolvex_.state() == QProcess::NotRunning);
+        QVERIFY(closeNotebook(kolvex_, main));
         QCOMPARE(kolvex_.exitCode(), 0);
 
         // The eight questions as the bank shows them: the chosen pack picked in the navigation,
@@ -276,12 +256,7 @@ private slots:
         QCOMPARE(texts.at(7), QString::fromUtf8("计算 100-1。"));
     }
 
-    void cleanupTestCase() {
-        if (kolvex_.state() != QProcess::NotRunning) {
-            kolvex_.kill();
-            kolvex_.waitForFinished();
-        }
-    }
+    void cleanupTestCase() { killIfRunning(kolvex_); }
 };
 
 QTEST_MAIN(TestWordImportX11)

@@ -4,6 +4,7 @@
 // filled from the built one, and the processes that run a given program file (found through
 // /proc, so that a test ends exactly the ones it started).
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,22 @@ inline bool copyFromBuiltProgramFolder(const QStringList& files, const QDir& fol
         if (!QFile::copy(QStringLiteral(KX_APP_DIR "/") + file, folder.filePath(file)))
             return false;
     return true;
+}
+
+// The settings of a notebook whose window was last shown in its normal state (not maximized).
+inline QByteArray normalWindowSettings() {
+    return QByteArrayLiteral("[System]\r\nWindowState=10\r\n");
+}
+
+// A notebook program folder as a user's first start finds it: the built store and fields.txt,
+// and `settings` as conf_sv5.ini. False when a file could not be copied or written.
+inline bool prepareNotebookFolder(const QDir& folder,
+                                  const QByteArray& settings = normalWindowSettings()) {
+    if (!copyFromBuiltProgramFolder({QStringLiteral("Varnok_SV5.db"), QStringLiteral("fields.txt")},
+                                    folder))
+        return false;
+    QFile ini(folder.filePath(QStringLiteral("conf_sv5.ini")));
+    return ini.open(QIODevice::WriteOnly) && ini.write(settings) == settings.size();
 }
 
 // The id of the process that started `pid` (0 when it cannot be read).

@@ -130,3 +130,23 @@ inline bool sendDeleteWindow(quint32 window) {
     xcb_disconnect(connection);
     return ok;
 }
+
+// True once `process` has ended, within `ms`. The event loop of an earlier wait may have seen
+// the end already; waitForFinished then says false although the process is gone.
+inline bool waitForEnd(QProcess& process, int ms = 30000) {
+    return process.waitForFinished(ms) || process.state() == QProcess::NotRunning;
+}
+
+// Closes `window` as the user does, with one close request, and waits up to `ms` for `process`
+// to end; true once it has ended.
+inline bool closeNotebook(QProcess& process, const QString& window, int ms = 30000) {
+    return sendDeleteWindow(window.toUInt()) && waitForEnd(process, ms);
+}
+
+// Kills `process` when it still runs, so that a failed check leaves nothing running.
+inline void killIfRunning(QProcess& process, int ms = 30000) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.kill();
+    process.waitForFinished(ms);
+}

@@ -134,3 +134,18 @@ inline QImage settledScreenshot(const QString& folder, const QString& name, cons
     qWarning() << "the display did not settle within" << ms << "ms:" << file;
     return {};
 }
+
+// The first visible window of `pid` named `name` (any name when empty) once it is there, drawn
+// and the display still: its settled screenshot is saved as `shot` in `folder`, and kept in
+// `shown` when given (a null image when the display did not settle within `ms`). Empty when no
+// such window came within `ms`.
+inline QString waitForDrawnWindow(qint64 pid, const QString& name, const QString& folder,
+                                  const QString& shot, int ms = 30000, QImage* shown = nullptr) {
+    const QString window = waitForWindow(pid, name, ms);
+    if (window.isEmpty())
+        return window;
+    const QImage settled = settledScreenshot(folder, shot, geometry(window), {}, ms);
+    if (shown)
+        *shown = settled;
+    return window;
+}

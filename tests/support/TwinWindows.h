@@ -2,13 +2,15 @@
 
 // Twins of the notebook's windows in the test's own process, laid out at the sizes the real
 // windows have on the test's display and never shown on the screen: where a user clicks is
-// measured on them, so no position is guessed. The dialogs need a data module with a store
-// (DataModuleFixture).
+// measured on them, so no position is guessed. The windows need a started data module with a
+// store (TwinDataModule).
 
+#include "DataModuleFixture.h"
 #include "IdTreeModel.h"
 #include "ScreenUnderX.h"
 #include "TreeList.h"
 #include "uSaveOptions.h"
+#include "uVarnokMain.h"
 
 #include <QPoint>
 #include <QPushButton>
@@ -23,6 +25,28 @@ inline void layOutTwin(QWidget& twin, const QSize& size, int settleMs = 50) {
     twin.show();
     QTest::qWait(settleMs);
 }
+
+// A started data module over a store of the shipped schema and seed, for the twins' lifetime.
+struct TwinDataModule : DataModuleFixture {
+    TwinDataModule() { dm->DataModuleCreate(); }
+};
+
+// The main window's twin over a data module of its own, laid out at `size`; it ends as the
+// real window does when it closes.
+struct MainWindowTwin {
+    explicit MainWindowTwin(const QSize& size, int settleMs = 200) {
+        layOutTwin(window, size, settleMs);
+    }
+    ~MainWindowTwin() { window.FormDestroy(); }
+    MainWindowTwin(const MainWindowTwin&) = delete;
+    MainWindowTwin& operator=(const MainWindowTwin&) = delete;
+
+    // The centre of `widget`, in the window's coordinates.
+    QPoint centre(const QWidget* widget) const { return centreIn(widget, &window); }
+
+    TwinDataModule store;
+    TfrmVarnokMain window;
+};
 
 // "指定题目存放位置": its first pack (and that pack's title and id) and "确定".
 struct PackDialogPlaces {
