@@ -19,6 +19,15 @@ function(kx_add_subdirectories_of parent)
   endforeach()
 endfunction()
 
+# kx_strict_strings(target): the code that ships converts between text and bytes only where it
+# says so (toUtf8(), QString::fromUtf8, QStringLiteral...), never through an implicit cast that
+# silently picks an encoding. PRIVATE, so that the tests and benchmarks, which lean on the
+# implicit casts everywhere, still build against the same headers.
+function(kx_strict_strings target)
+  target_compile_definitions(${target} PRIVATE
+    QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING)
+endfunction()
+
 # kx_add_library(name [STATIC] LIBS <deps...>)
 # Builds a static library from every .cpp/.h in the current folder (not below it).
 # A file named main.cpp is left out (it belongs to the folder's executable), and so is every
@@ -56,6 +65,7 @@ function(kx_add_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  kx_strict_strings(${name})
 endfunction()
 
 # kx_add_test(name LABEL unit|widget|x11 SOURCES <files...> LIBS <deps...> [TIMEOUT s])

@@ -33,11 +33,12 @@ bool waitForReceiver(const QString& name, const CompanionWaits& waits) {
 } // namespace
 
 Companion viewerCompanion() {
-    return {"TfrmMiravel_Quorvan_Main", QStringLiteral("Quorvan错题本看图工具"), "Miravel"};
+    return {QStringLiteral("TfrmMiravel_Quorvan_Main"), QStringLiteral("Quorvan错题本看图工具"),
+            QStringLiteral("Miravel")};
 }
 
 Companion uploadServerCompanion() {
-    return {"TfrmTundrelMain", {}, "Tundrel"};
+    return {QStringLiteral("TfrmTundrelMain"), {}, QStringLiteral("Tundrel")};
 }
 
 bool SendToCompanion(const Companion& companion, const QString& text, const CompanionWaits& waits) {
@@ -46,7 +47,7 @@ bool SendToCompanion(const Companion& companion, const QString& text, const Comp
     if (result != Result::NoReceiver)
         return result == Result::Delivered;
     // At exit a companion that is not running stays not running.
-    if (text.compare("Close", Qt::CaseInsensitive) == 0)
+    if (text.compare(QLatin1String("Close"), Qt::CaseInsensitive) == 0)
         return false;
     {
         QMutexLocker locker(&startLock);

@@ -15,8 +15,9 @@
 namespace {
 
 const QString QuestionTable = QStringLiteral("tb_Question");
-const QStringList PartColumns = {"question", "answer", "annex", "similarQuestion",
-                                 "improveQuestion"};
+const QStringList PartColumns = {QStringLiteral("question"), QStringLiteral("answer"),
+                                 QStringLiteral("annex"), QStringLiteral("similarQuestion"),
+                                 QStringLiteral("improveQuestion")};
 // Texts of the store have no declared length; the format wants one.
 constexpr qint64 LongValue = 2147483647;
 
@@ -42,26 +43,26 @@ qsizetype ensureColumn(QStringList& names, const QString& name) {
 QList<RowsetColumn> PackExchangeFile::columns() {
     using T = RowsetColumn::Type;
     static const QList<std::pair<QString, T>> declared = {
-        {"Id", T::String},
-        {"packId", T::String},
-        {"posId", T::String},
-        {"captureDate", T::DateTime},
-        {"ExamCount", T::Int},
-        {"OriginalCode", T::String},
-        {"description", T::String},
-        {"lvl", T::Int},
-        {"quesType", T::String},
-        {"examPoint", T::String},
-        {"src", T::String},
-        {"difficulty", T::String},
-        {"question", T::Binary},
-        {"answer", T::Binary},
-        {"annex", T::Binary},
-        {"similarQuestion", T::Binary},
-        {"improveQuestion", T::Binary},
-        {"Reason", T::String},
-        {"Remark", T::String},
-        {"publicId", T::String},
+        {QStringLiteral("Id"), T::String},
+        {QStringLiteral("packId"), T::String},
+        {QStringLiteral("posId"), T::String},
+        {QStringLiteral("captureDate"), T::DateTime},
+        {QStringLiteral("ExamCount"), T::Int},
+        {QStringLiteral("OriginalCode"), T::String},
+        {QStringLiteral("description"), T::String},
+        {QStringLiteral("lvl"), T::Int},
+        {QStringLiteral("quesType"), T::String},
+        {QStringLiteral("examPoint"), T::String},
+        {QStringLiteral("src"), T::String},
+        {QStringLiteral("difficulty"), T::String},
+        {QStringLiteral("question"), T::Binary},
+        {QStringLiteral("answer"), T::Binary},
+        {QStringLiteral("annex"), T::Binary},
+        {QStringLiteral("similarQuestion"), T::Binary},
+        {QStringLiteral("improveQuestion"), T::Binary},
+        {QStringLiteral("Reason"), T::String},
+        {QStringLiteral("Remark"), T::String},
+        {QStringLiteral("publicId"), T::String},
     };
     QList<RowsetColumn> list;
     for (const auto& [name, type] : declared)

@@ -21,7 +21,9 @@ void PackTree::load(const QString& categoryId) {
     query.open(QStringLiteral("select * from tb_pack where cateId=?"), {categoryId});
     QList<IdTreeModel::Row> rows;
     for (query.first(); !query.eof(); query.next())
-        rows.append({query.text("Id"), query.text("PID"), {query.value("Title")}});
+        rows.append({query.text(QStringLiteral("Id")),
+                     query.text(QStringLiteral("PID")),
+                     {query.value(QStringLiteral("Title"))}});
     m_model->setRows(rows);
 }
 

@@ -16,8 +16,10 @@ void TCategory::Load4V4(const Query& row) {
 void TCategory::Save() const {
     const RowUpsert upsert{QStringLiteral("tb_Category"),
                            QStringLiteral("id"),
-                           {"title", "NianJi", "XueQi", "XueKe", "Show"},
-                           {"uId"},
+                           {QStringLiteral("title"), QStringLiteral("NianJi"),
+                            QStringLiteral("XueQi"), QStringLiteral("XueKe"),
+                            QStringLiteral("Show")},
+                           {QStringLiteral("uId")},
                            {TStudent::publicId()}};
     upsert.write(FId, {FTitle, FNianJi, FXueQi, FXueKe, FShow});
 }

@@ -11,6 +11,9 @@ void TPack::Load4V4(const Query& row) {
 }
 
 void TPack::Save() const {
-    const RowUpsert upsert{QStringLiteral("tb_Pack"), QStringLiteral("Id"), {"PID", "cateId", "Title"}};
+    const RowUpsert upsert{
+        QStringLiteral("tb_Pack"),
+        QStringLiteral("Id"),
+        {QStringLiteral("PID"), QStringLiteral("cateId"), QStringLiteral("Title")}};
     upsert.write(FId, {FPId, FCateId, FTitle});
 }

@@ -34,6 +34,9 @@ void TPlan::Load4V4(const Query& row) {
 }
 
 void TPlan::Save() const {
-    const RowUpsert upsert{QStringLiteral("tb_plan"), QStringLiteral("Id"), {"MingCheng", "RiQi", "IDS"}};
+    const RowUpsert upsert{
+        QStringLiteral("tb_plan"),
+        QStringLiteral("Id"),
+        {QStringLiteral("MingCheng"), QStringLiteral("RiQi"), QStringLiteral("IDS")}};
     upsert.write(FId, {FMingCheng, FRiQi.isValid() ? QVariant(FRiQi) : QVariant(), FIds});
 }

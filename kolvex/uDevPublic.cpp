@@ -73,8 +73,8 @@ bool deleteRecord(GridView* view, int record) {
 
 QString QuotedSqlText(const QString& text) {
     QString inner = text;
-    inner.replace('\'', QStringLiteral("''"));
-    return '\'' + inner + '\'';
+    inner.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + inner + QLatin1Char('\'');
 }
 
 void FindTreeNodeText(TreeList* tree, int column, const QString& text, int startIndex) {

@@ -58,9 +58,10 @@ const QString kStoreFile = QStringLiteral("Varnok_SV5.db");
 const QString kIniFile = QStringLiteral("conf_sv5.ini");
 
 // The tables of the store; the only names GetChildIds puts into a statement.
-const QStringList kStoreTables = {"tb_XueSheng",  "tb_Ban",      "tb_Category",
-                                  "tb_Pack",      "tb_Question", "tb_plan",
-                                  "tb_ExamPaper", "tb_Score",    "TB_Word"};
+const QStringList kStoreTables = {
+    QStringLiteral("tb_XueSheng"),  QStringLiteral("tb_Ban"),      QStringLiteral("tb_Category"),
+    QStringLiteral("tb_Pack"),      QStringLiteral("tb_Question"), QStringLiteral("tb_plan"),
+    QStringLiteral("tb_ExamPaper"), QStringLiteral("tb_Score"),    QStringLiteral("TB_Word")};
 
 // The lines of a labels file, in whichever encoding it came (see LegacyTextCodec).
 QStringList decodeLines(const QByteArray& bytes) {
@@ -152,20 +153,22 @@ TdmMain::TdmMain(QObject* parent) : QObject(parent) {
     StoreConnections::instance().add(conMain);
     StoreConnections::instance().add(conImport);
 
-    qryBan = makeQuery(QStringLiteral("select * from tb_Ban"), "tb_Ban", "Id");
-    qryXueSheng = makeQuery(QStringLiteral("Select * from tb_XueSheng"), "tb_XueSheng", "Id");
+    qryBan = makeQuery(QStringLiteral("select * from tb_Ban"), QStringLiteral("tb_Ban"),
+                       QStringLiteral("Id"));
+    qryXueSheng = makeQuery(QStringLiteral("Select * from tb_XueSheng"),
+                            QStringLiteral("tb_XueSheng"), QStringLiteral("Id"));
     qryXueSheng->setRefreshAfterPost(true);
     qryXueSheng->onNewRecord = [this](Query& row) { qryXueShengNewRecord(row); };
     qryXueSheng->onBeforePost = [this](Query& row) { qryXueShengBeforePost(row); };
-    qryCategory =
-        makeQuery(QStringLiteral("select * from tb_Category order by NianJi"), "tb_Category", "id");
-    qryPack = makeQuery({}, "tb_Pack", "Id");
+    qryCategory = makeQuery(QStringLiteral("select * from tb_Category order by NianJi"),
+                            QStringLiteral("tb_Category"), QStringLiteral("id"));
+    qryPack = makeQuery({}, QStringLiteral("tb_Pack"), QStringLiteral("Id"));
     qryPlan = makeQuery(QStringLiteral("select * from tb_plan order by RiQi desc limit 100"),
-                        "tb_plan", "Id");
-    qryBankQuestions = makeQuery({}, "tb_Question", "Id");
-    qryBankSingleQuestion = makeQuery({}, "tb_Question", "Id");
+                        QStringLiteral("tb_plan"), QStringLiteral("Id"));
+    qryBankQuestions = makeQuery({}, QStringLiteral("tb_Question"), QStringLiteral("Id"));
+    qryBankSingleQuestion = makeQuery({}, QStringLiteral("tb_Question"), QStringLiteral("Id"));
     qryTestCategory = makeQuery(QStringLiteral("select * from tb_category"), {}, {});
-    qryPaper = makeQuery(paperSql(), "tb_ExamPaper", "id");
+    qryPaper = makeQuery(paperSql(), QStringLiteral("tb_ExamPaper"), QStringLiteral("id"));
     qryPaper->onBeforePost = [this](Query& row) { qryPaperBeforePost(row); };
     mdtTmp = new QStandardItemModel(this);
 
@@ -417,7 +420,8 @@ void TdmMain::extLookupItemRCategory(GridLookupCombo* combo) {
     // The columns come with each answer, so they are set each time; the grade is in the
     // headings, the closed list shows the title.
     const auto showColumns = [byGrade, table, combo] {
-        const QStringList shown = {"title", "XueQi", "XueKe", "remark"};
+        const QStringList shown = {QStringLiteral("title"), QStringLiteral("XueQi"),
+                                   QStringLiteral("XueKe"), QStringLiteral("remark")};
         for (int c = 0; c < byGrade->columnCount(); ++c) {
             const QString name =
                 byGrade->headerData(c, Qt::Horizontal, QueryModel::FieldNameRole).toString();
@@ -613,7 +617,9 @@ void TdmMain::viewFilterDisable(GridView* view, QComboBox* Sender) {
 
 void TdmMain::SetupCategoryView(GridView* view, QAbstractItemModel* model, bool withOwner) {
     view->setDataModel(model);
-    QStringList shown = {"id", "title", "NianJi", "XueQi", "XueKe", "remark", "Show"};
+    QStringList shown = {QStringLiteral("id"),    QStringLiteral("title"), QStringLiteral("NianJi"),
+                         QStringLiteral("XueQi"), QStringLiteral("XueKe"), QStringLiteral("remark"),
+                         QStringLiteral("Show")};
     if (withOwner)
         shown << QStringLiteral("uId");
     for (int c = 0; c < view->model()->columnCount(); ++c) {

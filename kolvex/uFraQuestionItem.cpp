@@ -161,10 +161,15 @@ void TfraQuestionItem::buildAttributePanel() {
 void TfraQuestionItem::buildPages() {
     pcQuestionItem = new QTabWidget(split1);
     pcQuestionItem->setObjectName(QStringLiteral("pcQuestionItem"));
-    const QStringList pageNames{"tsQuestion", "tsAnswer", "tsAnnex", "tsSimilar", "tsImprove"};
-    const QStringList editorNames{"rveQuestion", "rveAnswer", "rveAnnex", "rveSimilar",
-                                  "rveImprove"};
-    const QStringList menuNames{"pmQuestion", "pmAnswer", "pmAnnex", "pmSimilar", "pmImprove"};
+    const QStringList pageNames{QStringLiteral("tsQuestion"), QStringLiteral("tsAnswer"),
+                                QStringLiteral("tsAnnex"), QStringLiteral("tsSimilar"),
+                                QStringLiteral("tsImprove")};
+    const QStringList editorNames{QStringLiteral("rveQuestion"), QStringLiteral("rveAnswer"),
+                                  QStringLiteral("rveAnnex"), QStringLiteral("rveSimilar"),
+                                  QStringLiteral("rveImprove")};
+    const QStringList menuNames{QStringLiteral("pmQuestion"), QStringLiteral("pmAnswer"),
+                                QStringLiteral("pmAnnex"), QStringLiteral("pmSimilar"),
+                                QStringLiteral("pmImprove")};
     QList<QWidget*> pages;
     QList<PartEditor*> editors;
     QList<QMenu*> menus;
@@ -422,8 +427,9 @@ void TfraQuestionItem::updateRow(const QList<QByteArray>& parts) {
     QStringList assignments;
     for (const QString& column : attributeColumns() + partColumns())
         assignments << column + QStringLiteral(" = ?");
-    const QString sql = QStringLiteral("update %1 set %2 where Id = ?")
-                            .arg(QLatin1String(QuestionTable), assignments.join(", "));
+    const QString sql =
+        QStringLiteral("update %1 set %2 where Id = ?")
+            .arg(QLatin1String(QuestionTable), assignments.join(QStringLiteral(", ")));
     QVariantList values = attributeValues();
     for (const QByteArray& part : parts)
         values << part;

@@ -49,8 +49,9 @@ namespace {
 constexpr int kMaxAddresses = 5;
 // Ids per delete statement: well below the store's limit of bound values.
 constexpr int kIdsPerStatement = 500;
-const QStringList kPartColumns = {"question", "answer", "annex", "similarQuestion",
-                                  "improveQuestion"};
+const QStringList kPartColumns = {QStringLiteral("question"), QStringLiteral("answer"),
+                                  QStringLiteral("annex"), QStringLiteral("similarQuestion"),
+                                  QStringLiteral("improveQuestion")};
 
 // Remote rows are outside input: every part document must read as one before anything is
 // written.
@@ -65,7 +66,8 @@ void checkPartDocuments(const Query& rows) {
             if (!blob.isEmpty() && !PartDocumentReader::validate(blob, &reason))
                 throw DatabaseError(
                     QStringLiteral("远程题目 %1 的 %2 部分已损坏：%3")
-                        .arg(rows.value(r, rows.fieldIndex("Id")).toString(), part, reason));
+                        .arg(rows.value(r, rows.fieldIndex(QStringLiteral("Id"))).toString(), part,
+                             reason));
         }
     }
 }
@@ -175,8 +177,8 @@ bool TRemoteImportOptions::ImportStudents() {
     remote.close();
     try {
         Transaction transaction(*dmMain->conMain);
-        appendRows({"Id", "BanJi", "RiQi_Update"}, newClasses, *dmMain->conMain,
-                   QStringLiteral("tb_Ban"));
+        appendRows({QStringLiteral("Id"), QStringLiteral("BanJi"), QStringLiteral("RiQi_Update")},
+                   newClasses, *dmMain->conMain, QStringLiteral("tb_Ban"));
         deleteWhereIn(*dmMain->conMain, QStringLiteral("tb_XueSheng"), QStringLiteral("BanJi"),
                       classesToEmpty);
         if (!students.isEmpty())
@@ -502,9 +504,9 @@ void TfrmRemoteOptions::GetPackData() {
         RefreshClientData(packs, QStringLiteral("dsProvPack"), {category});
         for (int r = 0; r < packs.recordCount(); ++r) {
             const QVariantList row = packs.row(r);
-            nodes << IdTreeModel::Row{row.value(packs.fieldIndex("Id")).toString(),
-                                      row.value(packs.fieldIndex("PID")).toString(),
-                                      {row.value(packs.fieldIndex("title"))}};
+            nodes << IdTreeModel::Row{row.value(packs.fieldIndex(QStringLiteral("Id"))).toString(),
+                                      row.value(packs.fieldIndex(QStringLiteral("PID"))).toString(),
+                                      {row.value(packs.fieldIndex(QStringLiteral("title")))}};
         }
     } else {
         packs.close();

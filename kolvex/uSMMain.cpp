@@ -92,7 +92,8 @@ void TsmMain::request(const QString& name, const QVariantList& values, RowSink& 
         refuse(QStringLiteral("没有名为 %1 的数据提供者").arg(name));
     if ((provider->values == Values::None && !values.isEmpty()) ||
         (provider->values == Values::One && values.size() != 1))
-        refuse(QStringLiteral("数据提供者 %1 收到的参数个数不对").arg(provider->name));
+        refuse(
+            QStringLiteral("数据提供者 %1 收到的参数个数不对").arg(QLatin1String(provider->name)));
     if (!conMain)
         refuse(m_openError.isEmpty() ? QStringLiteral("数据库没有打开") : m_openError);
     bool begun = false;
@@ -114,7 +115,8 @@ void TsmMain::request(const QString& name, const QVariantList& values, RowSink& 
         }
     } catch (const DatabaseError& error) {
         // The engine's own text is English; the user on the other machine reads this one.
-        refuse(QStringLiteral("对方机器读取数据失败（%1）：%2").arg(provider->name, error.message()));
+        refuse(QStringLiteral("对方机器读取数据失败（%1）：%2")
+                   .arg(QLatin1String(provider->name), error.message()));
     }
 }
 

@@ -263,7 +263,7 @@ QString TfrmSaveOptions::AddConstItem(const QString& settingName) {
         askText(QStringLiteral("输入窗"), QStringLiteral("请输入新增项"), QString());
     if (!entry.isEmpty()) {
         const QStringList items = CommaText::split(IniOptions->GetTextSetting(settingName));
-        if (entry.contains(','))
+        if (entry.contains(QLatin1Char(',')))
             ShowWarning(QStringLiteral("新增项中不能含有逗号！"));
         else if (items.contains(entry))
             ShowWarning(QStringLiteral("已存在当前项！"));
@@ -271,7 +271,7 @@ QString TfrmSaveOptions::AddConstItem(const QString& settingName) {
             IniOptions->SetTextSetting(settingName, CommaText::join(items + QStringList{entry}));
     }
     dmMain->InitConst();
-    return entry.contains(',') ? QString() : entry;
+    return entry.contains(QLatin1Char(',')) ? QString() : entry;
 }
 
 void TfrmSaveOptions::newConstItem(const QString& settingName, QComboBox* combo) {

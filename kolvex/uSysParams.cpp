@@ -37,14 +37,14 @@ QStringList TfrmSysParams::tabCaptions() {
 QString TfrmSysParams::linesToSetting(const QString& memoText) {
     if (memoText.isEmpty())
         return {};
-    QStringList lines = memoText.split('\n');
+    QStringList lines = memoText.split(QLatin1Char('\n'));
     if (lines.last().isEmpty())
         lines.removeLast();
     return CommaText::join(lines);
 }
 
 QString TfrmSysParams::settingToLines(const QString& setting) {
-    return CommaText::split(setting).join('\n');
+    return CommaText::split(setting).join(QLatin1Char('\n'));
 }
 
 void TfrmSysParams::FormCreate() {

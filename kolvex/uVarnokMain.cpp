@@ -229,38 +229,50 @@ void TfrmVarnokMain::CreateTiles() {
     setCentralWidget(tileCtrlMain);
 
     tileGrpStudentMgr = tileCtrlMain->addGroup(QStringLiteral("tileGrpStudentMgr"));
-    tileItemOpenPicture =
-        tileGrpStudentMgr->addTile("tileItemOpenPicture", S::Normal, {"打开图片"});
-    tileItemImportWord =
-        tileGrpStudentMgr->addTile("tileItemImportWord", S::Normal, {"导入Word文档"});
-    tileItemCaptureQuestion =
-        tileGrpStudentMgr->addTile("tileItemCaptureQuestion", S::Large, {"截屏成题"});
-    tileItemNewQuestion = tileGrpStudentMgr->addTile("tileItemNewQuestion", S::Large, {"新建空题"});
-    tileItemVideo = tileGrpStudentMgr->addTile("tileItemVideo", S::Large, {"在线教学视频"});
+    tileItemOpenPicture = tileGrpStudentMgr->addTile(QStringLiteral("tileItemOpenPicture"),
+                                                     S::Normal, {QStringLiteral("打开图片")});
+    tileItemImportWord = tileGrpStudentMgr->addTile(QStringLiteral("tileItemImportWord"), S::Normal,
+                                                    {QStringLiteral("导入Word文档")});
+    tileItemCaptureQuestion = tileGrpStudentMgr->addTile(QStringLiteral("tileItemCaptureQuestion"),
+                                                         S::Large, {QStringLiteral("截屏成题")});
+    tileItemNewQuestion = tileGrpStudentMgr->addTile(QStringLiteral("tileItemNewQuestion"),
+                                                     S::Large, {QStringLiteral("新建空题")});
+    tileItemVideo = tileGrpStudentMgr->addTile(QStringLiteral("tileItemVideo"), S::Large,
+                                               {QStringLiteral("在线教学视频")});
 
     tileGrpQuestioinBank = tileCtrlMain->addGroup(QStringLiteral("tileGrpQuestioinBank"));
-    tileItemQuestionInput =
-        tileGrpQuestioinBank->addTile("tileItemQuestionInput", S::Normal, {"查看录题结果"});
-    tileItemQuestionBank =
-        tileGrpQuestioinBank->addTile("tileItemQuestionBank", S::Normal, {"题库"});
-    tileItemRadomTest = tileGrpQuestioinBank->addTile("tileItemRadomTest", S::Large, {"随机测验"});
-    tileItemQuestionRemote = tileGrpQuestioinBank->addTile(
-        "tileItemQuestionRemote", S::Large,
-        {"IP地址：", "连接远程题库", "本功能允许不同机器之间互导数据"});
+    tileItemQuestionInput = tileGrpQuestioinBank->addTile(
+        QStringLiteral("tileItemQuestionInput"), S::Normal, {QStringLiteral("查看录题结果")});
+    tileItemQuestionBank = tileGrpQuestioinBank->addTile(QStringLiteral("tileItemQuestionBank"),
+                                                         S::Normal, {QStringLiteral("题库")});
+    tileItemRadomTest = tileGrpQuestioinBank->addTile(QStringLiteral("tileItemRadomTest"), S::Large,
+                                                      {QStringLiteral("随机测验")});
+    tileItemQuestionRemote =
+        tileGrpQuestioinBank->addTile(QStringLiteral("tileItemQuestionRemote"), S::Large,
+                                      {QStringLiteral("IP地址："), QStringLiteral("连接远程题库"),
+                                       QStringLiteral("本功能允许不同机器之间互导数据")});
     tileItemRemotePwd =
-        tileGrpQuestioinBank->addTile("tileItemRemotePwd", S::Normal, {"设置远程连接", "选项"});
+        tileGrpQuestioinBank->addTile(QStringLiteral("tileItemRemotePwd"), S::Normal,
+                                      {QStringLiteral("设置远程连接"), QStringLiteral("选项")});
     tileItemPhone =
-        tileGrpQuestioinBank->addTile("tileItemPhone", S::Normal, {"手机助手", "打开服务"});
+        tileGrpQuestioinBank->addTile(QStringLiteral("tileItemPhone"), S::Normal,
+                                      {QStringLiteral("手机助手"), QStringLiteral("打开服务")});
 
     tileGrpTool = tileCtrlMain->addGroup(QStringLiteral("tileGrpTool"));
-    tileItemBackup = tileGrpTool->addTile("tileItemBackup", S::Normal, {"备份数据"});
-    tileItemRestore = tileGrpTool->addTile("tileItemRestore", S::Normal, {"恢复数据"});
+    tileItemBackup = tileGrpTool->addTile(QStringLiteral("tileItemBackup"), S::Normal,
+                                          {QStringLiteral("备份数据")});
+    tileItemRestore = tileGrpTool->addTile(QStringLiteral("tileItemRestore"), S::Normal,
+                                           {QStringLiteral("恢复数据")});
     tileItemImportData =
-        tileGrpTool->addTile("tileItemImportData", S::Normal, {"导入XML数据", "（题库目录导出）"});
+        tileGrpTool->addTile(QStringLiteral("tileItemImportData"), S::Normal,
+                             {QStringLiteral("导入XML数据"), QStringLiteral("（题库目录导出）")});
     tileItemImportV4Data =
-        tileGrpTool->addTile("tileItemImportV4Data", S::Normal, {"导入V4备份", "数据"});
-    tileItemHotKey = tileGrpTool->addTile("tileItemHotKey", S::Normal, {"快捷键设置"});
-    tileItemConst = tileGrpTool->addTile("tileItemConst", S::Normal, {"常量维护"});
+        tileGrpTool->addTile(QStringLiteral("tileItemImportV4Data"), S::Normal,
+                             {QStringLiteral("导入V4备份"), QStringLiteral("数据")});
+    tileItemHotKey = tileGrpTool->addTile(QStringLiteral("tileItemHotKey"), S::Normal,
+                                          {QStringLiteral("快捷键设置")});
+    tileItemConst = tileGrpTool->addTile(QStringLiteral("tileItemConst"), S::Normal,
+                                         {QStringLiteral("常量维护")});
 
     connect(tileItemVideo, &TileItem::clicked, this, &TfrmVarnokMain::tileItemVideoClick);
     connect(tileItemRemotePwd, &TileItem::clicked, this, &TfrmVarnokMain::tileItemRemotePwdClick);

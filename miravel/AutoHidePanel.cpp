@@ -17,7 +17,7 @@ QString stacked(const QString& text) {
     QStringList characters;
     for (const QChar c : text)
         characters << QString(c);
-    return characters.join('\n');
+    return characters.join(QLatin1Char('\n'));
 }
 
 } // namespace

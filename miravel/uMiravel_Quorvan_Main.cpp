@@ -92,8 +92,8 @@ bool printPicture(QPrinter& printer, const QImage& picture) {
 QString pictureFilter() {
     QStringList patterns;
     for (const QString& suffix : PictureFile::readableSuffixes())
-        patterns << "*." + suffix;
-    return QStringLiteral("图片文件 (%1);;所有文件 (*)").arg(patterns.join(' '));
+        patterns << QStringLiteral("*.") + suffix;
+    return QStringLiteral("图片文件 (%1);;所有文件 (*)").arg(patterns.join(QLatin1Char(' ')));
 }
 
 } // namespace

@@ -9,10 +9,11 @@
 #include <unistd.h>
 
 QString UploadStore::safeFileName(const QString& sent) {
-    QString name = sent.mid(qMax(sent.lastIndexOf('/'), sent.lastIndexOf('\\')) + 1);
-    if (name.size() >= 2 && name.at(1) == ':' && name.at(0).isLetter())
+    QString name =
+        sent.mid(qMax(sent.lastIndexOf(QLatin1Char('/')), sent.lastIndexOf(QLatin1Char('\\'))) + 1);
+    if (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter())
         name = name.mid(2);
-    if (name.isEmpty() || name == "." || name == "..")
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return {};
     for (const QChar c : name) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
@@ -22,7 +23,7 @@ QString UploadStore::safeFileName(const QString& sent) {
 }
 
 QString UploadStore::dayFolder(const QString& uploadDir, const QDate& day) {
-    return QDir(uploadDir).filePath(day.toString("yyyy_MM_dd"));
+    return QDir(uploadDir).filePath(day.toString(QStringLiteral("yyyy_MM_dd")));
 }
 
 int UploadStore::nameLimit(const QString& folder) {
@@ -43,7 +44,7 @@ bool UploadStore::makeFolder(const QString& folder, QString* error) {
 
 bool UploadStore::writeFile(const QString& path, const QByteArray& bytes, QString* error) {
     const QFileInfo target(path);
-    QTemporaryFile temporary(target.absolutePath() + "/.upload-XXXXXX");
+    QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.upload-XXXXXX"));
     temporary.setAutoRemove(true);
     const bool written = temporary.open() && temporary.write(bytes) == bytes.size() &&
                          temporary.flush() && ::fchmod(temporary.handle(), 0644) == 0;

@@ -9,7 +9,7 @@ TdmUpload* dmUpload = nullptr;
 QString AppPath;
 
 TdmUpload::TdmUpload(const QString& listenAddress, QObject* parent)
-    : QObject(parent), listenAddress_(listenAddress), server_("API") {
+    : QObject(parent), listenAddress_(listenAddress), server_(QStringLiteral("API")) {
     DataModuleCreate();
 }
 
@@ -18,15 +18,15 @@ TdmUpload::~TdmUpload() {
 }
 
 QString TdmUpload::settingsFile() {
-    return AppPath + "conf_upload.ini";
+    return AppPath + QStringLiteral("conf_upload.ini");
 }
 
 void TdmUpload::publishMethods() {
-    const QString cls = "TsmUpload";
-    server_.addMethod(cls, "EchoString", [](const RestCall& call) {
+    const QString cls = QStringLiteral("TsmUpload");
+    server_.addMethod(cls, QStringLiteral("EchoString"), [](const RestCall& call) {
         return TsmUpload().EchoString(call.argument(0));
     });
-    server_.addMethod(cls, "ReverseString", [](const RestCall& call) {
+    server_.addMethod(cls, QStringLiteral("ReverseString"), [](const RestCall& call) {
         return TsmUpload().ReverseString(call.argument(0));
     });
     // The picture methods read their bodies themselves, straight from the text as sent.
@@ -35,9 +35,9 @@ void TdmUpload::publishMethods() {
             cls, name, [method](const RestCall& call) { return (TsmUpload().*method)(call.rawBody); },
             RestServer::BodyForm::Raw);
     };
-    raw("UpdateUpload", &TsmUpload::UpdateUpload);
-    raw("UpdateUploadJSONArray", &TsmUpload::UpdateUploadJSONArray);
-    raw("UpdateUploadMulti", &TsmUpload::UpdateUploadMulti);
+    raw(QStringLiteral("UpdateUpload"), &TsmUpload::UpdateUpload);
+    raw(QStringLiteral("UpdateUploadJSONArray"), &TsmUpload::UpdateUploadJSONArray);
+    raw(QStringLiteral("UpdateUploadMulti"), &TsmUpload::UpdateUploadMulti);
 }
 
 void TdmUpload::DataModuleCreate() {

@@ -11,7 +11,8 @@ class TdmUpload : public QObject {
     Q_OBJECT
 public:
     // Phones reach the server on the LAN; tests pass the loopback address.
-    explicit TdmUpload(const QString& listenAddress = "0.0.0.0", QObject* parent = nullptr);
+    explicit TdmUpload(const QString& listenAddress = QStringLiteral("0.0.0.0"),
+                       QObject* parent = nullptr);
     ~TdmUpload() override;
 
     bool isServing() const { return server_.isRunning(); }

@@ -29,7 +29,8 @@ bool readBoolean(const IniFile* ini, const QString& key, bool fallback) {
 } // namespace
 
 TIniOptions::TIniOptions()
-    : SysAppName(defaultAppName()), SysIp("192.168.1.100"), uploadDir_(defaultUploadDir()) {}
+    : SysAppName(defaultAppName()), SysIp(QStringLiteral("192.168.1.100")),
+      uploadDir_(defaultUploadDir()) {}
 
 QString TIniOptions::defaultUploadDir() {
     QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
@@ -51,23 +52,24 @@ void TIniOptions::SetSysUploadDir(const QString& folder) {
 void TIniOptions::LoadSettings(const IniFile* ini) {
     if (!ini)
         return;
-    SysAppName = ini->readString(Section, "AppName", defaultAppName());
-    SysIp = ini->readString(Section, "Ip", SysIp);
-    SysPort = readInteger(ini, "Port", DefaultPort);
-    SetSysUploadDir(ini->readString(Section, "UploadDir", defaultUploadDir()));
-    SysPassword = ini->readString(Section, "Password", {});
-    SysStartMini = readBoolean(ini, "StartMini", false);
+    SysAppName = ini->readString(Section, QStringLiteral("AppName"), defaultAppName());
+    SysIp = ini->readString(Section, QStringLiteral("Ip"), SysIp);
+    SysPort = readInteger(ini, QStringLiteral("Port"), DefaultPort);
+    SetSysUploadDir(ini->readString(Section, QStringLiteral("UploadDir"), defaultUploadDir()));
+    SysPassword = ini->readString(Section, QStringLiteral("Password"), {});
+    SysStartMini = readBoolean(ini, QStringLiteral("StartMini"), false);
 }
 
 void TIniOptions::SaveSettings(IniFile* ini) const {
     if (!ini)
         return;
-    ini->writeString(Section, "AppName", SysAppName);
-    ini->writeString(Section, "Ip", SysIp);
-    ini->writeString(Section, "Port", QString::number(SysPort));
-    ini->writeString(Section, "UploadDir", SysUploadDir());
-    ini->writeString(Section, "Password", SysPassword);
-    ini->writeString(Section, "StartMini", SysStartMini ? "1" : "0");
+    ini->writeString(Section, QStringLiteral("AppName"), SysAppName);
+    ini->writeString(Section, QStringLiteral("Ip"), SysIp);
+    ini->writeString(Section, QStringLiteral("Port"), QString::number(SysPort));
+    ini->writeString(Section, QStringLiteral("UploadDir"), SysUploadDir());
+    ini->writeString(Section, QStringLiteral("Password"), SysPassword);
+    ini->writeString(Section, QStringLiteral("StartMini"),
+                     SysStartMini ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 bool TIniOptions::LoadFromFile(const QString& fileName) {

@@ -40,13 +40,13 @@ void require(const Object& jo, const QString& name, QJsonValue::Type type) {
 }
 
 template <typename Object> QString fileNameOf(const Object& jo) {
-    require(jo, "fileName", QJsonValue::String);
-    return jo.value("fileName").toString();
+    require(jo, QStringLiteral("fileName"), QJsonValue::String);
+    return jo.value(QStringLiteral("fileName")).toString();
 }
 
 QByteArray decodeBase64(const JsonBase64Reader::Object& jo) {
-    require(jo, "file", QJsonValue::String);
-    auto decoded = jo.base64("file");
+    require(jo, QStringLiteral("file"), QJsonValue::String);
+    auto decoded = jo.base64(QStringLiteral("file"));
     if (!decoded)
         throw RestError(QStringLiteral("文件内容不是有效的 Base64 编码"), 400);
     return std::move(*decoded);
@@ -60,7 +60,8 @@ QByteArray decodeBase64(const JsonBase64Reader::Object& jo) {
 JsonBase64Reader::Object uploadObject(const QByteArray& body) {
     if (body.isEmpty())
         refuseBody(true);
-    auto read = JsonBase64Reader::read(body, {"fileName", "file", "files"});
+    auto read = JsonBase64Reader::read(
+        body, {QStringLiteral("fileName"), QStringLiteral("file"), QStringLiteral("files")});
     if (read.verdict != JsonBase64Reader::Verdict::Read)
         refuseBody(read.verdict == JsonBase64Reader::Verdict::NotAnObject);
     return std::move(read.object);
@@ -107,7 +108,7 @@ QString TsmUpload::store(const QString& sent, const QByteArray& bytes) {
         throw RestError(QStringLiteral("文件名过长：最多 %1 字节，请改用较短的文件名")
                             .arg(UploadStore::nameLimit(day)),
                         400);
-    const QString path = dayFolder() + '/' + name;
+    const QString path = dayFolder() + QLatin1Char('/') + name;
     QString error;
     if (!UploadStore::writeFile(path, bytes, &error)) {
         qWarning("%s", qPrintable(error));
@@ -128,34 +129,35 @@ QString TsmUpload::UpdateUpload(const QByteArray& body) {
     }
     if (handOff)
         handOff(path);
-    return "OK";
+    return QStringLiteral("OK");
 }
 
 QString TsmUpload::UpdateUploadJSONArray(const QByteArray& body) {
     if (body.isEmpty())
         refuseBody(true);
-    const auto read = JsonByteArrayReader::read(body, "file", {"fileName"});
+    const auto read =
+        JsonByteArrayReader::read(body, QStringLiteral("file"), {QStringLiteral("fileName")});
     switch (read.verdict) {
     case JsonByteArrayReader::Verdict::NotJson:
     case JsonByteArrayReader::Verdict::NotAnObject:
         refuseBody(read.verdict == JsonByteArrayReader::Verdict::NotAnObject);
     case JsonByteArrayReader::Verdict::NotAByte:
-        throw RestError("Cannot convert JSON input into a stream");
+        throw RestError(QStringLiteral("Cannot convert JSON input into a stream"));
     case JsonByteArrayReader::Verdict::Read:
         break;
     }
     if (!read.bytes)
-        require(read.members, "file", QJsonValue::Array); // missing or not an array
+        require(read.members, QStringLiteral("file"), QJsonValue::Array); // missing or not an array
     store(fileNameOf(read.members), *read.bytes);
-    return "success";
+    return QStringLiteral("success");
 }
 
 // Each picture is decoded only when its turn comes, so the body costs one picture at a time.
 QString TsmUpload::UpdateUploadMulti(const QByteArray& body) {
     const JsonBase64Reader::Object jo = uploadObject(body);
-    require(jo, "files", QJsonValue::Array);
+    require(jo, QStringLiteral("files"), QJsonValue::Array);
     dayFolder();
-    jo.forEachElement("files", [](const JsonBase64Reader::Object* item) {
+    jo.forEachElement(QStringLiteral("files"), [](const JsonBase64Reader::Object* item) {
         if (!item)
             throw RestError(QStringLiteral("\"files\" 的元素应为对象"), 400);
         const QByteArray bytes = decodeBase64(*item);

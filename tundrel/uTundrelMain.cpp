@@ -35,8 +35,9 @@ const QSize QrSize(207, 202);
 
 QFont windowFont() {
     QFont font;
-    font.setFamilies({"SimSun", QStringLiteral("宋体"), "Noto Serif CJK SC", "Noto Sans CJK SC",
-                      "WenQuanYi Micro Hei"});
+    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"),
+                      QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
+                      QStringLiteral("WenQuanYi Micro Hei")});
     font.setPixelSize(16);
     return font;
 }
@@ -70,7 +71,7 @@ QLineEdit* edit(const QString& name, const QString& text) {
 TfrmTundrelMain::TfrmTundrelMain() : TfrmTundrelMain(QSystemTrayIcon::isSystemTrayAvailable()) {}
 
 TfrmTundrelMain::TfrmTundrelMain(bool trayAvailable, QWidget* parent)
-    : QWidget(parent), trayAvailable_(trayAvailable), receiver_("TfrmTundrelMain") {
+    : QWidget(parent), trayAvailable_(trayAvailable), receiver_(QStringLiteral("TfrmTundrelMain")) {
     setObjectName("frmTundrelMain");
     InitForm();
     connect(&receiver_, &CommandReceiver::commandReceived, this, &TfrmTundrelMain::MyMessage);
@@ -80,7 +81,7 @@ TfrmTundrelMain::TfrmTundrelMain(bool trayAvailable, QWidget* parent)
 TfrmTundrelMain::~TfrmTundrelMain() = default;
 
 QString TfrmTundrelMain::restUrl(const QString& ip, int port) {
-    return QString("http://%1:%2/API/TSmUpload/Upload").arg(ip).arg(port);
+    return QStringLiteral("http://%1:%2/API/TSmUpload/Upload").arg(ip).arg(port);
 }
 
 void TfrmTundrelMain::InitForm() {
@@ -99,7 +100,7 @@ void TfrmTundrelMain::InitForm() {
 }
 
 QWidget* TfrmTundrelMain::buildQrPanel() {
-    QFrame* frame = panel("pnl2", {269, 281});
+    QFrame* frame = panel(QStringLiteral("pnl2"), {269, 281});
     auto* layout = new QVBoxLayout(frame);
     layout->addWidget(heading(QStringLiteral("手机APP下载")));
     barcodeUrl_ = new QLabel;
@@ -111,17 +112,17 @@ QWidget* TfrmTundrelMain::buildQrPanel() {
 }
 
 QWidget* TfrmTundrelMain::buildFieldsPanel() {
-    QFrame* frame = panel("pnl1", {345, 281});
+    QFrame* frame = panel(QStringLiteral("pnl1"), {345, 281});
     auto* layout = new QVBoxLayout(frame);
     layout->addWidget(heading(QStringLiteral("填写到手机上传窗口的内容")));
     auto* fields = new QFormLayout;
-    txtEdtIp_ = edit("txtEdtIp", IniOptions->SysIp);
+    txtEdtIp_ = edit(QStringLiteral("txtEdtIp"), IniOptions->SysIp);
     txtEdtIp_->setReadOnly(true);
     fields->addRow(QStringLiteral("IP地址"), txtEdtIp_);
     // The field takes digits only; the server keeps the port read at start.
-    txtEdtPort_ = edit("txtEdtPort", QString::number(IniOptions->SysPort));
+    txtEdtPort_ = edit(QStringLiteral("txtEdtPort"), QString::number(IniOptions->SysPort));
     txtEdtPort_->setValidator(
-        new QRegularExpressionValidator(QRegularExpression("[0-9]*"), txtEdtPort_));
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), txtEdtPort_));
     fields->addRow(QStringLiteral("端口："), txtEdtPort_);
     layout->addLayout(fields);
     auto* bevel = new QFrame;
@@ -148,7 +149,7 @@ void TfrmTundrelMain::buildControls() {
     top->addStretch();
 
     auto* rows = new QFormLayout;
-    btnEdtSavePath_ = edit("btnEdtSavePath", IniOptions->SysUploadDir());
+    btnEdtSavePath_ = edit(QStringLiteral("btnEdtSavePath"), IniOptions->SysUploadDir());
     btnEdtSavePath_->setReadOnly(true);
     btnSavePath_ = new QPushButton(QStringLiteral("指定..."));
     btnSavePath_->setObjectName("btnSavePath");
@@ -163,14 +164,14 @@ void TfrmTundrelMain::buildControls() {
     folderRow->setContentsMargins(0, 0, 0, 0);
     folderBox->setFixedWidth(593);
     rows->addRow(QStringLiteral("上传目录："), folderBox);
-    txtEdtRestURL_ = edit("txtEdtRestURL", {});
+    txtEdtRestURL_ = edit(QStringLiteral("txtEdtRestURL"), {});
     txtEdtRestURL_->setEnabled(false);
     txtEdtRestURL_->setFixedWidth(593);
     rows->addRow(QStringLiteral("URL："), txtEdtRestURL_);
     lblServerState_ = new QLabel;
     lblServerState_->setObjectName("lblServerState");
     lblServerState_->setWordWrap(true);
-    lblServerState_->setStyleSheet("color: #c00000;");
+    lblServerState_->setStyleSheet(QStringLiteral("color: #c00000;"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -243,9 +244,9 @@ void TfrmTundrelMain::actCloseExecute() {
 
 void TfrmTundrelMain::MyMessage(const QString& command) {
     const QString upper = command.toUpper();
-    if (upper == "CLOSE")
+    if (upper == QLatin1String("CLOSE"))
         actCloseExecute();
-    else if (upper == "SHOW")
+    else if (upper == QLatin1String("SHOW"))
         trayMainDblClick();
 }
 

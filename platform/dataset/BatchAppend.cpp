@@ -46,8 +46,9 @@ int appendRows(const QStringList& columns, const RowSource& next, Connection& de
     }
     if (names.isEmpty())
         return 0;
-    Statement insert(destination, QStringLiteral("insert into %1 (%2) values (%3)")
-                                      .arg(table, names.join(','), placeholders(names.size())));
+    Statement insert(destination,
+                     QStringLiteral("insert into %1 (%2) values (%3)")
+                         .arg(table, names.join(QLatin1Char(',')), placeholders(names.size())));
     int written = 0;
     QVariantList row;
     while (next(row)) {

@@ -289,9 +289,10 @@ void Query::insertRow(int row) {
         requireConnection().exec(QStringLiteral("insert into %1 default values").arg(m_table));
         return;
     }
-    requireConnection().exec(QStringLiteral("insert into %1 (%2) values (%3)")
-                                 .arg(m_table, names.join(','), placeholders(names.size())),
-                             values);
+    requireConnection().exec(
+        QStringLiteral("insert into %1 (%2) values (%3)")
+            .arg(m_table, names.join(QLatin1Char(',')), placeholders(names.size())),
+        values);
 }
 
 void Query::updateRow(int row) {
@@ -312,7 +313,7 @@ void Query::updateRow(int row) {
         return;
     values << m_original.value(keyColumn);
     requireConnection().exec(QStringLiteral("update %1 set %2 where %3 = ?")
-                                 .arg(m_table, assignments.join(','), m_keyColumn),
+                                 .arg(m_table, assignments.join(QLatin1Char(',')), m_keyColumn),
                              values);
 }
 

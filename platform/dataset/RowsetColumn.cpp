@@ -21,11 +21,16 @@ QString RowsetColumn::typeName(Type type) {
 
 bool RowsetColumn::typeOf(const QString& name, Type* type) {
     static const QList<std::pair<QStringList, Type>> kinds = {
-        {{"string"}, Type::String},
-        {{"int", "i1", "i2", "i4", "i8", "ui1", "ui2", "ui4", "ui8"}, Type::Int},
-        {{"float", "r4", "r8", "number"}, Type::Float},
-        {{"dateTime"}, Type::DateTime},
-        {{"bin.hex"}, Type::Binary},
+        {{QStringLiteral("string")}, Type::String},
+        {{QStringLiteral("int"), QStringLiteral("i1"), QStringLiteral("i2"), QStringLiteral("i4"),
+          QStringLiteral("i8"), QStringLiteral("ui1"), QStringLiteral("ui2"), QStringLiteral("ui4"),
+          QStringLiteral("ui8")},
+         Type::Int},
+        {{QStringLiteral("float"), QStringLiteral("r4"), QStringLiteral("r8"),
+          QStringLiteral("number")},
+         Type::Float},
+        {{QStringLiteral("dateTime")}, Type::DateTime},
+        {{QStringLiteral("bin.hex")}, Type::Binary},
     };
     for (const auto& [names, kind] : kinds) {
         if (names.contains(name)) {

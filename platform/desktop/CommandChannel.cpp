@@ -27,14 +27,14 @@ QString serverName(const QString& windowClass, const QString& caption) {
     const QString folder = RuntimeFolder::path();
     if (folder.isEmpty())
         return {};
-    QString base = "kx-" + windowClass;
+    QString base = QStringLiteral("kx-") + windowClass;
     if (!caption.isEmpty()) {
         const QByteArray digest =
             QCryptographicHash::hash(caption.toUtf8(), QCryptographicHash::Sha1).toHex();
-        base += '-' + QString::fromLatin1(digest.left(8));
+        base += QLatin1Char('-') + QString::fromLatin1(digest.left(8));
     }
-    base += '-' + QString::number(geteuid());
-    return folder + '/' + base;
+    base += QLatin1Char('-') + QString::number(geteuid());
+    return folder + QLatin1Char('/') + base;
 }
 
 quint32 payloadSize(const QString& text) {

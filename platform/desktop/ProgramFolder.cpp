@@ -17,7 +17,7 @@ QString ProgramFolder::path() {
     if (folder.isEmpty())
         folder = QCoreApplication::applicationDirPath();
     folder = QDir::cleanPath(folder);
-    if (!folder.endsWith('/'))
-        folder += '/';
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
     return folder;
 }

@@ -183,7 +183,9 @@ bool Jpeg2000Reader::recognises(const QByteArray& data) {
 }
 
 bool Jpeg2000Reader::hasJpeg2000Suffix(const QString& fileName) {
-    static const QStringList suffixes{"jp2", "j2k", "j2c", "jpc", "jpf", "jpx"};
+    static const QStringList suffixes{QStringLiteral("jp2"), QStringLiteral("j2k"),
+                                      QStringLiteral("j2c"), QStringLiteral("jpc"),
+                                      QStringLiteral("jpf"), QStringLiteral("jpx")};
     return suffixes.contains(QFileInfo(fileName).suffix().toLower());
 }
 

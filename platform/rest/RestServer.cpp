@@ -68,17 +68,17 @@ void RestServer::addMethod(const QString& className, const QString& methodName, 
 }
 
 QString RestServer::verbPrefix(const QString& verb) {
-    if (verb == "POST")
-        return "update";
-    if (verb == "PUT")
-        return "accept";
-    if (verb == "DELETE")
-        return "cancel";
+    if (verb == QLatin1String("POST"))
+        return QStringLiteral("update");
+    if (verb == QLatin1String("PUT"))
+        return QStringLiteral("accept");
+    if (verb == QLatin1String("DELETE"))
+        return QStringLiteral("cancel");
     return {};
 }
 
 QByteArray RestServer::resultEnvelope(const QString& result) {
-    return QJsonDocument(QJsonObject{{"result", QJsonArray{result}}})
+    return QJsonDocument(QJsonObject{{QStringLiteral("result"), QJsonArray{result}}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -91,7 +91,8 @@ QString RestServer::notAnObjectMessage() {
 }
 
 QByteArray RestServer::errorEnvelope(const QString& message) {
-    return QJsonDocument(QJsonObject{{"error", message}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject{{QStringLiteral("error"), message}})
+        .toJson(QJsonDocument::Compact);
 }
 
 RestServer::Reply RestServer::dispatch(const QString& verb, const QByteArray& target,
@@ -110,7 +111,7 @@ RestServer::Reply RestServer::dispatch(const QString& verb, const QByteArray& ta
         return failure(503, QStringLiteral("服务器正忙，请稍后再试"));
     if (published.form == BodyForm::Raw)
         call.rawBody = body;
-    else if ((verb == "POST" || verb == "PUT") && !body.isEmpty()) {
+    else if ((verb == QLatin1String("POST") || verb == QLatin1String("PUT")) && !body.isEmpty()) {
         QJsonParseError parseError{};
         const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
         if (parseError.error != QJsonParseError::NoError)

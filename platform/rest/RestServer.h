@@ -53,7 +53,7 @@ public:
         QByteArray body;
     };
 
-    explicit RestServer(const QString& context = "API");
+    explicit RestServer(const QString& context = QStringLiteral("API"));
     ~RestServer();
     RestServer(const RestServer&) = delete;
     RestServer& operator=(const RestServer&) = delete;

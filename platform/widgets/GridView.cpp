@@ -476,7 +476,7 @@ void GridView::restoreLayout(const LayoutFile& file, const QString& section) {
         if (!key.startsWith(QStringLiteral("Column.")))
             continue;
         const int column = columnOfKey(key.mid(7));
-        const QStringList parts = file.value(section, key).split(',');
+        const QStringList parts = file.value(section, key).split(QLatin1Char(','));
         if (column < 0 || parts.size() != 3)
             continue;
         bool okWidth = false, okPos = false;

@@ -14,13 +14,13 @@ bool LayoutFile::load(const QString& fileName) {
     QString section;
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith(';'))
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
-        if (line.startsWith('[') && line.endsWith(']')) {
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             section = line.mid(1, line.size() - 2);
             continue;
         }
-        const qsizetype eq = line.indexOf('=');
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq > 0 && !section.isEmpty())
             setValue(section, line.left(eq), line.mid(eq + 1));
     }
@@ -59,7 +59,7 @@ void LayoutFile::setValue(const QString& section, const QString& key, const QStr
         s->keys.append(key);
     // Line breaks would split the entry on reading.
     QString flat = value;
-    flat.replace('\n', ' ').replace('\r', ' ');
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
     s->values.insert(key, flat);
 }
 

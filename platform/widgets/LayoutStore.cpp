@@ -13,7 +13,7 @@ QString joinSizes(const QList<int>& sizes) {
     QStringList parts;
     for (int s : sizes)
         parts.append(QString::number(s));
-    return parts.join(',');
+    return parts.join(QLatin1Char(','));
 }
 } // namespace
 
@@ -63,7 +63,8 @@ bool LayoutStore::restore() {
         if (t.widget && file.hasSection(t.name))
             t.widget->restoreLayout(file, t.name);
     for (const auto& s : m_splitters) {
-        const QStringList parts = file.value(kPanels, s.name).split(',', Qt::SkipEmptyParts);
+        const QStringList parts =
+            file.value(kPanels, s.name).split(QLatin1Char(','), Qt::SkipEmptyParts);
         if (!s.widget || parts.size() != s.widget->count())
             continue;
         QList<int> sizes;
