@@ -8,8 +8,12 @@
 #include "uSendText.h"
 
 #include <QJsonArray>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QThread>
+
+// Where on the server an upload failed: for whoever runs the server, never for the phone.
+Q_LOGGING_CATEGORY(lcUpload, "kx.upload")
 
 namespace {
 
@@ -93,7 +97,7 @@ QString TsmUpload::dayFolder() {
     QString error;
     if (!UploadStore::makeFolder(folder, &error)) {
         // The full path goes to the server's log only: a phone learns nothing of the machine.
-        qWarning("%s", qPrintable(error));
+        qCWarning(lcUpload).noquote() << error;
         throw RestError(QStringLiteral("无法创建当天的上传目录"));
     }
     return folder;
@@ -111,7 +115,7 @@ QString TsmUpload::store(const QString& sent, const QByteArray& bytes) {
     const QString path = dayFolder() + QLatin1Char('/') + name;
     QString error;
     if (!UploadStore::writeFile(path, bytes, &error)) {
-        qWarning("%s", qPrintable(error));
+        qCWarning(lcUpload).noquote() << error;
         throw RestError(QStringLiteral("无法写入文件：%1").arg(name));
     }
     return path;

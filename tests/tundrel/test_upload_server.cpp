@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QImage>
 #include <QJsonArray>
+#include <QMutex>
 #include <QPainter>
 #include <QtTest>
 
@@ -38,6 +39,35 @@ QByteArray readFile(const QString& path) {
 QByteArray result(const QString& text) {
     return QJsonDocument(QJsonObject{{"result", QJsonArray{text}}}).toJson(QJsonDocument::Compact);
 }
+
+// The warnings the server logs in its upload category while one of these lives. The server
+// answers on threads of its own, so the lines are guarded; other messages go on as usual.
+class UploadLog {
+public:
+    UploadLog() {
+        QMutexLocker locker(&lock_);
+        warnings_.clear();
+        previous_ = qInstallMessageHandler(record);
+    }
+    ~UploadLog() { qInstallMessageHandler(previous_); }
+    QStringList warnings() const {
+        QMutexLocker locker(&lock_);
+        return warnings_;
+    }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtWarningMsg && qstrcmp(context.category, "kx.upload") == 0) {
+            QMutexLocker locker(&lock_);
+            warnings_ << text;
+        } else if (previous_) {
+            previous_(type, context, text);
+        }
+    }
+    static inline QMutex lock_;
+    static inline QStringList warnings_;
+    static inline QtMessageHandler previous_ = nullptr;
+};
 
 bool isErrorEnvelope(const HttpAnswer& answer) {
     const QJsonObject object = QJsonDocument::fromJson(answer.body).object();
@@ -116,18 +146,22 @@ private slots:
         QTest::addColumn<QString>("inTheWay"); // under the day folder: a file, or "dir" a folder
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("logged"); // the server's log names the day folder, once
         const QString longAscii = QString(252, 'a') + ".jpg";
         const QString longChinese = QString(84, QChar(0x5B66)) + ".jpg"; // 256 bytes in UTF-8
         for (const QString method : {"Upload", "UploadJSONArray", "UploadMulti"}) {
             const QByteArray m = method.toLatin1();
-            QTest::newRow(m + ": name of 256 bytes") << method << longAscii << "" << 400
-                                                    << QStringLiteral("文件名过长：最多 255 字节");
-            QTest::newRow(m + ": Chinese name of 256 bytes") << method << longChinese << "" << 400
-                                                            << QStringLiteral("文件名过长");
-            QTest::newRow(m + ": no day folder") << method << "a.jpg" << "<day>" << 500
-                                                << QStringLiteral("无法创建当天的上传目录");
-            QTest::newRow(m + ": file cannot be written") << method << "a.jpg" << "a.jpg/dir"
-                                                         << 500 << QStringLiteral("无法写入文件：a.jpg");
+            QTest::newRow(m + ": name of 256 bytes")
+                << method << longAscii << "" << 400 << QStringLiteral("文件名过长：最多 255 字节")
+                << false;
+            QTest::newRow(m + ": Chinese name of 256 bytes")
+                << method << longChinese << "" << 400 << QStringLiteral("文件名过长") << false;
+            QTest::newRow(m + ": no day folder")
+                << method << "a.jpg"
+                << "<day>" << 500 << QStringLiteral("无法创建当天的上传目录") << true;
+            QTest::newRow(m + ": file cannot be written")
+                << method << "a.jpg"
+                << "a.jpg/dir" << 500 << QStringLiteral("无法写入文件：a.jpg") << true;
         }
     }
     void refusalsNameNoServerPath() {
@@ -136,6 +170,7 @@ private slots:
         QFETCH(QString, inTheWay);
         QFETCH(int, status);
         QFETCH(QString, message);
+        QFETCH(bool, logged);
         UploadServerFixture server;
         if (inTheWay == "<day>") {
             QVERIFY(QDir().mkpath(server.uploadDir));
@@ -150,9 +185,16 @@ private slots:
             body["file"] = QJsonArray{1, 2, 3};
         if (method == "UploadMulti")
             body = QJsonObject{{"files", QJsonArray{upload(name, bytes)}}};
+        const UploadLog log;
         const HttpAnswer answer = server.post(method, body);
         QCOMPARE(answer.status, status);
         QVERIFY(isErrorEnvelope(answer));
+        // Whoever runs the server learns where it failed, in the category that can be switched
+        // off; a refusal of the name itself is the phone's matter and is not logged.
+        const QStringList warnings = log.warnings();
+        QVERIFY2(warnings.size() == (logged ? 1 : 0), qPrintable(warnings.join(u'\n')));
+        if (logged)
+            QVERIFY2(warnings.first().contains(server.todayFolder()), qPrintable(warnings.first()));
         const QString error = QJsonDocument::fromJson(answer.body).object().value("error").toString();
         QVERIFY2(error.startsWith(message), qPrintable(error));
         QVERIFY2(!error.contains(server.programFolder.path()) && !error.contains('/'),
