@@ -6,19 +6,6 @@ function(kx_add_subdirectory_if_present dir)
   endif()
 endfunction()
 
-# Adds every direct child folder of `parent` that has a CMakeLists.txt, in name order.
-function(kx_add_subdirectories_of parent)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
-       ${CMAKE_CURRENT_SOURCE_DIR}/${parent}/*)
-  list(SORT children)
-  foreach(child IN LISTS children)
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
-       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      add_subdirectory(${child})
-    endif()
-  endforeach()
-endfunction()
-
 # kx_strict_strings(target): the code that ships converts between text and bytes only where it
 # says so (toUtf8(), QString::fromUtf8, QStringLiteral...), never through an implicit cast that
 # silently picks an encoding. PRIVATE, so that the tests and benchmarks, which lean on the
@@ -28,41 +15,20 @@ function(kx_strict_strings target)
     QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING)
 endfunction()
 
-# kx_add_library(name [STATIC] LIBS <deps...>)
-# Builds a static library from every .cpp/.h in the current folder (not below it).
-# A file named main.cpp is left out (it belongs to the folder's executable), and so is every
-# file matching one of the EXCLUDE regular expressions (matched against the file name).
-# ONLY takes the files matching one of its regular expressions instead of all.
+# kx_add_library(name SOURCES <files...> LIBS <deps...>)
+# A static library of the listed files of the current folder: every .cpp, .h and .qrc of the
+# library is named in its folder's CMakeLists.txt, so a new file belongs to the build only once it
+# is added there (test_source_lists fails on a file that no list names). LIBS are linked PUBLIC:
+# name there only what the library's public headers need, and link the rest PRIVATE after the call.
 function(kx_add_library name)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;EXCLUDE;ONLY" ${ARGN})
-  file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
-  set(srcs)
-  foreach(f IN LISTS all)
-    get_filename_component(base ${f} NAME)
-    if(base STREQUAL "main.cpp")
-      continue()
-    endif()
-    set(keep TRUE)
-    if(ARG_ONLY)
-      set(keep FALSE)
-      foreach(rx IN LISTS ARG_ONLY)
-        if(base MATCHES "${rx}")
-          set(keep TRUE)
-        endif()
-      endforeach()
-    endif()
-    foreach(rx IN LISTS ARG_EXCLUDE)
-      if(base MATCHES "${rx}")
-        set(keep FALSE)
-      endif()
-    endforeach()
-    if(keep)
-      list(APPEND srcs ${f})
-    endif()
-  endforeach()
-  list(APPEND srcs ${ARG_SOURCES})
-  add_library(${name} STATIC ${srcs})
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "kx_add_library(${name}): list the library's files after SOURCES")
+  endif()
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "kx_add_library(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   kx_strict_strings(${name})
