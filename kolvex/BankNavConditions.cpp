@@ -6,6 +6,10 @@
 #include <QRegularExpression>
 #include <QSet>
 
+using dataset::Connection;
+using dataset::Query;
+using dataset::SqlCondition;
+
 namespace {
 QVariantList toValues(const QStringList& texts) {
     QVariantList values;

@@ -4,7 +4,9 @@
 
 #include <QStringList>
 
+namespace dataset {
 class Connection;
+}
 
 // The conditions over tb_Question that the bank navigation hands to the question list, one
 // builder per way of choosing questions. An empty condition selects no question. Every value is
@@ -13,8 +15,8 @@ class BankNavConditions {
 public:
     // The focused pack, or with two or more packs selected all of them in the order picked.
     // Sub-packs are not included. Empty without a pack.
-    static SqlCondition packs(const QStringList& selectedInOrder, const QString& focusedId,
-                              Connection* connection);
+    static dataset::SqlCondition packs(const QStringList& selectedInOrder, const QString& focusedId,
+                                       dataset::Connection* connection);
 
     // The question ids that tb_plan.IDS texts hold, each once, in first-seen order. An IDS text
     // is split at commas; an item is a quoted SQL text ('id', with '' inside for a quote), taken
@@ -22,16 +24,17 @@ public:
     static QStringList planQuestionIds(const QStringList& idsTexts);
     static QString planItemValue(const QString& item);
     // The questions of the plans with these ids (the order of their rows in tb_plan counts).
-    static SqlCondition plans(const QStringList& planIds, Connection& connection);
+    static dataset::SqlCondition plans(const QStringList& planIds, dataset::Connection& connection);
 
-    static SqlCondition categories(const QStringList& categoryIds, Connection* connection);
+    static dataset::SqlCondition categories(const QStringList& categoryIds,
+                                            dataset::Connection* connection);
 
     // The pieces of the number box: split at every white space, "|", ",", U+3000, "，" and "、";
     // adjacent separators leave an empty piece. An empty text has no pieces.
     static QStringList numberPieces(const QString& text);
     // The questions whose row number (rowid) is one of the pieces; a piece that is no number
     // matches nothing.
-    static SqlCondition numbers(const QString& text, Connection* connection);
+    static dataset::SqlCondition numbers(const QString& text, dataset::Connection* connection);
 
     // The attribute search: only ticked criteria with a value count; the category comes last
     // and alone starts no search.
@@ -49,5 +52,5 @@ public:
         QString quesTypeText;
         QString categoryId; // empty: no category chosen, which matches nothing
     };
-    static SqlCondition search(const Search& criteria);
+    static dataset::SqlCondition search(const Search& criteria);
 };

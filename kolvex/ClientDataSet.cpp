@@ -3,6 +3,8 @@
 #include "RemoteClient.h"
 #include "RemoteError.h"
 
+using dataset::Query;
+
 ClientDataSet::ClientDataSet(RemoteClient* client, QObject* parent)
     : Query(nullptr, parent), m_client(client) {}
 

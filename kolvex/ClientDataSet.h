@@ -7,7 +7,7 @@ class RemoteClient;
 // A client dataset of the data service: the rows one provider of the other machine answered,
 // held as a read-only row set that grids, trees and the batch append read like any query.
 // The rows are outside input: their total size is bounded.
-class ClientDataSet : public Query {
+class ClientDataSet : public dataset::Query {
     Q_OBJECT
 public:
     static constexpr qint64 kMaxBytes = qint64(1) << 30;

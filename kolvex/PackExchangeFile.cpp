@@ -12,6 +12,15 @@
 #include <QFile>
 #include <QSaveFile>
 
+using dataset::Connection;
+using dataset::DatabaseError;
+using dataset::RowsetColumn;
+using dataset::Statement;
+using dataset::Transaction;
+using dataset::XmlRowsetReader;
+using dataset::XmlRowsetWriter;
+using dataset::appendRows;
+
 namespace {
 
 const QString QuestionTable = QStringLiteral("tb_Question");

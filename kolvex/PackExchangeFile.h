@@ -7,7 +7,9 @@
 
 #include <functional>
 
+namespace dataset {
 class Connection;
+}
 
 // A pack's questions as an exchange file: an XML rowset of question rows that any installation
 // can read into a pack of its own. The file carries the question columns only (no pack or
@@ -15,17 +17,17 @@ class Connection;
 // DatabaseError with a Chinese message.
 namespace PackExchangeFile {
 
-QList<RowsetColumn> columns();
+QList<dataset::RowsetColumn> columns();
 
 // Writes the questions of the pack itself (not those of its sub-packs). An existing file is
 // replaced only once the new one is complete.
-void write(Connection& connection, const QString& packId, const QString& fileName);
+void write(dataset::Connection& connection, const QString& packId, const QString& fileName);
 
 // Adds the file's questions to the pack in one transaction: every row gets an id from `newId`
 // and the pack; every other question column keeps the file's value (posId too, so the copies
 // keep their order). Each part must read as a part document. On any problem nothing is
 // written. Returns the number of questions added.
-int read(Connection& connection, const QString& fileName, const QString& packId,
+int read(dataset::Connection& connection, const QString& fileName, const QString& packId,
          const std::function<QString()>& newId);
 
 } // namespace PackExchangeFile

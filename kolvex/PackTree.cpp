@@ -7,6 +7,11 @@
 #include "Transaction.h"
 #include "uWinPublic.h"
 
+using dataset::Connection;
+using dataset::DatabaseError;
+using dataset::Query;
+using dataset::Transaction;
+
 PackTree::PackTree(Connection& connection, QObject* parent)
     : QObject(parent), m_connection(connection), m_model(new IdTreeModel(this)) {
     m_model->setColumns({QStringLiteral("Title")});

@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QString>
 
+namespace dataset {
 class Connection;
+}
 class IdTreeModel;
 class QModelIndex;
 
@@ -14,7 +16,7 @@ class QModelIndex;
 class PackTree : public QObject {
     Q_OBJECT
 public:
-    explicit PackTree(Connection& connection, QObject* parent = nullptr);
+    explicit PackTree(dataset::Connection& connection, QObject* parent = nullptr);
 
     IdTreeModel* model() const { return m_model; }
     void load(const QString& categoryId);
@@ -28,7 +30,7 @@ private:
     bool storeMove(const QString& id, const QString& newParentId);
     bool storeDelete(const QStringList& ids);
 
-    Connection& m_connection;
+    dataset::Connection& m_connection;
     IdTreeModel* m_model;
     QString m_categoryId;
 };

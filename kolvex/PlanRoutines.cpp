@@ -12,6 +12,11 @@
 #include <QDate>
 #include <QSet>
 
+using dataset::Connection;
+using dataset::DatabaseError;
+using dataset::Query;
+using dataset::Transaction;
+
 QString PlanDateText() {
     return DateToText(QDate::currentDate());
 }

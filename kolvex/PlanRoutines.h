@@ -3,7 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+namespace dataset {
 class Query;
+}
 
 // Plan rows (tb_plan) as the plan manager and the bank navigation change them, through a plan
 // query ordered newest first.
@@ -15,11 +17,13 @@ QString PlanDateText();
 // and no questions) when `record` is negative. The query is read again so the plan takes its
 // place by date; it stays the query's current row. The plan's Id, or empty when the store
 // failed (the error was shown).
-QString StorePlan(Query& plans, int record, const QString& name);
+QString StorePlan(dataset::Query& plans, int record, const QString& name);
 // Deletes the plan at `record` (its questions stay); false when the store failed.
-bool DeletePlan(Query& plans, int record);
+bool DeletePlan(dataset::Query& plans, int record);
 
+namespace dataset {
 class Connection;
+}
 
 // A plan's IDS text with the questions (plain ids) added after the ones it holds, each once, or
 // with them removed; the other items keep their order and their writing. Items are quoted SQL
@@ -27,5 +31,5 @@ class Connection;
 QString ChangedPlanIds(const QString& ids, const QStringList& questionIds, bool addMode);
 // The same written to the plan with id `planId`, read and written in one transaction; a missing
 // plan or a store error throws DatabaseError and changes nothing.
-void UpdatePlanIds(Connection& connection, const QString& planId, const QStringList& questionIds,
-                   bool addMode);
+void UpdatePlanIds(dataset::Connection& connection, const QString& planId,
+                   const QStringList& questionIds, bool addMode);

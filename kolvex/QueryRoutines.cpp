@@ -7,6 +7,10 @@
 #include "QueryModel.h"
 #include "uWinPublic.h"
 
+using dataset::DatabaseError;
+using dataset::Query;
+using dataset::QueryModel;
+
 void RefreshQuery(Query& query, const QString& sql, const QVariantList& values) {
     query.close();
     query.open(sql, values);

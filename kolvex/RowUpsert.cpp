@@ -2,6 +2,8 @@
 
 #include "uDmMain.h"
 
+using dataset::placeholders;
+
 void RowUpsert::write(const QVariant& id, const QVariantList& values) const {
     const auto existing = OpenSQL(
         QStringLiteral("select %1 from %2 where %1 = ?").arg(idColumn, table), {id});

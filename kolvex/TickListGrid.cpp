@@ -6,6 +6,8 @@
 
 #include <QHeaderView>
 
+using dataset::QueryModel;
+
 GridView* CreateTickListGrid(QueryModel* model, const QString& field, const QString& caption,
                              QWidget* parent) {
     model->setReadOnly(true);

@@ -18,6 +18,11 @@
 
 #include <cstdio>
 
+using dataset::Connection;
+using dataset::DatabaseError;
+using dataset::StoreConnections;
+using dataset::storeKey;
+
 namespace {
 
 const QString kStoreName = QStringLiteral("Varnok_SV5.db");

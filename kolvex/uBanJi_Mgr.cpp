@@ -17,6 +17,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using dataset::DatabaseError;
+using dataset::Query;
+using dataset::QueryModel;
+using dataset::Transaction;
+
 namespace {
 const QString kBanJi = QStringLiteral("BanJi");
 

@@ -5,7 +5,9 @@
 class GridView;
 class QAction;
 class QPushButton;
+namespace dataset {
 class QueryModel;
+}
 
 // "班级维护": the school classes of tb_Ban, through the data module's shared class query, so
 // every other view of the classes sees a change at once. Students belong to a class by its
@@ -23,7 +25,7 @@ public:
     bool DeleteBanJi();
 
     GridView* tbViewBan;
-    QueryModel* dsBan;
+    dataset::QueryModel* dsBan;
     QAction* actBan_Add;
     QAction* actBan_Rename;
     QAction* actBan_Del;

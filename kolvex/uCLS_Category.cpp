@@ -4,6 +4,8 @@
 #include "RowUpsert.h"
 #include "uCLS_Student.h"
 
+using dataset::Query;
+
 void TCategory::Load4V4(const Query& row) {
     FId = row.text(QStringLiteral("FenLeiId"));
     FTitle = row.text(QStringLiteral("MingCheng"));

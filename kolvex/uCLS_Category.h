@@ -2,7 +2,9 @@
 
 #include <QString>
 
+namespace dataset {
 class Query;
+}
 
 // A category of the bank (grade, term, subject), as the old version's import moves it.
 class TCategory {
@@ -21,7 +23,7 @@ public:
     void SetShow(bool v) { FShow = v; }
 
     // From the current row of the old FenLei table; an old category is always shown.
-    void Load4V4(const Query& row);
+    void Load4V4(const dataset::Query& row);
     // Into tb_Category by id; a new row belongs to the public bank.
     void Save() const;
 

@@ -3,6 +3,8 @@
 #include "Query.h"
 #include "RowUpsert.h"
 
+using dataset::Query;
+
 void TPack::Load4V4(const Query& row) {
     FId = row.text(QStringLiteral("JieGouId"));
     FPId = row.text(QStringLiteral("PId"));

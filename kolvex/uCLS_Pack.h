@@ -2,7 +2,9 @@
 
 #include <QString>
 
+namespace dataset {
 class Query;
+}
 
 // A pack (a folder of questions in a category, below a parent pack or the root "-1"), as the
 // old version's import moves it.
@@ -18,7 +20,7 @@ public:
     void SetTitle(const QString& v) { FTitle = v; }
 
     // From the current row of the old JieGou table.
-    void Load4V4(const Query& row);
+    void Load4V4(const dataset::Query& row);
     // Into tb_Pack by id.
     void Save() const;
 

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using dataset::Query;
+
 QDateTime TPlan::DateTimeOf(const QVariant& stored) {
     if (stored.isNull())
         return {};

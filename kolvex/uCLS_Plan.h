@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QString>
 
+namespace dataset {
 class Query;
+}
 
 // A plan (a dated list of questions), as the old version's import moves it. Ids holds the
 // question ids as the store keeps them: one comma list of single-quoted ids.
@@ -19,7 +21,7 @@ public:
     void SetIds(const QString& v) { FIds = v; }
 
     // From the current row of the old JiHua table.
-    void Load4V4(const Query& row);
+    void Load4V4(const dataset::Query& row);
     // Into tb_plan by id.
     void Save() const;
 

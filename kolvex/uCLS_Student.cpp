@@ -4,6 +4,8 @@
 #include "uDmMain.h"
 #include "uIniOptions.h"
 
+using dataset::Query;
+
 TStudent::TStudent(const QString& iid) {
     LoadData(iid);
 }

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+namespace dataset {
 class Query;
+}
 
 // The student whose question bank the notebook works on, with that student's current category,
 // pack, grade, term and subject. The public bank is a pseudo student that has no row in
@@ -17,7 +19,7 @@ public:
 
     void LoadData(const QString& iid);
     // Takes over the current row of a tb_XueSheng row set.
-    void Load4Dt(const Query& dt);
+    void Load4Dt(const dataset::Query& dt);
     // Stores the current category, pack, grade, term and subject: in the settings for the public
     // bank, in the student's row otherwise.
     void UpdateCurInfo();
@@ -48,7 +50,7 @@ public:
     void SetCurXueQi(const QString& v) { FCurXueQi = v; }
 
 private:
-    void copyRow(const Query& row);
+    void copyRow(const dataset::Query& row);
 
     QString FCurCateId;
     QString FId;

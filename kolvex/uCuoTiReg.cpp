@@ -24,6 +24,12 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+using dataset::DatabaseError;
+using dataset::Query;
+using dataset::SqlCondition;
+using dataset::Transaction;
+using dataset::appendRows;
+
 namespace {
 const QString kNoStudent = QStringLiteral("请指定学生信息！");
 const QString kNoNumbers = QStringLiteral("成绩登记完毕，错题数量为空！");

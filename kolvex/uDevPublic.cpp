@@ -11,6 +11,11 @@
 
 #include <functional>
 
+using dataset::DatabaseError;
+using dataset::Query;
+using dataset::QueryModel;
+using dataset::Transaction;
+
 namespace {
 bool hasRows(const GridView* view) {
     return view && view->recordCount() > 0;

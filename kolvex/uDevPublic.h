@@ -7,7 +7,9 @@
 #include <QVariant>
 
 class GridView;
+namespace dataset {
 class Query;
+}
 class TreeList;
 
 // Routines on grids, tree lists and datasets that several modules share. The batch routines act
@@ -38,7 +40,7 @@ void SetCheckColumn(GridView* view, int tickIndex, bool value, int keyIndex = -1
 
 // The field's value of every record as text, quoted for SQL when asked; the dataset is left at
 // its end.
-QStringList GetFieldValues(Query& dataset, const QString& fieldName, bool quoted);
+QStringList GetFieldValues(dataset::Query& dataset, const QString& fieldName, bool quoted);
 // The value column of the rows shown, in their order; with onlyTicked, only ticked rows with a
 // value. Quoted for SQL when asked.
 QStringList GetColumnValues(GridView* view, int tickIndex, int valueIndex, bool onlyTicked,

@@ -37,6 +37,14 @@
 
 #include <unistd.h>
 
+using dataset::Connection;
+using dataset::DatabaseError;
+using dataset::Query;
+using dataset::QueryModel;
+using dataset::StoreConnections;
+using dataset::appendRows;
+using dataset::storeKey;
+
 static_assert(QueryModel::FieldNameRole == GridRoles::FieldNameRole,
               "grids find the store's columns by this role");
 

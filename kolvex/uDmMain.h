@@ -51,7 +51,7 @@ public:
     bool LoadSkin(const QString& SkinName);
     // Closes `connection`, points it at `DatabaseFile` with the store key and opens it; false on
     // any failure, which is not reported (lastConnectError() keeps its text).
-    bool ConnectDatabase(Connection* connection, const QString& DatabaseFile);
+    bool ConnectDatabase(dataset::Connection* connection, const QString& DatabaseFile);
     QString lastConnectError() const { return m_connectError; }
 
     // True when the store can be used; otherwise the reason is shown in an error box. Functions
@@ -65,9 +65,9 @@ public:
     bool StoreAcceptsWork();
 
     // The events of the shared queries.
-    void qryXueShengNewRecord(Query& row);
-    void qryXueShengBeforePost(Query& row);
-    void qryPaperBeforePost(Query& row);
+    void qryXueShengNewRecord(dataset::Query& row);
+    void qryXueShengBeforePost(dataset::Query& row);
+    void qryPaperBeforePost(dataset::Query& row);
 
     // Incremental filtering of a grid by the text of a search box.
     void viewFilterEnable(GridView* view, const QString& fieldName, QLineEdit* Sender);
@@ -102,18 +102,18 @@ public:
     // Non-modal notices ("警告" or "提示") that close themselves.
     void ShowAlert(const QString& text, bool warning = true);
 
-    Connection* conMain;
-    Connection* conImport;
+    dataset::Connection* conMain;
+    dataset::Connection* conImport;
 
-    Query* qryBan;
-    Query* qryXueSheng;
-    Query* qryCategory;
-    Query* qryPack;
-    Query* qryPlan;
-    Query* qryBankQuestions;
-    Query* qryBankSingleQuestion;
-    Query* qryTestCategory;
-    Query* qryPaper;
+    dataset::Query* qryBan;
+    dataset::Query* qryXueSheng;
+    dataset::Query* qryCategory;
+    dataset::Query* qryPack;
+    dataset::Query* qryPlan;
+    dataset::Query* qryBankQuestions;
+    dataset::Query* qryBankSingleQuestion;
+    dataset::Query* qryTestCategory;
+    dataset::Query* qryPaper;
     QStandardItemModel* mdtTmp;
 
     RemoteServer* dsServerMain;
@@ -125,23 +125,23 @@ public:
     ClientDataSet* cdXueSheng;
     ClientDataSet* cdPlan;
     ClientDataSet* cdScore;
-    QueryModel* dsRBan;
-    QueryModel* dsRCategory;
-    QueryModel* dsRPack;
-    QueryModel* dsRQuestion;
-    QueryModel* dsRXueSheng;
-    QueryModel* dsRPlan;
-    QueryModel* dsScore;
+    dataset::QueryModel* dsRBan;
+    dataset::QueryModel* dsRCategory;
+    dataset::QueryModel* dsRPack;
+    dataset::QueryModel* dsRQuestion;
+    dataset::QueryModel* dsRXueSheng;
+    dataset::QueryModel* dsRPlan;
+    dataset::QueryModel* dsScore;
 
-    QueryModel* dsBan;
-    QueryModel* dsXueSheng;
-    QueryModel* dsCategory;
-    QueryModel* dsPack;
-    QueryModel* dsPlan;
-    QueryModel* dsBankQuestions;
-    QueryModel* dsBankSingleQuestion;
-    QueryModel* dsTestCategory;
-    QueryModel* dsPaper;
+    dataset::QueryModel* dsBan;
+    dataset::QueryModel* dsXueSheng;
+    dataset::QueryModel* dsCategory;
+    dataset::QueryModel* dsPack;
+    dataset::QueryModel* dsPlan;
+    dataset::QueryModel* dsBankQuestions;
+    dataset::QueryModel* dsBankSingleQuestion;
+    dataset::QueryModel* dsTestCategory;
+    dataset::QueryModel* dsPaper;
 
     PickListModel* cbbItemNianJi;
     PickListModel* cbbItemXueQi;
@@ -158,9 +158,9 @@ public:
     static QString defaultSkinName() { return QStringLiteral("Metropolis.skinres"); }
 
 private:
-    Query* makeQuery(const QString& sql, const QString& table, const QString& key);
+    dataset::Query* makeQuery(const QString& sql, const QString& table, const QString& key);
     ClientDataSet* makeClientDataSet();
-    QueryModel* makeModel(Query* query);
+    dataset::QueryModel* makeModel(dataset::Query* query);
     void fillBanJiLookup();
     void loadFieldLabels();
     void readLocalIP();
@@ -186,14 +186,16 @@ extern QString LocalIP;         // the machine's local IPv4 address
 // The query routines every module uses. The statement's "?" take `values` in order; without a
 // connection they run on conMain, which opens itself again after a close. Errors (a
 // DatabaseError with the database's own text) reach the caller unchanged.
-std::unique_ptr<Query> OpenSQL(const QString& SQL, const QVariantList& values = {},
-                               Connection* connection = nullptr);
-int ExecSQL(const QString& SQL, const QVariantList& values = {}, Connection* connection = nullptr);
+std::unique_ptr<dataset::Query> OpenSQL(const QString& SQL, const QVariantList& values = {},
+                                        dataset::Connection* connection = nullptr);
+int ExecSQL(const QString& SQL, const QVariantList& values = {},
+            dataset::Connection* connection = nullptr);
 
 enum class BatchMode { append };
 // Appends the rows of Source to Destination's table, columns matched by name; stops at the
 // first problem. Returns the number of rows written.
-int BatchMoveData(const Query& Source, Query& Destination, BatchMode Mode = BatchMode::append);
+int BatchMoveData(const dataset::Query& Source, dataset::Query& Destination,
+                  BatchMode Mode = BatchMode::append);
 
 // RootId followed by every descendant's id in a self-referencing table, depth first, each
 // parent before its children, every id once (a cycle ends the walk). Quoted as SQL text

@@ -32,6 +32,12 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+using dataset::Query;
+using dataset::QueryModel;
+using dataset::SqlCondition;
+using dataset::Transaction;
+using dataset::appendRows;
+
 TfraBank_List* fraBank_List = nullptr;
 
 namespace {

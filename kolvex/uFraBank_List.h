@@ -35,7 +35,7 @@ public:
     void InitListLayout();
     // Loads the rows the condition selects, ordered by position; an empty condition selects
     // none. The preview is loaded once per load.
-    void GetQuestions(const SqlCondition& condition);
+    void GetQuestions(const dataset::SqlCondition& condition);
     void PreviewQuestion();
 
     TEditQuestions OnEditQuestions;

@@ -38,6 +38,12 @@
 #include <QVBoxLayout>
 #include <functional>
 
+using dataset::Connection;
+using dataset::Query;
+using dataset::QueryModel;
+using dataset::SqlCondition;
+using dataset::Transaction;
+
 TfraBank_Nav* fraBank_Nav = nullptr;
 
 namespace {

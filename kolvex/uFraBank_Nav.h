@@ -18,7 +18,9 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QToolButton;
+namespace dataset {
 class QueryModel;
+}
 class TreeList;
 
 // The side pane of the question bank: five pages that each choose questions in another way (by
@@ -56,8 +58,8 @@ public:
     int ActivePageTag() const;
     QWidget* PageOfTag(int Tag) const;
     // The condition of the page with that Tag, or of the active page.
-    SqlCondition PageCondition(int Tag);
-    SqlCondition BuildCondition();
+    dataset::SqlCondition PageCondition(int Tag);
+    dataset::SqlCondition BuildCondition();
 
     bool finding = false;
 
@@ -82,10 +84,10 @@ public:
     QPushButton* btnPlan_Del;
     QPushButton* btnPlan_Rename;
     GridView* tbViewJiHua;
-    QueryModel* dsPlan;
+    dataset::QueryModel* dsPlan;
 
     GridView* tbViewFenLei;
-    QueryModel* dsCategory;
+    dataset::QueryModel* dsCategory;
 
     QPushButton* btnBianHao_Find;
     QPushButton* btnBianHao_Clear;
@@ -123,7 +125,7 @@ public:
     QAction* actBianHao_Clear;
 
 signals:
-    void OnGetQuestions(const SqlCondition& condition);
+    void OnGetQuestions(const dataset::SqlCondition& condition);
     void OnSetRemove4PlanButtonState(bool btnEnable);
 
 protected:

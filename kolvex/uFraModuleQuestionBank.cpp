@@ -25,6 +25,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+using dataset::Query;
+
 namespace {
 constexpr int kNavMinimumWidth = 268;
 const QString kSplitNav = QStringLiteral("splitNav");

@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using dataset::DatabaseError;
+
 // --- Rules ------------------------------------------------------------------------------------
 
 QTextCharFormat ConvertTextStyle(const QTextCharFormat& style, int code, const QString& fontName,

@@ -34,6 +34,10 @@
 
 #include <limits>
 
+using dataset::DatabaseError;
+using dataset::Transaction;
+using dataset::placeholders;
+
 namespace {
 
 constexpr int PartCount = 5;

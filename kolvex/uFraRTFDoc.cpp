@@ -29,6 +29,9 @@
 #include <QTextTable>
 #include <QVBoxLayout>
 
+using dataset::Query;
+using dataset::Transaction;
+
 namespace {
 
 // The item name of a table, kept in its format.

@@ -11,7 +11,9 @@
 class PageRuler;
 class PagedTextView;
 class PartStyle;
+namespace dataset {
 class Query;
+}
 class QTextDocument;
 class QTextTable;
 class RulerTabSelector;
@@ -73,7 +75,7 @@ private:
     void clearDocument();
     void addParagraph(const QString& text, int paraStyle, int textStyle);
     void appendText(const QString& text, int textStyle); // continues the last paragraph
-    void AppendPartRVF(const Query& row, const QString& column, QStringList* problems);
+    void AppendPartRVF(const dataset::Query& row, const QString& column, QStringList* problems);
     void makePictureNamesUnique(int from);
     void FitPictures();
     QTextTable* addTable(int rows, int columns, const QString& name);

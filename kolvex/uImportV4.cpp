@@ -16,6 +16,9 @@
 #include <exception>
 #include <memory>
 
+using dataset::DatabaseError;
+using dataset::Transaction;
+
 namespace {
 
 // Far above any old database, but a bound on what an archive may make us write.

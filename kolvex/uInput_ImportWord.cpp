@@ -40,6 +40,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+using dataset::DatabaseError;
+
 QWidget* GetPageControl(int index, QTabWidget* pageControl) {
     if (!pageControl || index < 0 || index >= pageControl->count())
         return nullptr;

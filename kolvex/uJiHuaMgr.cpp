@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using dataset::Query;
+using dataset::QueryModel;
+
 TfrmJiHuaMgr::TfrmJiHuaMgr(QWidget* AOwner) : CenteredToolDialog(AOwner) {
     setWindowTitle(QStringLiteral("计划管理"));
     Query* qryPlan = dmMain->qryPlan;

@@ -4,7 +4,9 @@
 
 class GridView;
 class QPushButton;
+namespace dataset {
 class QueryModel;
+}
 
 // "计划管理": the plans (test papers) of tb_plan through the data module's shared plan query,
 // newest first; the user adds, renames and deletes them and picks one.
@@ -26,7 +28,7 @@ public:
     QPushButton* btnJiHua_Del;
     QPushButton* btnJiHua_Rename;
     GridView* tbViewJiHua;
-    QueryModel* dsPlan;
+    dataset::QueryModel* dsPlan;
     QPushButton* btnOK;
     QPushButton* btnCancel;
 

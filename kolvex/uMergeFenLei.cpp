@@ -11,6 +11,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using dataset::DatabaseError;
+using dataset::QueryModel;
+using dataset::SqlCondition;
+using dataset::Transaction;
+
 TfrmMergeFenLei::TfrmMergeFenLei(QWidget* AOwner) : CenteredToolDialog(AOwner) {
     setObjectName(QStringLiteral("frmMergeFenLei"));
     setWindowTitle(QStringLiteral("分类合并"));

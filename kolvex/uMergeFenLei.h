@@ -5,7 +5,9 @@
 class GridView;
 class QAction;
 class QPushButton;
+namespace dataset {
 class QueryModel;
+}
 
 // "分类合并": merges the ticked categories of the current owner into the first one ticked (in
 // the grid's order). The dialog stays open for further merges; dataChanged tells the owner to
@@ -18,7 +20,7 @@ public:
     bool dataChanged = false;
 
     GridView* tbViewFenLei;
-    QueryModel* dsCategory;
+    dataset::QueryModel* dsCategory;
     QAction* actMerge;
     QAction* actClose;
     QPushButton* btnMerge;

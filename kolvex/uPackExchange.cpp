@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 
+using dataset::DatabaseError;
+
 std::function<QString()> TPackExchange::selectPackId = [] { return SelectPackId(); };
 std::function<QString()> TPackExchange::newId = [] { return NewId(); };
 std::function<void(const QString&)> TPackExchange::revealFile = [](const QString& file) {

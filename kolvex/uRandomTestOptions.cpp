@@ -22,6 +22,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+using dataset::Query;
+using dataset::SqlCondition;
+
 namespace {
 // The owner of the public bank's categories.
 const char* const PublicBankOwner = "888888ABCD";

@@ -27,7 +27,7 @@ public:
     void SetPublicCategory();
     // The ticked conditions with the category, values bound; empty when none is ticked (the
     // category alone is no condition).
-    SqlCondition BuildTestCondition() const;
+    dataset::SqlCondition BuildTestCondition() const;
     // The drawn question ids in the draw's random order; empty when nothing matches.
     QStringList GetTestIds() const;
 

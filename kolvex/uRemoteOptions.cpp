@@ -44,6 +44,12 @@
 
 #include <algorithm>
 
+using dataset::Connection;
+using dataset::DatabaseError;
+using dataset::Query;
+using dataset::Transaction;
+using dataset::appendRows;
+
 namespace {
 
 constexpr int kMaxAddresses = 5;

@@ -7,6 +7,11 @@
 
 #include <stdexcept>
 
+using dataset::Connection;
+using dataset::DatabaseError;
+using dataset::Statement;
+using dataset::storeKey;
+
 // How a provider takes its values: none, exactly one, or a list of any length.
 enum class Values { None, One, List };
 

@@ -5,7 +5,9 @@
 #include <QString>
 #include <memory>
 
+namespace dataset {
 class Connection;
+}
 struct TsmProvider;
 
 // The server module of one client session of the data service: its own read-only connection
@@ -31,7 +33,7 @@ public:
     // The values a class list request is split into, so no statement passes the store's limit.
     static constexpr int kNamesPerStatement = 500;
 
-    std::unique_ptr<Connection> conMain;
+    std::unique_ptr<dataset::Connection> conMain;
 
 private:
     void run(const TsmProvider& provider, const QString& condition, const QVariantList& values,

@@ -29,6 +29,9 @@
 #include <QVBoxLayout>
 #include <functional>
 
+using dataset::DatabaseError;
+using dataset::Transaction;
+
 namespace {
 QString askText(const QString& caption, const QString& hint, const QString& initial) {
     return MessageService::instance().inputText(caption, hint, initial);

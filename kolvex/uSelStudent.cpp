@@ -13,6 +13,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using dataset::DatabaseError;
+using dataset::Query;
+using dataset::QueryModel;
+
 namespace {
 const QStringList kListed{QStringLiteral("XingMing"), QStringLiteral("BanJi"),
                           QStringLiteral("PinYin")};

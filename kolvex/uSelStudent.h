@@ -6,8 +6,10 @@ class GridView;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+namespace dataset {
 class Query;
 class QueryModel;
+} // namespace dataset
 
 // "选择学生": finds students by a part of the name or of the pinyin initials as the user types.
 // Confirming makes the focused student the program's current student.
@@ -22,8 +24,8 @@ public:
 
     QLabel* lblHint;
     QLineEdit* txtEdtSearchStr;
-    Query* qrySel;
-    QueryModel* dsSel;
+    dataset::Query* qrySel;
+    dataset::QueryModel* dsSel;
     GridView* tbViewSel;
     QPushButton* btnOK;
     QPushButton* btnCancel;

@@ -16,6 +16,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+using dataset::DatabaseError;
+
 TfrmSysParams::TfrmSysParams(QWidget* AOwner, int aIndex)
     : QDialog(AOwner, Qt::Tool), tabCtrlParams(new SideTabBar(32, this)),
       mmoParams(new QPlainTextEdit(this)), btnCancel(new QPushButton(QStringLiteral("关闭"), this)),

@@ -45,6 +45,8 @@
 
 #include <exception>
 
+using dataset::DatabaseError;
+
 TfrmVarnokMain* frmVarnokMain = nullptr;
 TfraModuleQuestionInput* fraModuleQuestionInput = nullptr;
 TfraModuleQuestionBank* fraModuleQuestionBank = nullptr;

@@ -35,6 +35,11 @@
 #include <algorithm>
 #include <cstdio>
 
+using dataset::Connection;
+using dataset::Transaction;
+using dataset::createStore;
+using dataset::storeKey;
+
 namespace {
 
 QString script(const char* name) {

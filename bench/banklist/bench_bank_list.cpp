@@ -25,6 +25,11 @@
 #include <string>
 #include <vector>
 
+using dataset::Connection;
+using dataset::SqlCondition;
+using dataset::Transaction;
+using dataset::storeKey;
+
 namespace {
 
 const int kPacks = 100;

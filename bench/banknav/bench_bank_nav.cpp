@@ -22,6 +22,10 @@
 #include <unordered_set>
 #include <vector>
 
+using dataset::Query;
+using dataset::SqlCondition;
+using dataset::storeKey;
+
 namespace {
 
 const int kCategories = 50;

@@ -22,6 +22,9 @@
 #include <QTextDocument>
 #include <sqlcipher/sqlite3.h>
 
+using dataset::Transaction;
+using dataset::storeKey;
+
 namespace {
 const int kQuestions = 60;
 const int kWrong = 40;

@@ -25,6 +25,10 @@
 #include <cstdio>
 #include <functional>
 
+using dataset::Connection;
+using dataset::Statement;
+using dataset::Transaction;
+
 namespace {
 
 // A phone photo of a page: paper in a shadow, lines of dark strokes, sensor noise.

@@ -28,7 +28,7 @@ inline QString schema() {
 // An empty store at `path`, keyed as the service's sessions open it.
 inline void createEmptyStore(const QString& path) {
     qputenv("KOLVEX_STORE_KEY", kKey.toUtf8());
-    createStore(path, kKey, {schema()});
+    dataset::createStore(path, kKey, {schema()});
 }
 
 // Starts `server` on a free loopback port over the store `path`; false when it cannot listen.

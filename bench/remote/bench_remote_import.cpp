@@ -25,6 +25,10 @@
 
 #include <cstdio>
 
+using dataset::Connection;
+using dataset::Transaction;
+using dataset::appendRows;
+
 namespace {
 
 using RemoteBench::kKey;

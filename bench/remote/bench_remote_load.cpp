@@ -33,6 +33,11 @@
 #include <cstring>
 #include <vector>
 
+using dataset::Connection;
+using dataset::DatabaseError;
+using dataset::Query;
+using dataset::Transaction;
+
 namespace {
 
 struct Options {

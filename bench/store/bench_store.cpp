@@ -24,6 +24,11 @@
 #include <string>
 #include <vector>
 
+using dataset::Connection;
+using dataset::Query;
+using dataset::Transaction;
+using dataset::createStore;
+
 namespace {
 
 const QString kKey = QStringLiteral("benchkey5097126450917264503972164");

@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+namespace dataset {
+
 int appendRows(const Query& source, Connection& destination, const QString& table) {
     QList<QVariantList> rows;
     rows.reserve(source.recordCount());
@@ -62,3 +64,5 @@ int appendRows(const QStringList& columns, const RowSource& next, Connection& de
     }
     return written;
 }
+
+} // namespace dataset

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace dataset {
+
 class Connection;
 class Query;
 
@@ -23,3 +25,5 @@ int appendRows(const QStringList& columns, const QList<QVariantList>& rows, Conn
 using RowSource = std::function<bool(QVariantList& row)>;
 int appendRows(const QStringList& columns, const RowSource& next, Connection& destination,
                const QString& table);
+
+} // namespace dataset

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <sqlcipher/sqlite3.h>
 
+namespace dataset {
+
 Connection::Connection(QObject* parent) : QObject(parent) {}
 
 Connection::~Connection() {
@@ -216,3 +218,5 @@ QString Connection::uniqueTempName(const QString& stem) {
 QString Connection::errorText(sqlite3* db) {
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
+
+} // namespace dataset

@@ -6,6 +6,8 @@
 
 struct sqlite3;
 
+namespace dataset {
+
 // One keyed connection to an existing SQLCipher store. The key is handed over before the first
 // statement, the cipher parameters are set explicitly, and the file is probed at once, so a
 // missing file, a wrong key or a damaged file fail here with a clear error instead of later.
@@ -74,3 +76,5 @@ private:
     sqlite3* m_db = nullptr;
     int m_tempCounter = 0;
 };
+
+} // namespace dataset

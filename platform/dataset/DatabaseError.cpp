@@ -2,6 +2,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+namespace dataset {
+
 QString DatabaseError::advice(int code) {
     switch (code & 0xff) {
     case SQLITE_CORRUPT:
@@ -31,3 +33,5 @@ DatabaseError DatabaseError::fromSqlite(int code, const QString& sqliteText) {
         return DatabaseError(sqliteText, code);
     return DatabaseError(QStringLiteral("%1\n（%2）").arg(sentence, sqliteText), code);
 }
+
+} // namespace dataset

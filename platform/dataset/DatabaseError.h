@@ -3,6 +3,8 @@
 #include <QString>
 #include <stdexcept>
 
+namespace dataset {
+
 // A failure of the store, carrying the database's own error text (prefixed by what we were doing
 // when that helps the user). Thrown by every data-layer call and passed on unchanged.
 class DatabaseError : public std::runtime_error {
@@ -24,3 +26,5 @@ private:
     QString m_message;
     int m_code;
 };
+
+} // namespace dataset

@@ -5,6 +5,8 @@
 #include "SqlCondition.h"
 #include "Statement.h"
 
+namespace dataset {
+
 Query::Query(Connection* connection, QObject* parent) : QObject(parent), m_connection(connection) {}
 
 void Query::setSql(const QString& sql) {
@@ -373,3 +375,5 @@ void Query::deleteCurrent() {
     m_current = qMin(row, int(m_rows.size()) - 1);
     m_eof = m_rows.isEmpty();
 }
+
+} // namespace dataset

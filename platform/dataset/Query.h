@@ -11,6 +11,8 @@
 
 #include "Connection.h"
 
+namespace dataset {
+
 // A query and the row set it read: the whole result is fetched on open, so the record count is
 // exact at once. Columns are found by name ignoring case. With an update table and key column
 // set, rows can be added, changed and deleted; each change is written to the store by post().
@@ -124,3 +126,5 @@ private:
     bool m_editIsInsert = false;
     QVariantList m_original;
 };
+
+} // namespace dataset

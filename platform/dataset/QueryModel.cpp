@@ -3,6 +3,8 @@
 #include "DatabaseError.h"
 #include "Query.h"
 
+namespace dataset {
+
 QueryModel::QueryModel(Query* query, QObject* parent)
     : QAbstractTableModel(parent), m_query(query) {
     connect(query, &Query::aboutToReset, this, &QueryModel::beginResetModel);
@@ -95,3 +97,5 @@ bool QueryModel::setData(const QModelIndex& index, const QVariant& value, int ro
         return false;
     }
 }
+
+} // namespace dataset

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QSet>
 
+namespace dataset {
+
 class Query;
 
 // A table model over a query for grids. Edits are written to the store at once (posted); a
@@ -46,3 +48,5 @@ private:
     QSet<QString> m_checkColumns;
     bool m_readOnly = false;
 };
+
+} // namespace dataset

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QStringList>
 
+namespace dataset {
+
 QString RowsetColumn::typeName(Type type) {
     switch (type) {
     case Type::Int:
@@ -40,3 +42,5 @@ bool RowsetColumn::typeOf(const QString& name, Type* type) {
     }
     return false;
 }
+
+} // namespace dataset

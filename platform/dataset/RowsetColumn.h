@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace dataset {
+
 // One column of an XML rowset file, with the value kinds the files carry.
 struct RowsetColumn {
     enum class Type { String, Int, Float, DateTime, Binary };
@@ -17,3 +19,5 @@ struct RowsetColumn {
     // kind the store cannot keep.
     static bool typeOf(const QString& name, Type* type);
 };
+
+} // namespace dataset

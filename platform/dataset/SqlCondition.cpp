@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+namespace dataset {
+
 void checkIdentifier(const QString& name) {
     static const QRegularExpression plain(
         QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*\\.)?[A-Za-z_][A-Za-z0-9_]*$"));
@@ -102,3 +104,5 @@ SqlCondition SqlCondition::operator||(const SqlCondition& other) const {
 QString placeholders(qsizetype count) {
     return QStringList(count, QStringLiteral("?")).join(QLatin1Char(','));
 }
+
+} // namespace dataset

@@ -4,6 +4,8 @@
 #include <QVariantList>
 #include <memory>
 
+namespace dataset {
+
 class Connection;
 
 // A condition that travels between modules: SQL text with "?" placeholders plus the values
@@ -52,3 +54,5 @@ QString placeholders(qsizetype count);
 
 // Throws unless `name` is a plain SQL identifier (letters, digits, "_", one optional "alias.").
 void checkIdentifier(const QString& name);
+
+} // namespace dataset

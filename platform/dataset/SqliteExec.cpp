@@ -4,6 +4,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+namespace dataset {
+
 bool execStatements(sqlite3* db, const QString& sql, QString* failure) {
     char* message = nullptr;
     if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK)
@@ -18,3 +20,5 @@ void execOrThrow(sqlite3* db, const QString& sql) {
     if (!execStatements(db, sql, &failure))
         throw DatabaseError::fromSqlite(sqlite3_errcode(db), failure);
 }
+
+} // namespace dataset

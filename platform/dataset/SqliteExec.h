@@ -4,6 +4,8 @@
 
 struct sqlite3;
 
+namespace dataset {
+
 // Statements run on a bare handle, before a Connection is set up or beside it (the cipher
 // pragmas, schema scripts). One or more statements, no values.
 
@@ -11,3 +13,5 @@ struct sqlite3;
 bool execStatements(sqlite3* db, const QString& sql, QString* failure);
 // Runs `sql`; a failure throws DatabaseError with the database's own words.
 void execOrThrow(sqlite3* db, const QString& sql);
+
+} // namespace dataset

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <sqlcipher/sqlite3.h>
 
+namespace dataset {
+
 Statement::Statement(Connection& connection, const QString& sql)
     : m_connection(connection), m_sql(sql) {
     const QByteArray text = sql.toUtf8();
@@ -151,3 +153,5 @@ QVariant Statement::column(int column) const {
         return QVariant();
     }
 }
+
+} // namespace dataset

@@ -4,8 +4,11 @@
 #include <QVariant>
 #include <QVariantList>
 
-class Connection;
 struct sqlite3_stmt;
+
+namespace dataset {
+
+class Connection;
 
 // One prepared statement with bound values. Values are only ever bound, never pasted into the
 // text. The bound values are kept alive here, so texts and BLOBs are handed over without a copy.
@@ -39,3 +42,5 @@ private:
 
 // How a date or time is written to a text column ("yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss").
 QString storedDateText(const QVariant& value);
+
+} // namespace dataset

@@ -2,6 +2,8 @@
 
 #include "Connection.h"
 
+namespace dataset {
+
 StoreConnections& StoreConnections::instance() {
     static StoreConnections list;
     return list;
@@ -55,3 +57,5 @@ int StoreConnections::openCount() const {
             ++open;
     return open;
 }
+
+} // namespace dataset

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <functional>
 
+namespace dataset {
+
 class Connection;
 
 // Everything that holds the store file open. Before the file is replaced (a restore) every
@@ -46,3 +48,5 @@ private:
     QList<Closer> m_closers;
     int m_nextId = 1;
 };
+
+} // namespace dataset

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <sqlcipher/sqlite3.h>
 
+namespace dataset {
+
 void createStore(const QString& fileName, const QString& key, const QStringList& scripts) {
     if (QFileInfo::exists(fileName))
         throw DatabaseError(QStringLiteral("文件已经存在，不会覆盖：%1").arg(fileName));
@@ -35,3 +37,5 @@ void createStore(const QString& fileName, const QString& key, const QStringList&
     }
     sqlite3_close_v2(db);
 }
+
+} // namespace dataset

@@ -3,6 +3,8 @@
 #include "Connection.h"
 #include "DatabaseError.h"
 
+namespace dataset {
+
 Transaction::Transaction(Connection& connection)
     : m_connection(connection), m_name(connection.uniqueTempName(QStringLiteral("kx_tx"))) {
     m_connection.exec(QStringLiteral("savepoint %1").arg(m_name));
@@ -35,3 +37,5 @@ void Transaction::rollback() {
     m_connection.exec(QStringLiteral("rollback to %1").arg(m_name));
     m_connection.exec(QStringLiteral("release %1").arg(m_name));
 }
+
+} // namespace dataset

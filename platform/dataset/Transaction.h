@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace dataset {
+
 class Connection;
 
 // A transaction as a scoped object: rolled back when it goes out of scope uncommitted (an
@@ -22,3 +24,5 @@ private:
     QString m_name;
     bool m_active = false;
 };
+
+} // namespace dataset

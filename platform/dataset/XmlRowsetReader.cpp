@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QIODevice>
 
+namespace dataset {
+
 using namespace XmlRowsetNames;
 
 // Hands the file to the XML reader and stops it when the file or one stretch of markup is
@@ -311,3 +313,5 @@ bool XmlRowsetReader::readToEndOfDocument() {
         return fail(QStringLiteral("文件的根元素之后有多余的内容。"));
     return false;
 }
+
+} // namespace dataset

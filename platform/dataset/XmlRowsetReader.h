@@ -10,6 +10,8 @@
 
 class QIODevice;
 
+namespace dataset {
+
 // Reads a persisted recordset in XML (see XmlRowsetWriter) one row at a time, so a file of any
 // length is never held in memory. The file is outside input: a DTD or an entity reference is
 // refused, bin.hex must be pairs of hexadecimal digits, numbers and dates must parse, every row
@@ -63,3 +65,5 @@ private:
     bool m_inData = false;
     QString m_error;
 };
+
+} // namespace dataset

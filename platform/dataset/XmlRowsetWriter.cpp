@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QIODevice>
 
+namespace dataset {
+
 namespace {
 
 // A stored date ("yyyy-MM-dd", optionally with a time of day) in the form the format gives
@@ -127,3 +129,5 @@ bool XmlRowsetWriter::finish(QString* error) {
     }
     return true;
 }
+
+} // namespace dataset

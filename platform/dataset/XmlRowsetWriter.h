@@ -8,6 +8,8 @@
 
 class QIODevice;
 
+namespace dataset {
+
 // Writes rows as a persisted recordset in XML, the exchange format other installations read:
 // a root `xml` with the namespaces s, dt, rs and z, the schema `s:Schema` "RowsetSchema" with one
 // `s:AttributeType` per column, then `rs:data` with one `z:row` per row. A value is an attribute
@@ -31,3 +33,5 @@ private:
     QXmlStreamWriter m_xml;
     QList<RowsetColumn> m_columns;
 };
+
+} // namespace dataset

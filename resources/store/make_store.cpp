@@ -12,6 +12,10 @@
 #include <QStringList>
 #include <cstdio>
 
+using dataset::DatabaseError;
+using dataset::createStore;
+using dataset::storeKey;
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);

@@ -17,6 +17,13 @@
 #include <QSpinBox>
 #include <QTest>
 
+using dataset::Connection;
+using dataset::DatabaseError;
+using dataset::Query;
+using dataset::StoreConnections;
+using dataset::createStore;
+using dataset::storeKey;
+
 Q_DECLARE_METATYPE(RawZipEntry)
 
 namespace {

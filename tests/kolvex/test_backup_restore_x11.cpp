@@ -28,6 +28,10 @@
 #include <QPushButton>
 #include <QtTest>
 
+using dataset::Connection;
+using dataset::Query;
+using dataset::storeKey;
+
 #ifndef KX_KOLVEX
 #error "KX_KOLVEX must name the notebook program"
 #endif

@@ -24,6 +24,8 @@
 #include <QTextDocument>
 #include <QtTest>
 
+using dataset::Query;
+
 using Kind = MessageService::Kind;
 
 namespace {

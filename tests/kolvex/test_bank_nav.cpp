@@ -23,6 +23,9 @@
 #include <QTabWidget>
 #include <QtTest>
 
+using dataset::Query;
+using dataset::SqlCondition;
+
 using Kind = MessageService::Kind;
 
 namespace {

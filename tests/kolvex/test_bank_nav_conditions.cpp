@@ -7,6 +7,10 @@
 
 #include <QtTest>
 
+using dataset::Connection;
+using dataset::Query;
+using dataset::SqlCondition;
+
 using Search = BankNavConditions::Search;
 
 namespace {

@@ -22,6 +22,9 @@
 #include <QTableView>
 #include <QtTest>
 
+using dataset::Query;
+using dataset::SqlCondition;
+
 // The navigation as a new user meets it on a real X server: the frame in a window beside a plain
 // list of the questions its condition selects, driven by pointer and keyboard through xdotool.
 namespace {

@@ -17,6 +17,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+using dataset::storeKey;
+
 using Kind = MessageService::Kind;
 using paper::count;
 

@@ -22,6 +22,9 @@
 #include <QTextDocument>
 #include <QtTest>
 
+using dataset::Query;
+using dataset::SqlCondition;
+
 // The registration as a teacher new to it meets it on a real X server: the bank navigation in a
 // window, its "快速登记错题" action opening the dialog, the student found in the picker by pinyin
 // initials, score and numbers typed, Ctrl+S; then the dialog opened again for that student.

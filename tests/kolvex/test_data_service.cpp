@@ -25,6 +25,11 @@
 #include <QTcpServer>
 #include <QtTest>
 
+using dataset::Connection;
+using dataset::DatabaseError;
+using dataset::StoreConnections;
+using dataset::storeKey;
+
 namespace {
 
 const QString kHost = QStringLiteral("127.0.0.1");

@@ -13,6 +13,10 @@
 #include <QStandardItemModel>
 #include <QtTest>
 
+using dataset::Connection;
+using dataset::Query;
+using dataset::QueryModel;
+
 namespace {
 // Ids 1, 2 and 3, of which 1 and 3 are ticked; the subject filter hides 1.
 struct GridFixture {

@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QtTest>
 
+using dataset::DatabaseError;
+using dataset::Query;
+
 using Kind = MessageService::Kind;
 
 class TestDmMain : public QObject {

@@ -22,6 +22,10 @@
 #include <QTest>
 #include <QTextDocument>
 
+using dataset::Connection;
+using dataset::createStore;
+using dataset::storeKey;
+
 namespace {
 
 const QDateTime kWhen(QDate(2015, 6, 5), QTime(21, 31, 8));

@@ -17,6 +17,11 @@
 #include <QProcess>
 #include <QtTest>
 
+using dataset::Connection;
+using dataset::Query;
+using dataset::SqlCondition;
+using dataset::storeKey;
+
 using Kind = MessageService::Kind;
 
 namespace {

@@ -8,6 +8,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+using dataset::Connection;
+using dataset::DatabaseError;
+using dataset::Query;
+using dataset::QueryModel;
+
 class TestQueryRoutines : public QObject {
     Q_OBJECT
 

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTextBlock>
 
+using dataset::SqlCondition;
+
 using namespace pagefixture;
 
 namespace {

@@ -41,6 +41,10 @@
 #include <QTextDocument>
 #include <QtTest>
 
+using dataset::Connection;
+using dataset::Query;
+using dataset::storeKey;
+
 #ifndef KX_KOLVEX
 #error "KX_KOLVEX must name the notebook program"
 #endif

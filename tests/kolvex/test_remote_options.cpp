@@ -28,6 +28,10 @@
 #include <QTcpServer>
 #include <QtTest>
 
+using dataset::Connection;
+using dataset::QueryModel;
+using dataset::storeKey;
+
 namespace {
 
 // The other machine: a public category with a pack tree and two questions in its top pack.

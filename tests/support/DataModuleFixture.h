@@ -30,7 +30,7 @@ struct DataModuleFixture {
             QStringList scripts{script("schema.sql"), script("seed.sql")};
             if (!extraSql.isEmpty())
                 scripts << extraSql;
-            createStore(storePath, storeKey(), scripts);
+            dataset::createStore(storePath, dataset::storeKey(), scripts);
         }
         QFile::copy(QStringLiteral(KX_SOURCE_DIR "/resources/app/fields.txt"),
                     dir.filePath(QStringLiteral("fields.txt")));

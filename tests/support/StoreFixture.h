@@ -31,11 +31,11 @@ struct StoreFixture {
         : StoreFixture(shippedScripts(withSeed, extraSql)) {}
     explicit StoreFixture(const QStringList& scripts) {
         path = dir.filePath(QStringLiteral("Varnok_SV5.db"));
-        createStore(path, key(), scripts);
+        dataset::createStore(path, key(), scripts);
     }
 
     // Points `con` at this store with its key.
-    void attach(Connection& con) const {
+    void attach(dataset::Connection& con) const {
         con.setDatabase(path);
         con.setKey(key());
     }

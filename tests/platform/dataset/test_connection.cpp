@@ -9,6 +9,12 @@
 #include <sqlcipher/sqlite3.h>
 #include <QtTest>
 
+using dataset::Connection;
+using dataset::DatabaseError;
+using dataset::Statement;
+using dataset::Transaction;
+using dataset::createStore;
+
 class TestConnection : public QObject {
     Q_OBJECT
 private:

@@ -8,6 +8,13 @@
 
 #include <QtTest>
 
+using dataset::Connection;
+using dataset::DatabaseError;
+using dataset::Query;
+using dataset::SqlCondition;
+using dataset::Transaction;
+using dataset::appendRows;
+
 class TestQuery : public QObject {
     Q_OBJECT
     StoreFixture* store = nullptr;

@@ -6,6 +6,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+using dataset::Connection;
+using dataset::Query;
+using dataset::QueryModel;
+
 class TestQueryModel : public QObject {
     Q_OBJECT
 private slots:

@@ -9,6 +9,12 @@
 #include <QFile>
 #include <QtTest>
 
+using dataset::Connection;
+using dataset::DatabaseError;
+using dataset::Statement;
+using dataset::StoreConnections;
+using dataset::Transaction;
+
 namespace {
 int rowCount(Connection& con, const QString& table) {
     Statement count(con, QStringLiteral("select count(*) from %1").arg(table));

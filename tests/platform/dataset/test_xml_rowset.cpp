@@ -8,6 +8,10 @@
 #include <QDateTime>
 #include <QtTest>
 
+using dataset::RowsetColumn;
+using dataset::XmlRowsetReader;
+using dataset::XmlRowsetWriter;
+
 Q_DECLARE_METATYPE(XmlRowsetReader::Limits)
 
 namespace {

@@ -6,6 +6,10 @@
 
 #include <QtTest>
 
+using dataset::Connection;
+using dataset::Query;
+using dataset::storeKey;
+
 class TestShippedStore : public QObject {
     Q_OBJECT
     static QStringList columnsOf(Connection& con, const QString& table) {
