@@ -148,7 +148,7 @@ double decodeAndEncode(const QByteArray& picture, int questions) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenUnlessSet();
     QApplication app(argc, argv);
     int storeMb = 300;
     int questions = 2000;

@@ -158,13 +158,9 @@ struct Case {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenUnlessSet();
     QApplication app(argc, argv);
-    int runs = 7;
-    const QStringList args = app.arguments();
-    if (const int at = int(args.indexOf("--runs")); at > 0 && at + 1 < args.size())
-        runs = std::max(1, args.at(at + 1).toInt());
+    const int runs = runsOption(app.arguments(), 7);
 
     std::printf("making the store (100,000 questions in 100 packs, 1,000 with 200 KB pictures)...\n");
     DataModuleFixture store(true);

@@ -161,13 +161,9 @@ int selectedCount(const SqlCondition& condition) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenUnlessSet();
     QApplication app(argc, argv);
-    int runs = 11;
-    const QStringList args = app.arguments();
-    if (const int at = int(args.indexOf("--runs")); at > 0 && at + 1 < args.size())
-        runs = std::max(1, args.at(at + 1).toInt());
+    const int runs = runsOption(app.arguments(), 11);
 
     std::printf("making the store (50 categories, 3,000 packs, 20,000 questions)...\n");
     DataModuleFixture store(true, bankSql());

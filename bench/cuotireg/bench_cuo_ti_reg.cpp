@@ -112,13 +112,9 @@ double oursRegister(TfrmCuoTiReg& dialog, const QString& numbers, int run, int* 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenUnlessSet();
     QApplication app(argc, argv);
-    int runs = 7;
-    const QStringList args = app.arguments();
-    if (const int at = int(args.indexOf("--runs")); at > 0 && at + 1 < args.size())
-        runs = std::max(1, args.at(at + 1).toInt());
+    const int runs = runsOption(app.arguments(), 7);
 
     DataModuleFixture store(true, paper::fixtureSql());
     store.dm->DataModuleCreate();

@@ -119,13 +119,9 @@ double openWindowOnce(const std::vector<QByteArray>& photos, PartStyle& style) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenUnlessSet();
     QApplication app(argc, argv);
-    int runs = 3;
-    const QStringList args = app.arguments();
-    if (const int at = int(args.indexOf("--runs")); at > 0 && at + 1 < args.size())
-        runs = std::max(1, args.at(at + 1).toInt());
+    const int runs = runsOption(app.arguments(), 3);
 
     TIniOptions options;
     options.LoadFromFile(QDir::temp().filePath("bench-image-editor-no-such.ini"));

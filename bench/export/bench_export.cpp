@@ -5,6 +5,7 @@
 //
 //   build/bench-bin/bench_export [--questions N]
 #include "../../tests/support/DataModuleFixture.h"
+#include "../BenchTiming.h"
 
 #include "DocxWriter.h"
 #include "ExportDocumentStyle.h"
@@ -65,12 +66,9 @@ QByteArray partWithPicture(const QString& text, const QByteArray& png) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenUnlessSet();
     QApplication app(argc, argv);
-    int count = 200;
-    const QStringList args = app.arguments();
-    if (const qsizetype at = args.indexOf("--questions"); at >= 0 && at + 1 < args.size())
-        count = args[at + 1].toInt();
+    const int count = optionValue(app.arguments(), QStringLiteral("--questions"), 200);
 
     DataModuleFixture fixture;
     fixture.connectOnly();

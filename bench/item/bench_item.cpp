@@ -2,6 +2,7 @@
 // floor of writing, rewriting and reading the same five part documents with one bare statement
 // each.
 
+#include "../BenchTiming.h"
 #include "DataModuleFixture.h"
 
 #include "PartDocumentWriter.h"
@@ -87,8 +88,7 @@ double medianMs(int runs, const std::function<void()>& work) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenUnlessSet();
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
 

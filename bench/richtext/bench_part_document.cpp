@@ -2,8 +2,11 @@
 // or PNG with --png), against the floor any container has, with the same destination on both
 // sides: into and out of memory (the five pictures copied into one buffer and out again), and
 // into and out of files (our document as one file, the pictures as five; page cache warm).
+// Files are read on both sides into buffers made to their size; what QIODevice::readAll does
+// with the document file instead is printed apart, with the page faults of every figure.
 //
 //   build/bench-bin/bench_richtext [--runs N] [--png] [folder]
+#include "../BenchTiming.h"
 #include "PartDocumentReader.h"
 #include "PartDocumentWriter.h"
 #include "PictureStore.h"
@@ -24,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -55,22 +59,59 @@ QByteArray encode(const QImage& image, const char* format) {
     return out;
 }
 
-double medianMs(int runs, const std::function<void()>& work) {
-    QList<double> times;
+// Minor page faults of the process so far: memory the kernel hands over fresh (and zeroes).
+long pageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+struct Timing {
+    double ms = 0;
+    long faults = 0; // a run's page faults (median)
+};
+
+Timing measure(int runs, const std::function<void()>& work) {
+    std::vector<double> times, faults;
     for (int i = 0; i < runs; ++i) {
+        const long before = pageFaults();
         QElapsedTimer t;
         t.start();
         work();
-        times << double(t.nsecsElapsed()) / 1e6;
+        times.push_back(ms(t));
+        faults.push_back(double(pageFaults() - before));
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return {median(times), long(median(faults))};
+}
+
+// The whole file into a buffer of its size: the same reading on both sides of a comparison.
+QByteArray readWhole(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot open %s", qPrintable(path));
+    QByteArray bytes(f.size(), Qt::Uninitialized);
+    if (f.read(bytes.data(), bytes.size()) != bytes.size())
+        qFatal("short read of %s", qPrintable(path));
+    return bytes;
+}
+
+QByteArray readAllOf(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot open %s", qPrintable(path));
+    return f.readAll();
+}
+
+void printLine(const char* ours, const Timing& a, const char* floor, const Timing& b,
+               const char* note = "") {
+    std::printf("%-18s %8.2f ms %5ld pf   %-31s %8.2f ms %5ld pf   ratio %.2f%s\n", ours, a.ms,
+                a.faults, floor, b.ms, b.faults, a.ms / b.ms, note);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenUnlessSet();
     QGuiApplication app(argc, argv);
     int runs = 11;
     bool png = false;
@@ -112,8 +153,8 @@ int main(int argc, char** argv) {
     // five pictures copied into one buffer) and into files (our blob written as one file
     // against the five pictures as five files), and back from each.
     QByteArray blob;
-    const double save = medianMs(runs, [&] { blob = PartDocumentWriter::save(doc); });
-    const double copyIn = medianMs(runs, [&] {
+    const Timing save = measure(runs, [&] { blob = PartDocumentWriter::save(doc); });
+    const Timing copyIn = measure(runs, [&] {
         QByteArray joined;
         joined.reserve(total);
         for (const QByteArray& p : pictures)
@@ -122,41 +163,55 @@ int main(int argc, char** argv) {
             qFatal("copy lost bytes");
     });
     bool ok = true;
-    const double load = medianMs(runs, [&] {
+    const Timing load = measure(runs, [&] {
         QTextDocument loaded;
         ok = PartDocumentReader::load(blob, &loaded) && ok;
     });
-    const double copyOut = medianMs(runs, [&] {
+    const Timing copyOut = measure(runs, [&] {
         QList<QByteArray> copies;
         for (const QByteArray& p : pictures)
             copies << QByteArray(p.constData(), p.size());
     });
 
     const QString blobFile = folder + QStringLiteral("/part.kxp");
-    const double saveFile = medianMs(runs, [&] {
+    const Timing saveFile = measure(runs, [&] {
         QFile f(blobFile);
         f.open(QIODevice::WriteOnly);
         f.write(PartDocumentWriter::save(doc));
     });
-    const double fileWrite = medianMs(runs, [&] {
+    const Timing fileWrite = measure(runs, [&] {
         for (int i = 0; i < 5; ++i) {
             QFile f(folder + QStringLiteral("/picture%1").arg(i));
             f.open(QIODevice::WriteOnly);
             f.write(pictures[i]);
         }
     });
-    const double loadFile = medianMs(runs, [&] {
-        QFile f(blobFile);
-        f.open(QIODevice::ReadOnly);
+    // Reading back, both sides alike: each file into a buffer made to its size. Our side then
+    // parses the document, which copies each picture out of the blob.
+    const Timing loadFile = measure(runs, [&] {
         QTextDocument loaded;
-        ok = PartDocumentReader::load(f.readAll(), &loaded) && ok;
+        ok = PartDocumentReader::load(readWhole(blobFile), &loaded) && ok;
     });
-    const double fileRead = medianMs(runs, [&] {
-        for (int i = 0; i < 5; ++i) {
-            QFile f(folder + QStringLiteral("/picture%1").arg(i));
-            f.open(QIODevice::ReadOnly);
-            f.readAll();
-        }
+    const Timing fileRead = measure(runs, [&] {
+        for (int i = 0; i < 5; ++i)
+            if (readWhole(folder + QStringLiteral("/picture%1").arg(i)).isEmpty())
+                qFatal("empty picture file");
+    });
+    // QIODevice::readAll gives its buffer a capacity of the next power of two: 32 MB for a
+    // document of 19 MB, above the largest block glibc keeps for reuse, so every read maps fresh
+    // pages from the kernel; the 4 MB buffers of single pictures are reused.
+    const Timing readAllDocument = measure(runs, [&] {
+        if (readAllOf(blobFile).size() != blob.size())
+            qFatal("short read of the document");
+    });
+    const Timing readAllPictures = measure(runs, [&] {
+        for (int i = 0; i < 5; ++i)
+            if (readAllOf(folder + QStringLiteral("/picture%1").arg(i)).isEmpty())
+                qFatal("empty picture file");
+    });
+    const Timing readDocument = measure(runs, [&] {
+        if (readWhole(blobFile).size() != blob.size())
+            qFatal("short read of the document");
     });
 
     // What the first display of the loaded document costs (decoding the five photos once).
@@ -167,20 +222,19 @@ int main(int argc, char** argv) {
     shown.documentLayout()->documentSize();
     const double firstLayout = double(t.nsecsElapsed()) / 1e6;
 
-    std::printf("pictures: %.1f MB, part document: %.1f MB, %d runs (median)\n",
+    std::printf("pictures: %.1f MB, part document: %.1f MB, %d runs (median; pf = page faults "
+                "a run)\n",
                 double(total) / 1e6, double(blob.size()) / 1e6, runs);
-    std::printf("save into memory   %8.2f ms   pictures copied into one buffer %8.2f ms   "
-                "ratio %.2f\n",
-                save, copyIn, save / copyIn);
-    std::printf("load from memory   %8.2f ms   pictures copied out of memory   %8.2f ms   "
-                "ratio %.2f   (aim < 100 ms)\n",
-                load, copyOut, load / copyOut);
-    std::printf("save into a file   %8.2f ms   pictures as five files          %8.2f ms   "
-                "ratio %.2f\n",
-                saveFile, fileWrite, saveFile / fileWrite);
-    std::printf("load from the file %8.2f ms   five picture files read         %8.2f ms   "
-                "ratio %.2f   (page cache warm)\n",
-                loadFile, fileRead, loadFile / fileRead);
+    printLine("save into memory", save, "pictures copied into one buffer", copyIn);
+    printLine("load from memory", load, "pictures copied out of memory", copyOut,
+              "   (aim < 100 ms)");
+    printLine("save into a file", saveFile, "pictures as five files", fileWrite);
+    printLine("load from the file", loadFile, "five picture files read", fileRead,
+              "   (page cache warm)");
+    printLine("  document read", readDocument, "five picture files read", fileRead,
+              "   (the file alone, to size)");
+    printLine("  with readAll", readAllDocument, "five pictures with readAll", readAllPictures,
+              "   (the file alone)");
     std::printf("first layout of the loaded document (decodes the pictures once): %.0f ms\n",
                 firstLayout);
     return ok ? 0 : 1;

@@ -6,6 +6,7 @@
 // Prints both times and the ratio (ours / bare). The big parts run in rounds after a warm-up, who
 // goes first alternating, and report the medians. Usage: bench_store [--rounds N] [work folder]
 
+#include "../BareSqlCipher.h"
 #include "../BenchTiming.h"
 #include "Connection.h"
 #include "Query.h"
@@ -84,13 +85,7 @@ QVariantList questionValues(int n, const QString& pack, const std::vector<QByteA
 
 struct Bare {
     sqlite3* db = nullptr;
-    explicit Bare(const QString& file) {
-        sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_key(db, kKey.toUtf8().constData(), int(kKey.toUtf8().size()));
-        sqlite3_exec(db, "PRAGMA cipher_page_size = 1024; PRAGMA kdf_iter = 64000;", nullptr,
-                     nullptr, nullptr);
-        sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
-    }
+    explicit Bare(const QString& file) : db(openBareStore(file, kKey)) {}
     ~Bare() { sqlite3_close_v2(db); }
     sqlite3_stmt* prepare(const char* sql) {
         sqlite3_stmt* stmt = nullptr;
@@ -299,8 +294,7 @@ void packListing(const QString& folder) {
     con.setKey(kKey);
     con.open();
     Bare bare(file);
-    sqlite3_stmt* list = bare.prepare(kListPack);
-    std::vector<double> ours, bareTimes;
+    std::vector<double> ours, bareTimes, ratios;
     int oursRows = 0, bareRows = 0;
     // A warm-up listing on each side, then 21 rounds, who goes first alternating.
     for (int round = -1; round < 21; ++round) {
@@ -313,14 +307,17 @@ void packListing(const QString& folder) {
             oursRows = q.recordCount();
             return ms(timer);
         };
+        // Prepared on each listing, as our query prepares on each open.
         auto listBare = [&] {
             QElapsedTimer timer;
             timer.start();
+            sqlite3_stmt* list = bare.prepare(kListPack);
             const QByteArray packBytes = pack.toUtf8();
             sqlite3_bind_text(list, 1, packBytes.constData(), int(packBytes.size()),
                               SQLITE_TRANSIENT);
             std::vector<std::vector<QByteArray>> rows;
             bareReadRows(list, &rows);
+            sqlite3_finalize(list);
             bareRows = int(rows.size());
             return ms(timer);
         };
@@ -336,9 +333,12 @@ void packListing(const QString& folder) {
             continue;
         ours.push_back(oursMs);
         bareTimes.push_back(bareMs);
+        ratios.push_back(oursMs / bareMs);
     }
-    sqlite3_finalize(list);
     report("list one pack of 1,000 of 100,000 (median of 21)", median(ours), median(bareTimes));
+    // Each pair runs back to back, so a change in the machine's load between rounds falls on
+    // both sides of a pair alike.
+    std::printf("  median of the 21 paired ratios %.2f\n", median(ratios));
     std::printf("  rows listed: ours %d, bare %d\n", oursRows, bareRows);
 }
 

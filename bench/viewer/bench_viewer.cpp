@@ -8,6 +8,7 @@
 //
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
+#include "../BenchTiming.h"
 #include "AutoHidePanel.h"
 #include "PictureView.h"
 #include "ThumbnailModel.h"
@@ -109,11 +110,6 @@ QStringList makeFolder(const QString& folder, int photos) {
     return paths;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 double decodeAloneMs(const QString& path) {
     QElapsedTimer timer;
     timer.start();
@@ -177,19 +173,13 @@ ViewerRun openInViewer(const QString& path) {
     return run;
 }
 
-int argumentValue(const QStringList& arguments, const QString& name, int fallback) {
-    const int at = arguments.indexOf(name);
-    return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1].toInt() : fallback;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenUnlessSet();
     QApplication app(argc, argv);
-    const int runs = argumentValue(app.arguments(), "--runs", 5);
-    const int photos = argumentValue(app.arguments(), "--photos", 500);
+    const int runs = runsOption(app.arguments(), 5);
+    const int photos = optionValue(app.arguments(), QStringLiteral("--photos"), 500);
     TIniOptions options;
     IniOptions = &options;
 

@@ -48,13 +48,8 @@ void Query::load() {
     statement.bind(m_params);
     QList<QVariantList> rows;
     const int columns = statement.columnCount();
-    while (statement.step()) {
-        QVariantList row;
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            row << statement.column(c);
-        rows << row;
-    }
+    while (statement.step())
+        rows.append(statement.row());
     QStringList names;
     for (int c = 0; c < columns; ++c)
         names << statement.columnName(c);

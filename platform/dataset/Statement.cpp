@@ -131,23 +131,65 @@ QString Statement::columnName(int column) const {
     return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
 }
 
+namespace {
+
+// Holds the connection's mutex while values are read. Each sqlite3_column_* call takes and
+// releases it on its own, three times for a text; with it held once, a value is read through
+// sqlite3_column_value and the sqlite3_value_* calls, which take no lock and are safe only
+// under it.
+class ConnectionLock {
+public:
+    explicit ConnectionLock(sqlite3_stmt* stmt) : m_mutex(sqlite3_db_mutex(sqlite3_db_handle(stmt))) {
+        sqlite3_mutex_enter(m_mutex);
+    }
+    ~ConnectionLock() { sqlite3_mutex_leave(m_mutex); }
+    ConnectionLock(const ConnectionLock&) = delete;
+    ConnectionLock& operator=(const ConnectionLock&) = delete;
+
+private:
+    sqlite3_mutex* m_mutex;
+};
+
+} // namespace
+
 QVariant Statement::column(int column) const {
-    switch (sqlite3_column_type(m_stmt, column)) {
+    const ConnectionLock lock(m_stmt);
+    return valueAt(column);
+}
+
+QVariantList Statement::row() const {
+    const ConnectionLock lock(m_stmt);
+    const int columns = sqlite3_column_count(m_stmt);
+    QVariantList values;
+    values.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        values.append(valueAt(c));
+    return values;
+}
+
+// Only under a ConnectionLock.
+QVariant Statement::valueAt(int column) const {
+    sqlite3_value* value = sqlite3_column_value(m_stmt, column);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER: {
-        const qint64 number = sqlite3_column_int64(m_stmt, column);
+        const qint64 number = sqlite3_value_int64(value);
         if (m_isBoolean.value(column))
             return QVariant(number != 0);
         return QVariant(qlonglong(number));
     }
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_stmt, column));
+        return QVariant(sqlite3_value_double(value));
     case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)));
+        // Null only when SQLite runs out of memory turning the value into UTF-8 (this call
+        // leaves no error on the connection).
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        if (!text)
+            throw DatabaseError(QStringLiteral("内存不足，无法读取数据。"));
+        return QVariant(QString::fromUtf8(text, sqlite3_value_bytes(value)));
     }
     case SQLITE_BLOB: {
-        const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
-        return QVariant(QByteArray(data, sqlite3_column_bytes(m_stmt, column)));
+        const auto* data = static_cast<const char*>(sqlite3_value_blob(value));
+        return QVariant(QByteArray(data, sqlite3_value_bytes(value)));
     }
     default:
         return QVariant();

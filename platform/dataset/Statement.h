@@ -28,10 +28,13 @@ public:
     int columnCount() const;
     QString columnName(int column) const;
     QVariant column(int column) const;
+    // Every column of the current row, in order.
+    QVariantList row() const;
 
 private:
     [[noreturn]] void fail() const;
     void bindOne(int index, const QVariant& value);
+    QVariant valueAt(int column) const;
 
     Connection& m_connection;
     QString m_sql;

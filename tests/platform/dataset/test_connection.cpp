@@ -227,6 +227,12 @@ private slots:
         Statement read(con, QString("select %1, typeof(%1) from tb_Item").arg(column));
         QVERIFY(read.step());
         QCOMPARE(read.column(0), value);
+        // The whole row at once reads the same values.
+        const QVariantList row = read.row();
+        QCOMPARE(row.size(), 2);
+        QCOMPARE(row.at(0), value);
+        QCOMPARE(row.at(1).toString(), read.column(1).toString());
+        QVERIFY(!row.at(1).toString().isEmpty());
         QVERIFY(!read.step());
     }
 
