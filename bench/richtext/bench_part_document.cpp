@@ -192,27 +192,24 @@ int main(int argc, char** argv) {
         QTextDocument loaded;
         ok = PartDocumentReader::load(readWhole(blobFile), &loaded) && ok;
     });
-    const Timing fileRead = measure(runs, [&] {
+    using FileReader = QByteArray (*)(const QString&);
+    auto readPictures = [&](FileReader read) {
         for (int i = 0; i < 5; ++i)
-            if (readWhole(folder + QStringLiteral("/picture%1").arg(i)).isEmpty())
-                qFatal("empty picture file");
-    });
+            if (read(folder + QStringLiteral("/picture%1").arg(i)).size() != pictures[i].size())
+                qFatal("short read of a picture file");
+    };
+    auto readDocument = [&](FileReader read) {
+        if (read(blobFile).size() != blob.size())
+            qFatal("short read of the document");
+    };
+    const Timing fileRead = measure(runs, [&] { readPictures(readWhole); });
+    const Timing documentRead = measure(runs, [&] { readDocument(readWhole); });
     // QIODevice::readAll gives its buffer a capacity of the next power of two: 32 MB for a
-    // document of 19 MB, above the largest block glibc keeps for reuse, so every read maps fresh
-    // pages from the kernel; the 4 MB buffers of single pictures are reused.
-    const Timing readAllDocument = measure(runs, [&] {
-        if (readAllOf(blobFile).size() != blob.size())
-            qFatal("short read of the document");
-    });
-    const Timing readAllPictures = measure(runs, [&] {
-        for (int i = 0; i < 5; ++i)
-            if (readAllOf(folder + QStringLiteral("/picture%1").arg(i)).isEmpty())
-                qFatal("empty picture file");
-    });
-    const Timing readDocument = measure(runs, [&] {
-        if (readWhole(blobFile).size() != blob.size())
-            qFatal("short read of the document");
-    });
+    // document of 19 MB, which glibc maps on its own and unmaps when freed (it keeps freed blocks
+    // for reuse only up to 32 MB), so every read faults in fresh pages; the 4 MB buffers of single
+    // pictures are reused.
+    const Timing readAllDocument = measure(runs, [&] { readDocument(readAllOf); });
+    const Timing readAllPictures = measure(runs, [&] { readPictures(readAllOf); });
 
     // What the first display of the loaded document costs (decoding the five photos once).
     QTextDocument shown;
@@ -231,7 +228,7 @@ int main(int argc, char** argv) {
     printLine("save into a file", saveFile, "pictures as five files", fileWrite);
     printLine("load from the file", loadFile, "five picture files read", fileRead,
               "   (page cache warm)");
-    printLine("  document read", readDocument, "five picture files read", fileRead,
+    printLine("  document read", documentRead, "five picture files read", fileRead,
               "   (the file alone, to size)");
     printLine("  with readAll", readAllDocument, "five pictures with readAll", readAllPictures,
               "   (the file alone)");
