@@ -93,13 +93,8 @@ void PackExchangeFile::write(Connection& connection, const QString& packId,
     Statement select(connection, QStringLiteral("select %1 from %2 where packId = ?")
                                      .arg(names.join(QStringLiteral(", ")), QuestionTable));
     select.bind({packId});
-    QVariantList row;
-    while (select.step()) {
-        row.clear();
-        for (int c = 0; c < names.size(); ++c)
-            row << select.column(c);
-        writer.writeRow(row);
-    }
+    while (select.step())
+        writer.writeRow(select.row());
     QString error;
     if (!writer.finish(&error) || !file.commit())
         throw DatabaseError(QStringLiteral("无法写入文件“%1”：%2")

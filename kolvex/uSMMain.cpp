@@ -150,11 +150,8 @@ void TsmMain::run(const TsmProvider& provider, const QString& condition, const Q
     for (const QVariant& rowId : std::as_const(rowIds)) {
         one.bind({rowId});
         QVariantList row;
-        if (one.step()) {
-            row.reserve(columns);
-            for (int c = 0; c < columns; ++c)
-                row << one.column(c);
-        }
+        if (one.step())
+            row = one.row();
         one.reset();
         // A row deleted since the ids were read is left out.
         if (!row.isEmpty())
