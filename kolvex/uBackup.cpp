@@ -1,6 +1,7 @@
 #include "uBackup.h"
 
 #include "ArchiveError.h"
+#include "ExceptionText.h"
 #include "MessageService.h"
 #include "Shell.h"
 #include "ShortDateFormat.h"
@@ -184,7 +185,7 @@ bool TBackup::RestoreFromArchive(const QString& archive) {
         replaceStore(restored);
     } catch (const std::exception& error) {
         QFile::remove(restored);
-        ShowError(QString::fromUtf8(error.what()));
+        ShowError(exceptionText(error));
         return false;
     }
     ShowInfo(QStringLiteral("数据还原成功！"));

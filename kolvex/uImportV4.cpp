@@ -1,5 +1,6 @@
 #include "uImportV4.h"
 
+#include "ExceptionText.h"
 #include "ZipArchive.h"
 #include "uBackup.h"
 #include "uCLS_Category.h"
@@ -89,7 +90,7 @@ bool TImportV4::Run(const QString& archive) {
         transaction.commit();
     } catch (const std::exception& error) {
         progressHide();
-        ShowError(QString::fromUtf8(error.what()));
+        ShowError(exceptionText(error));
         return false;
     }
     progressHide();

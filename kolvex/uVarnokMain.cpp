@@ -500,7 +500,7 @@ void TfrmVarnokMain::tileItemRadomTestClick() {
         PreviewExportModule->CreateRTFDoc()->DisplayQuestions(ids, oQuestion);
         preview.exec();
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("无法完成随机测验：%1").arg(QString::fromUtf8(e.what())));
+        ShowError(QStringLiteral("无法完成随机测验：%1").arg(exceptionText(e)));
     }
 }
 
