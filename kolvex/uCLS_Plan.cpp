@@ -2,6 +2,7 @@
 
 #include "Query.h"
 #include "RowUpsert.h"
+#include "ShortDateFormat.h"
 
 #include <cmath>
 
@@ -18,14 +19,7 @@ QDateTime TPlan::DateTimeOf(const QVariant& stored) {
         const qint64 ms = qint64(std::llround(days * 86400000.0));
         return QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(ms);
     }
-    const QString text = stored.toString().trimmed();
-    for (const char* format : {"yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm",
-                               "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd"}) {
-        const QDateTime value = QDateTime::fromString(text, QLatin1String(format));
-        if (value.isValid())
-            return value;
-    }
-    return {};
+    return TextToDateTime(stored.toString());
 }
 
 void TPlan::Load4V4(const Query& row) {

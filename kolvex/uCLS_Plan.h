@@ -25,8 +25,8 @@ public:
     // Into tb_plan by id.
     void Save() const;
 
-    // A stored date-time: a text ("yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd", ISO with "T") or a
-    // day count from 1899-12-30, as the old version's database may hold it. Invalid otherwise.
+    // A stored date-time: a "yyyy-MM-dd" text with an optional time of day (TextToDateTime) or
+    // a day count from 1899-12-30, as the old version's database may hold it. Invalid otherwise.
     static QDateTime DateTimeOf(const QVariant& stored);
 
 private:

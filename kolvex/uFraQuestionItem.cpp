@@ -54,14 +54,7 @@ QFrame* separator(QWidget* parent) {
 QDateTime storedDateTime(const QVariant& value) {
     if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate)
         return value.toDateTime();
-    const QString text = value.toString().trimmed();
-    const QDate date = TextToDate(text.left(10));
-    if (!date.isValid())
-        return {};
-    QTime time = QTime::fromString(text.mid(11).trimmed(), Qt::ISODateWithMs);
-    if (!time.isValid())
-        time = QTime(0, 0);
-    return QDateTime(date, time);
+    return TextToDateTime(value.toString());
 }
 
 QStringList attributeColumns() {

@@ -22,6 +22,17 @@ QDate TextToDate(const QString& text) {
     return QDate::fromString(text.trimmed(), ProgramDateFormat());
 }
 
+QDateTime TextToDateTime(const QString& text) {
+    const QString trimmed = text.trimmed();
+    const QDate date = TextToDate(trimmed.left(10));
+    if (!date.isValid())
+        return {};
+    QTime time = QTime::fromString(trimmed.mid(11).trimmed(), Qt::ISODateWithMs);
+    if (!time.isValid())
+        time = QTime(0, 0);
+    return QDateTime(date, time);
+}
+
 QString GetSysShortDateFormat() {
     if (qEnvironmentVariableIsSet(injectedFormat))
         return qEnvironmentVariable(injectedFormat);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 // Dates as the program writes and reads them, and the desktop's short-date format.
@@ -16,6 +17,10 @@ QString ProgramDateFormat();
 QString DateToText(const QDate& date);
 // An invalid date for a text that is not a "yyyy-MM-dd" date.
 QDate TextToDate(const QString& text);
+// A stored date with the time of day that may follow it after a blank or a "T" ("hh:mm",
+// "hh:mm:ss" or "hh:mm:ss.zzz"); midnight when none follows or it does not read as a time.
+// Invalid when the text does not start with a "yyyy-MM-dd" date.
+QDateTime TextToDateTime(const QString& text);
 
 // The desktop's short-date format.
 QString GetSysShortDateFormat();

@@ -50,6 +50,30 @@ private slots:
         QVERIFY(!TextToDate(text).isValid());
     }
 
+    void storedDateTimesAreReadWithTheirTimeOfDay_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("expected");
+        const QDate day(2015, 4, 1);
+        QTest::newRow("date only") << "2015-04-01" << QDateTime(day, QTime(0, 0));
+        QTest::newRow("seconds") << "2015-04-01 08:30:05" << QDateTime(day, QTime(8, 30, 5));
+        QTest::newRow("minutes") << "2015-04-01 08:30" << QDateTime(day, QTime(8, 30));
+        QTest::newRow("milliseconds")
+            << "2015-04-01 08:30:05.250" << QDateTime(day, QTime(8, 30, 5, 250));
+        QTest::newRow("ISO T") << "2015-04-01T23:59:59" << QDateTime(day, QTime(23, 59, 59));
+        QTest::newRow("blanks around") << "  2015-04-01 08:30:05 " << QDateTime(day, QTime(8, 30, 5));
+        QTest::newRow("time unreadable") << "2015-04-01 25:99" << QDateTime(day, QTime(0, 0));
+        QTest::newRow("leap day") << "2024-02-29 12:00" << QDateTime(QDate(2024, 2, 29), QTime(12, 0));
+        QTest::newRow("30 February") << "2024-02-30 12:00" << QDateTime();
+        QTest::newRow("slashes") << "2015/04/01 08:30" << QDateTime();
+        QTest::newRow("empty") << "" << QDateTime();
+        QTest::newRow("no date") << "soon" << QDateTime();
+    }
+    void storedDateTimesAreReadWithTheirTimeOfDay() {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, expected);
+        QCOMPARE(TextToDateTime(text), expected);
+    }
+
     void desktopFormatIsTheProgramsOwnUnlessInjected() {
         qunsetenv("KX_SHORT_DATE_FORMAT");
         QCOMPARE(GetSysShortDateFormat(), QString("yyyy-MM-dd"));
