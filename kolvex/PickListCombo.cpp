@@ -8,22 +8,22 @@ PickListCombo::PickListCombo(QWidget* parent) : QComboBox(parent) {
 }
 
 void PickListCombo::setPickList(QStringListModel* list) {
-    if (list_)
-        disconnect(list_, nullptr, this, nullptr);
-    list_ = list;
-    if (list_) {
-        connect(list_, &QAbstractItemModel::modelReset, this, &PickListCombo::refill);
-        connect(list_, &QAbstractItemModel::layoutChanged, this, &PickListCombo::refill);
-        connect(list_, &QAbstractItemModel::rowsInserted, this, &PickListCombo::refill);
-        connect(list_, &QAbstractItemModel::rowsRemoved, this, &PickListCombo::refill);
-        connect(list_, &QAbstractItemModel::dataChanged, this, &PickListCombo::refill);
+    if (m_list)
+        disconnect(m_list, nullptr, this, nullptr);
+    m_list = list;
+    if (m_list) {
+        connect(m_list, &QAbstractItemModel::modelReset, this, &PickListCombo::refill);
+        connect(m_list, &QAbstractItemModel::layoutChanged, this, &PickListCombo::refill);
+        connect(m_list, &QAbstractItemModel::rowsInserted, this, &PickListCombo::refill);
+        connect(m_list, &QAbstractItemModel::rowsRemoved, this, &PickListCombo::refill);
+        connect(m_list, &QAbstractItemModel::dataChanged, this, &PickListCombo::refill);
     }
     refill();
 }
 
 void PickListCombo::setValue(const QString& text) {
     if (!text.isEmpty() && findText(text) < 0) {
-        unlisted_ = text;
+        m_unlisted = text;
         const QSignalBlocker blocker(this);
         rebuild();
     }
@@ -34,16 +34,16 @@ void PickListCombo::refill() {
     const QSignalBlocker blocker(this);
     const QString current = currentText();
     // The value on show stays on show, also when the new list lost it.
-    if (!current.isEmpty() && !(list_ && list_->stringList().contains(current)))
-        unlisted_ = current;
+    if (!current.isEmpty() && !(m_list && m_list->stringList().contains(current)))
+        m_unlisted = current;
     rebuild();
     setCurrentIndex(findText(current));
 }
 
 void PickListCombo::rebuild() {
-    QStringList items = list_ ? list_->stringList() : QStringList();
-    if (!unlisted_.isEmpty() && !items.contains(unlisted_))
-        items << unlisted_;
+    QStringList items = m_list ? m_list->stringList() : QStringList();
+    if (!m_unlisted.isEmpty() && !items.contains(m_unlisted))
+        items << m_unlisted;
     clear();
     addItems(items);
 }

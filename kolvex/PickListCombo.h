@@ -22,6 +22,6 @@ private:
     void refill();
     void rebuild();
 
-    QPointer<QStringListModel> list_;
-    QString unlisted_;
+    QPointer<QStringListModel> m_list;
+    QString m_unlisted;
 };

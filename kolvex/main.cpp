@@ -31,11 +31,11 @@ const QString instanceName = QStringLiteral("I am the Varnok_SV5!");
 // The global settings object for the whole run; it outlives everything that writes it.
 class SettingsLifetime {
 public:
-    SettingsLifetime() : options_(std::make_unique<TIniOptions>()) { IniOptions = options_.get(); }
+    SettingsLifetime() : m_options(std::make_unique<TIniOptions>()) { IniOptions = m_options.get(); }
     ~SettingsLifetime() { IniOptions = nullptr; }
 
 private:
-    std::unique_ptr<TIniOptions> options_;
+    std::unique_ptr<TIniOptions> m_options;
 };
 
 // KX_APP_DIR runs the notebook against another program folder (tests, a second data set).
@@ -49,17 +49,17 @@ void useProgramFolderOverride() {
 // settings file when destroyed.
 class DataModuleLifetime {
 public:
-    DataModuleLifetime() : module_(std::make_unique<TdmMain>()) {
-        dmMain = module_.get();
+    DataModuleLifetime() : m_module(std::make_unique<TdmMain>()) {
+        dmMain = m_module.get();
         dmMain->DataModuleCreate();
     }
     ~DataModuleLifetime() {
-        module_.reset();
+        m_module.reset();
         dmMain = nullptr;
     }
 
 private:
-    std::unique_ptr<TdmMain> module_;
+    std::unique_ptr<TdmMain> m_module;
 };
 
 } // namespace

@@ -211,7 +211,7 @@ void TfraImageItem::SetM_PiaoBai_Sel_State() {
 
 // ---- eraser ----------------------------------------------------------------------------------
 
-bool TfraImageItem::EraserActive() const { return eraserShown_ && imgItem->layerCount() > 1; }
+bool TfraImageItem::EraserActive() const { return m_eraserShown && imgItem->layerCount() > 1; }
 
 void TfraImageItem::Eraser(int ew) {
     if (EraserActive())
@@ -224,18 +224,18 @@ void TfraImageItem::Eraser(int ew) {
 }
 
 void TfraImageItem::SetEraserSize(int ew) {
-    eraserWidth_ = std::max(1, ew);
+    m_eraserWidth = std::max(1, ew);
     while (imgItem->layerCount() > 1)
         imgItem->removeLayer(imgItem->layerCount() - 1);
-    imgItem->addLayer(imaging::eraserDisc(eraserWidth_), QPoint(-eraserWidth_ / 2, -eraserWidth_ / 2));
-    eraserShown_ = true;
+    imgItem->addLayer(imaging::eraserDisc(m_eraserWidth), QPoint(-m_eraserWidth / 2, -m_eraserWidth / 2));
+    m_eraserShown = true;
     imgItem->viewport()->setCursor(Qt::BlankCursor);
 }
 
 void TfraImageItem::ClearEraser() {
-    if (eraserShown_ && imgItem->layerCount() == 2)
+    if (m_eraserShown && imgItem->layerCount() == 2)
         imgItem->removeLayer(1);
-    eraserShown_ = false;
+    m_eraserShown = false;
     imgItem->viewport()->unsetCursor();
 }
 
@@ -479,7 +479,7 @@ void TfraImageItem::Undo() {
         ClearEraser();
     imgItem->undo();
     if (eraser)
-        SetEraserSize(eraserWidth_);
+        SetEraserSize(m_eraserWidth);
 }
 
 void TfraImageItem::Redo() {
@@ -488,7 +488,7 @@ void TfraImageItem::Redo() {
         ClearEraser();
     imgItem->redo();
     if (eraser)
-        SetEraserSize(eraserWidth_);
+        SetEraserSize(m_eraserWidth);
 }
 
 void TfraImageItem::zoom(double rate) {

@@ -125,6 +125,6 @@ private:
     void imgItemNewObject();
     void moveEraser(const QPointF& at);
 
-    int eraserWidth_ = 3;
-    bool eraserShown_ = false; // layer 1 is the eraser's disc
+    int m_eraserWidth = 3;
+    bool m_eraserShown = false; // layer 1 is the eraser's disc
 };

@@ -148,7 +148,7 @@ TfrmInput_EditItemImages::TfrmInput_EditItemImages(QWidget* AOwner)
 }
 
 TfrmInput_EditItemImages::~TfrmInput_EditItemImages() {
-    if (keysInstalled_)
+    if (m_keysInstalled)
         qApp->removeEventFilter(this);
 }
 
@@ -357,7 +357,7 @@ void TfrmInput_EditItemImages::FormCreate() {
         *pages[i] = pc;
     }
     connect(pcQuestionItem, &QTabWidget::currentChanged, this, [this] {
-        if (!loading_)
+        if (!m_loading)
             showCurrentZoom();
     });
 
@@ -409,7 +409,7 @@ void TfrmInput_EditItemImages::FormCreate() {
             ToolActionExecute(tagEraser);
     });
     connect(btnPenColor, &QToolButton::clicked, this, [this] {
-        const QColor chosen = pickColor(penColor_);
+        const QColor chosen = pickColor(m_penColor);
         if (!chosen.isValid())
             return;
         SetImgPenColor(chosen);
@@ -468,7 +468,7 @@ void TfrmInput_EditItemImages::SetImgEraserW(int v) {
     spinEraserWidth->setValue(v);
 }
 void TfrmInput_EditItemImages::SetImgPenColor(const QColor& v) {
-    penColor_ = v;
+    m_penColor = v;
     QPixmap swatch(16, 16);
     swatch.fill(v);
     btnPenColor->setIcon(QIcon(swatch));
@@ -521,7 +521,7 @@ void TfrmInput_EditItemImages::LoadImages4QuestionItem(TfraQuestionItem* Questio
     CurQuestionItem = QuestionItem;
     if (!QuestionItem)
         return;
-    loading_ = true;
+    m_loading = true;
     const QList<PartEditor*> parts = QuestionItem->Parts();
     const QList<QTabWidget*> tabs = PictureTabs();
     for (int i = 0; i < 5; ++i)
@@ -536,7 +536,7 @@ void TfrmInput_EditItemImages::LoadImages4QuestionItem(TfraQuestionItem* Questio
     }
     if (first >= 0)
         pcQuestionItem->setCurrentIndex(first);
-    loading_ = false;
+    m_loading = false;
     showCurrentZoom();
 }
 
@@ -754,7 +754,7 @@ void TfrmInput_EditItemImages::pictureTabsChanged(QTabWidget* pc) {
         for (QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
             if (QWidget* button = bar->tabButton(i, side))
                 button->setVisible(i == bar->currentIndex());
-    if (!loading_)
+    if (!m_loading)
         showCurrentZoom();
 }
 
@@ -762,16 +762,16 @@ void TfrmInput_EditItemImages::pictureTabsChanged(QTabWidget* pc) {
 
 void TfrmInput_EditItemImages::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!keysInstalled_) {
+    if (!m_keysInstalled) {
         qApp->installEventFilter(this);
-        keysInstalled_ = true;
+        m_keysInstalled = true;
     }
 }
 
 void TfrmInput_EditItemImages::hideEvent(QHideEvent* event) {
-    if (keysInstalled_) {
+    if (m_keysInstalled) {
         qApp->removeEventFilter(this);
-        keysInstalled_ = false;
+        m_keysInstalled = false;
     }
     QDialog::hideEvent(event);
 }

@@ -60,7 +60,7 @@ public:
     void SetImgLineW(int v);
     int ImgEraserW() const;
     void SetImgEraserW(int v);
-    QColor ImgPenColor() const { return penColor_; }
+    QColor ImgPenColor() const { return m_penColor; }
     void SetImgPenColor(const QColor& v);
 
     QTabWidget* pcQuestionItem;
@@ -118,9 +118,9 @@ private:
     TfraImageItem* itemForSetting();
     QList<TfraImageItem*> allItems() const;
 
-    QColor penColor_;
-    bool loading_ = false;
-    bool keysInstalled_ = false;
+    QColor m_penColor;
+    bool m_loading = false;
+    bool m_keysInstalled = false;
 };
 
 // Opens the picture editor on `item`, the question at `index` among the host's open questions,

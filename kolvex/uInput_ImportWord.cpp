@@ -53,16 +53,16 @@ QWidget* GetPageControl(int index, QTabWidget* pageControl) {
 class TabChangeDetached {
 public:
     explicit TabChangeDetached(TfrmInput_ImportWord* window)
-        : window_(window), was_(window->changeHandlerAttached_) {
-        window_->changeHandlerAttached_ = false;
+        : m_window(window), m_was(window->m_changeHandlerAttached) {
+        m_window->m_changeHandlerAttached = false;
     }
-    ~TabChangeDetached() { window_->changeHandlerAttached_ = was_; }
+    ~TabChangeDetached() { m_window->m_changeHandlerAttached = m_was; }
     TabChangeDetached(const TabChangeDetached&) = delete;
     TabChangeDetached& operator=(const TabChangeDetached&) = delete;
 
 private:
-    TfrmInput_ImportWord* window_;
-    bool was_;
+    TfrmInput_ImportWord* m_window;
+    bool m_was;
 };
 
 namespace {
@@ -234,7 +234,7 @@ void TfrmInput_ImportWord::InitLayout() {
             [this](int index) { pcQuestionCanClose(index); });
     connect(pcQuestion, &QTabWidget::currentChanged, this, [this] {
         updateCloseButton();
-        if (changeHandlerAttached_)
+        if (m_changeHandlerAttached)
             pcQuestionChange();
     });
     auto* right = new QVBoxLayout(pnl1);

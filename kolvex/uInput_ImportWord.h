@@ -132,7 +132,7 @@ private:
     void CutOneQuestion(int first, int start, int end, const QRegularExpression& pattern);
 
     friend class TabChangeDetached;
-    bool changeHandlerAttached_ = true;
+    bool m_changeHandlerAttached = true;
 };
 
 // Shows the Word import modally, its capture actions joined to the capture of the main window
