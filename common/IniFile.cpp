@@ -51,6 +51,32 @@ QString IniFile::notOverwritten(const QString& fileName, const QString& reason) 
         .arg(fileName, reason);
 }
 
+bool IniFile::readSettings(const QString& fileName,
+                           const std::function<void(const IniFile*)>& load, QString* problem) {
+    IniFile ini(fileName);
+    const bool read = ini.load();
+    *problem = read ? QString() : setAsideUnreadable(fileName, ini.errorString());
+    load(&ini);
+    return read;
+}
+
+bool IniFile::writeSettings(const QString& fileName,
+                            const std::function<QStringList(IniFile*)>& save, QString* problem) {
+    IniFile ini(fileName);
+    if (!ini.load()) {
+        *problem = notOverwritten(fileName, ini.errorString());
+        return false;
+    }
+    const QStringList problems = save(&ini);
+    if (!ini.save()) {
+        *problem = QStringLiteral("无法写入设置文件“%1”：%2。本次运行更改的设置没有保存。")
+                       .arg(fileName, ini.errorString());
+        return false;
+    }
+    *problem = problems.join(u'\n');
+    return problems.isEmpty();
+}
+
 bool IniFile::load() {
     preamble_.clear();
     sections_.clear();

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // An ini file held in memory, read and written the way the Windows profile functions treat it:
@@ -47,6 +48,18 @@ public:
     static QString setAsideUnreadable(const QString& fileName, const QString& reason);
     // The Chinese message for a save that left an unreadable file as it was.
     static QString notOverwritten(const QString& fileName, const QString& reason);
+
+    // How a settings class reads its file: `load` gets the file's content, or an empty file when
+    // it cannot be read (the file is then set aside and `problem` says so for the user; otherwise
+    // `problem` is emptied). Whether the file could be read.
+    static bool readSettings(const QString& fileName, const std::function<void(const IniFile*)>& load,
+                             QString* problem);
+    // How a settings class writes its file: the lines that are not its settings stay, `save`
+    // writes the settings and names those it could not write. A file that cannot be read is
+    // never replaced. `problem` gets every failure for the user, empty when there was none;
+    // whether everything was written.
+    static bool writeSettings(const QString& fileName,
+                              const std::function<QStringList(IniFile*)>& save, QString* problem);
 
     // The text of a settings file's bytes, with the encoding that was recognised.
     static QString decode(const QByteArray& bytes, Encoding* used = nullptr);

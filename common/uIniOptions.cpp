@@ -151,29 +151,15 @@ QStringList TIniOptions::SaveSettings(IniFile* ini) const {
 }
 
 bool TIniOptions::LoadFromFile(const QString& fileName) {
-    IniFile ini(fileName);
-    const bool read = ini.load();
-    lastError_ = read ? QString() : IniFile::setAsideUnreadable(fileName, ini.errorString());
-    LoadSettings(&ini);
-    return read;
+    return IniFile::readSettings(
+        fileName, [this](const IniFile* ini) { LoadSettings(ini); }, &lastError_);
 }
 
 bool TIniOptions::SaveToFile(const QString& fileName) {
-    IniFile ini(fileName);
     // Lines of the file that are not settings of ours (comments, other sections) stay; a file
     // that cannot be read is never replaced by one that lost them.
-    if (!ini.load()) {
-        lastError_ = IniFile::notOverwritten(fileName, ini.errorString());
-        return false;
-    }
-    const QStringList problems = SaveSettings(&ini);
-    if (!ini.save()) {
-        lastError_ = QStringLiteral("无法写入设置文件“%1”：%2。本次运行更改的设置没有保存。")
-                         .arg(fileName, ini.errorString());
-        return false;
-    }
-    lastError_ = problems.join(u'\n');
-    return problems.isEmpty();
+    return IniFile::writeSettings(
+        fileName, [this](IniFile* ini) { return SaveSettings(ini); }, &lastError_);
 }
 
 QString* TIniOptions::textMember(const QString& name) {

@@ -73,26 +73,17 @@ void TIniOptions::SaveSettings(IniFile* ini) const {
 }
 
 bool TIniOptions::LoadFromFile(const QString& fileName) {
-    IniFile ini(fileName);
-    const bool read = ini.load();
-    lastError_ = read ? QString() : IniFile::setAsideUnreadable(fileName, ini.errorString());
-    LoadSettings(&ini);
-    return read;
+    return IniFile::readSettings(
+        fileName, [this](const IniFile* ini) { LoadSettings(ini); }, &lastError_);
 }
 
 bool TIniOptions::SaveToFile(const QString& fileName) {
-    IniFile ini(fileName);
     // Keeps what others wrote into the file; a file that cannot be read is never replaced.
-    if (!ini.load()) {
-        lastError_ = IniFile::notOverwritten(fileName, ini.errorString());
-        return false;
-    }
-    SaveSettings(&ini);
-    if (!ini.save()) {
-        lastError_ = QStringLiteral("无法写入设置文件“%1”：%2。本次运行更改的设置没有保存。")
-                         .arg(fileName, ini.errorString());
-        return false;
-    }
-    lastError_.clear();
-    return true;
+    return IniFile::writeSettings(
+        fileName,
+        [this](IniFile* ini) {
+            SaveSettings(ini);
+            return QStringList();
+        },
+        &lastError_);
 }
