@@ -40,6 +40,9 @@ public:
         return ::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
     }
 
+    // Tells the server that nothing more will come, keeping the connection open for its answer.
+    bool finishSending() { return ::shutdown(fd_, SHUT_WR) == 0; }
+
     // Whether the server has answered or ended the connection, looked at without waiting.
     bool heardFromServer() const {
         pollfd watched{fd_, POLLIN, 0};

@@ -319,19 +319,22 @@ private slots:
 
         httplib::Client other("127.0.0.1", server.port());
         other.set_interface("127.0.0.8");
+        other.set_read_timeout(30, 0);
         auto echo = other.Get("/API/TSmUpload/EchoString/ok");
         QVERIFY(echo);
         QCOMPARE(echo->status, 200);
 
-        held.pop_back(); // a place is free again
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                httplib::Client again("127.0.0.1", server.port());
-                again.set_interface("127.0.0.7");
-                auto reply = again.Get("/API/TSmUpload/EchoString/ok");
-                return reply && reply->status == 200;
-            }(),
-            30000);
+        // The server gives the place back before it ends the connection, so once the end is
+        // seen here the place is free: one request, with no retry to hide a lost place. (Asked
+        // again and again, each answered request would itself hold the place for a moment.)
+        QVERIFY(held.back()->finishSending());
+        QVERIFY(held.back()->waitUntilClosed(30000));
+        httplib::Client again("127.0.0.1", server.port());
+        again.set_interface("127.0.0.7");
+        again.set_read_timeout(30, 0);
+        auto reply = again.Get("/API/TSmUpload/EchoString/ok");
+        QVERIFY(reply);
+        QCOMPARE(reply->status, 200);
     }
 
     void portsThatCannotBeServed() {
