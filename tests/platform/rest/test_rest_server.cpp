@@ -42,6 +42,14 @@ void addTestMethods(RestServer& server) {
     server.addMethod("TsmUpload", "UpdateSlow", slow, RestServer::BodyForm::Raw);
 }
 
+// One request from a loopback address of its own, given all the time a loaded machine needs.
+httplib::Result echoFrom(const char* address, int port) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_interface(address);
+    client.set_read_timeout(30, 0);
+    return client.Get("/API/TSmUpload/EchoString/ok");
+}
+
 } // namespace
 
 class TestRestServer : public QObject {
@@ -317,10 +325,7 @@ private slots:
         QVERIFY2(answer.startsWith("HTTP/1.1 503"), answer.constData());
         QVERIFY(answer.contains(QStringLiteral("{\"error\":\"来自此地址的连接过多").toUtf8()));
 
-        httplib::Client other("127.0.0.1", server.port());
-        other.set_interface("127.0.0.8");
-        other.set_read_timeout(30, 0);
-        auto echo = other.Get("/API/TSmUpload/EchoString/ok");
+        auto echo = echoFrom("127.0.0.8", server.port());
         QVERIFY(echo);
         QCOMPARE(echo->status, 200);
 
@@ -329,10 +334,7 @@ private slots:
         // again and again, each answered request would itself hold the place for a moment.)
         QVERIFY(held.back()->finishSending());
         QVERIFY(held.back()->waitUntilClosed(30000));
-        httplib::Client again("127.0.0.1", server.port());
-        again.set_interface("127.0.0.7");
-        again.set_read_timeout(30, 0);
-        auto reply = again.Get("/API/TSmUpload/EchoString/ok");
+        auto reply = echoFrom("127.0.0.7", server.port());
         QVERIFY(reply);
         QCOMPARE(reply->status, 200);
     }
