@@ -12,8 +12,7 @@ using dataset::Query;
 using dataset::QueryModel;
 
 void RefreshQuery(Query& query, const QString& sql, const QVariantList& values) {
-    query.close();
-    query.open(sql, values);
+    query.reopen(sql, values);
 }
 
 namespace {

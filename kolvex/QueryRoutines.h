@@ -12,9 +12,9 @@ class QueryModel;
 
 // The query half of the shared routines (the rest is in uWinPublic.h).
 
-// Closes the query, gives it the new statement and its values, and opens it again. The grids
-// over it are reset in every case; a failing statement throws DatabaseError to the caller and
-// leaves the query closed.
+// Gives the query the new statement and its values and opens it again (Query::reopen). The
+// grids over it are reset once in every case; a failing statement throws DatabaseError to the
+// caller and leaves the query closed.
 void RefreshQuery(dataset::Query& query, const QString& sql, const QVariantList& values = {});
 
 // Closes the client dataset, names the data-service provider it reads from, hands over the

@@ -87,23 +87,25 @@ void fillStore() {
 
 // The bare C API ------------------------------------------------------------------------------
 
+// A value as a caller keeps it: numbers as numbers, texts and blobs as bytes.
+struct Cell {
+    long long number = 0;
+    std::string bytes;
+};
+using Rows = std::vector<std::vector<Cell>>;
+
 struct Bare {
     sqlite3* db = nullptr;
     explicit Bare(const QString& file, const QString& key) : db(openBareStore(file, key)) {}
     ~Bare() { sqlite3_close_v2(db); }
 
-    // Every row of `sql` with its text values bound, each column copied out as a caller keeps
-    // it (texts as texts, numbers as numbers, blobs as bytes).
-    size_t rows(const std::string& sql, const std::vector<std::string>& values) {
+    // Every row of `sql` with its text values bound, each column copied out.
+    Rows rows(const std::string& sql, const std::vector<std::string>& values) {
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
         for (size_t i = 0; i < values.size(); ++i)
             sqlite3_bind_text(stmt, int(i + 1), values[i].data(), int(values[i].size()), SQLITE_TRANSIENT);
-        struct Cell {
-            long long number = 0;
-            std::string bytes;
-        };
-        std::vector<std::vector<Cell>> out;
+        Rows out;
         const int columns = sqlite3_column_count(stmt);
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             std::vector<Cell> row(static_cast<size_t>(columns));
@@ -119,7 +121,7 @@ struct Bare {
             out.push_back(std::move(row));
         }
         sqlite3_finalize(stmt);
-        return out.size();
+        return out;
     }
 };
 
@@ -134,16 +136,25 @@ std::string withWhere(const std::string& where) {
     return sql;
 }
 
-// The list's statement and the preview's, as the list runs them, on the bare API.
+// The list's statement and the preview's on its first row, as the list runs them, on the bare
+// API: the same columns and rows, the first question's five parts included. The rows are let
+// go inside the timing, as the list lets the previous load's rows go when it loads.
 double bareLoad(Bare& bare, const std::string& where, const std::vector<std::string>& values,
                 size_t expected) {
     QElapsedTimer timer;
     timer.start();
-    const size_t rows = bare.rows(withWhere(where), values);
-    bare.rows("select * from tb_Question where id = ?", {"x"});
+    size_t count = 0;
+    size_t previewed = 0;
+    {
+        const Rows rows = bare.rows(withWhere(where), values);
+        count = rows.size();
+        if (!rows.empty())
+            previewed = bare.rows("select * from tb_Question where id = ?", {rows[0][1].bytes}).size();
+    }
     const double elapsed = ms(timer);
-    if (rows != expected)
-        std::fprintf(stderr, "bare: %zu rows, %zu expected\n", rows, expected);
+    if (count != expected || previewed != (expected ? 1 : 0))
+        std::fprintf(stderr, "bare: %zu rows and %zu previewed, %zu expected\n", count, previewed,
+                     expected);
     return elapsed;
 }
 

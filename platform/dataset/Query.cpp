@@ -27,6 +27,17 @@ void Query::open(const QString& sql, const QVariantList& values) {
     open();
 }
 
+void Query::reopen(const QString& sql, const QVariantList& values) {
+    m_sql = sql;
+    m_params = values;
+    try {
+        load();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
 void Query::openWhere(const QString& sqlWithPlaceholder, const SqlCondition& condition) {
     QString sql = sqlWithPlaceholder;
     const QString where = condition.isEmpty() ? QStringLiteral("1 = 1") : condition.sql();

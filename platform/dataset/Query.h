@@ -36,6 +36,10 @@ public:
     // Opens on rows that come from elsewhere (the data service's answers) instead of a
     // statement: every row has one value per column. Without an update table nothing is written.
     void openRows(const QStringList& columns, QList<QVariantList> rows);
+    // Runs another statement in place of the current one: its rows replace the old ones in a
+    // single reset, so views lay themselves out once. A failing statement leaves the query
+    // closed, as closing it first would.
+    void reopen(const QString& sql, const QVariantList& values = {});
     void close();
     bool isOpen() const { return m_open; }
     // Runs the statement again, keeping the current row where its key still exists.

@@ -9,6 +9,14 @@ GridHeaderView::GridHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, pa
     setHighlightSections(false);
 }
 
+QSize GridHeaderView::sizeHint() const {
+    // The table asks after every column move and reset; measuring every caption for a height
+    // that is fixed anyway made loading a grid several times slower than reading its rows.
+    if (minimumHeight() == maximumHeight())
+        return QSize(defaultSectionSize(), maximumHeight());
+    return QHeaderView::sizeHint();
+}
+
 void GridHeaderView::setTickState(bool ticked) {
     m_ticked = ticked;
     viewport()->update();

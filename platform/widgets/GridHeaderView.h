@@ -17,6 +17,7 @@ public:
     bool isFilterable(int section) const { return m_filterable.contains(section); }
     void setFilterActive(int section, bool active);
     QRect filterButtonRect(int section) const;
+    QSize sizeHint() const override;
 
 signals:
     void filterButtonClicked(int section);

@@ -1,6 +1,7 @@
 #include "RowButtonsDelegate.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -25,15 +26,40 @@ QSize RowButtonsDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 
 void RowButtonsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex&) const {
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    const QString key = QStringLiteral("%1x%2@%3;%4;%5;%6")
+                            .arg(option.rect.width())
+                            .arg(option.rect.height())
+                            .arg(painter->device()->devicePixelRatioF())
+                            .arg(QGuiApplication::palette().cacheKey())
+                            .arg(painter->font().key())
+                            .arg(quintptr(style));
+    if (key != m_drawnKey) {
+        m_drawn = drawButtons(painter, option);
+        m_drawnKey = key;
+    }
+    painter->drawPixmap(option.rect.topLeft(), m_drawn);
+}
+
+QPixmap RowButtonsDelegate::drawButtons(const QPainter* painter,
+                                        const QStyleOptionViewItem& option) const {
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    QPixmap pixmap(option.rect.size() * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter on(&pixmap);
+    on.setFont(painter->font());
     QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    const QRect cell(QPoint(0, 0), option.rect.size());
     for (int i = 0; i < m_buttons.size(); ++i) {
         QStyleOptionButton button;
-        button.rect = buttonRect(option.rect, i);
+        button.rect = buttonRect(cell, i);
         button.text = m_buttons.at(i);
         button.state = QStyle::State_Enabled | QStyle::State_Raised;
         button.fontMetrics = option.fontMetrics;
-        style->drawControl(QStyle::CE_PushButton, &button, painter, option.widget);
+        style->drawControl(QStyle::CE_PushButton, &button, &on, option.widget);
     }
+    return pixmap;
 }
 
 bool RowButtonsDelegate::editorEvent(QEvent* event, QAbstractItemModel*,

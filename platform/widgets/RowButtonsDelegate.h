@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QPixmap>
 #include <QStringList>
 #include <QStyledItemDelegate>
 
 // Draws a row of push buttons in each cell of a grid's operations column and reports which
-// one was clicked.
+// one was clicked. Every row shows the same buttons in the same state, so they are drawn once
+// per cell size, palette and font and then copied.
 class RowButtonsDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -22,5 +24,9 @@ signals:
     void buttonClicked(const QModelIndex& index, int button);
 
 private:
+    QPixmap drawButtons(const QPainter* painter, const QStyleOptionViewItem& option) const;
+
     QStringList m_buttons;
+    mutable QPixmap m_drawn;
+    mutable QString m_drawnKey;
 };

@@ -37,7 +37,8 @@ private slots:
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.columnCount(), 1);
         QCOMPARE(model.data(model.index(0, 0)).toString(), QString("小6.2"));
-        QVERIFY(resets.count() >= 1);
+        // One reset: the views lay out the new columns once, never an empty grid in between.
+        QCOMPARE(resets.count(), 1);
     }
 
     void failingStatementReachesTheCallerAndLeavesTheGridsUsable() {
