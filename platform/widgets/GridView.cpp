@@ -7,6 +7,7 @@
 #include "GridRoles.h"
 #include "LayoutFile.h"
 #include "RowButtonsDelegate.h"
+#include "RowNumberHeader.h"
 #include "UnboundColumnsModel.h"
 #include "MessageService.h"
 
@@ -25,6 +26,7 @@ GridView::GridView(QWidget* parent)
       m_filter(new GridFilterModel(this)), m_header(new GridHeaderView(this)) {
     m_filter->setSourceModel(m_unbound);
     setHorizontalHeader(m_header);
+    setVerticalHeader(new RowNumberHeader(this));
     setModel(m_filter);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

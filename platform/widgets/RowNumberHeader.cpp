@@ -1,0 +1,43 @@
+#include "RowNumberHeader.h"
+
+#include <QEvent>
+
+namespace {
+// More texts than any grid shows numbers for at its ends; beyond it the sizes start again.
+constexpr qsizetype kMostKept = 10000;
+} // namespace
+
+RowNumberHeader::RowNumberHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+    // As the table's own row header.
+    setSectionsClickable(true);
+    setHighlightSections(true);
+}
+
+bool RowNumberHeader::isPlainText(int logicalIndex) const {
+    if (isSortIndicatorShown())
+        return false;
+    for (int role : {int(Qt::SizeHintRole), int(Qt::FontRole), int(Qt::DecorationRole)})
+        if (model()->headerData(logicalIndex, orientation(), role).isValid())
+            return false;
+    return true;
+}
+
+QSize RowNumberHeader::sectionSizeFromContents(int logicalIndex) const {
+    if (!model() || !isPlainText(logicalIndex))
+        return QHeaderView::sectionSizeFromContents(logicalIndex);
+    const QString text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+    const auto kept = m_sizes.constFind(text);
+    if (kept != m_sizes.cend())
+        return *kept;
+    if (m_sizes.size() >= kMostKept)
+        m_sizes.clear();
+    const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+    m_sizes.insert(text, size);
+    return size;
+}
+
+void RowNumberHeader::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_sizes.clear();
+    QHeaderView::changeEvent(event);
+}
