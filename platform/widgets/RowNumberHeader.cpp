@@ -36,8 +36,14 @@ QSize RowNumberHeader::sectionSizeFromContents(int logicalIndex) const {
     return size;
 }
 
-void RowNumberHeader::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+bool RowNumberHeader::event(QEvent* event) {
+    const bool remeasure =
+        event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange;
+    if (remeasure)
         m_sizes.clear();
-    QHeaderView::changeEvent(event);
+    const bool handled = QHeaderView::event(event);
+    // The header's own kept size hint goes too, so the numbers are measured in the new font.
+    if (remeasure && count() > 0)
+        headerDataChanged(orientation(), 0, count() - 1);
+    return handled;
 }

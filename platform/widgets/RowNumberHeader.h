@@ -15,7 +15,7 @@ public:
 
 protected:
     QSize sectionSizeFromContents(int logicalIndex) const override;
-    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     bool isPlainText(int logicalIndex) const;
