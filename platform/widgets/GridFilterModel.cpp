@@ -1,9 +1,26 @@
 #include "GridFilterModel.h"
 
-#include <QCollator>
+#include "SortKeyCache.h"
 
-GridFilterModel::GridFilterModel(QObject* parent) : QSortFilterProxyModel(parent) {
+#include <QCollator>
+#include <QDateTime>
+
+GridFilterModel::GridFilterModel(QObject* parent)
+    : QSortFilterProxyModel(parent), m_sortKeys(new SortKeyCache(this)) {
     setSortRole(Qt::EditRole);
+}
+
+void GridFilterModel::setSourceModel(QAbstractItemModel* source) {
+    // The keys follow the source before this proxy re-sorts on the same signal.
+    m_sortKeys->setModel(source);
+    m_keyedSource = source;
+    QSortFilterProxyModel::setSourceModel(source);
+}
+
+void GridFilterModel::sort(int column, Qt::SortOrder order) {
+    // Every sort the user asks for reads the column afresh.
+    m_sortKeys->clear();
+    QSortFilterProxyModel::sort(column, order);
 }
 
 void GridFilterModel::setColumnFilter(int column, const QSet<QString>& values) {
@@ -66,9 +83,76 @@ bool GridFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceP
 }
 
 bool GridFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-    const QVariant a = left.data(sortRole());
-    const QVariant b = right.data(sortRole());
-    if (a.typeId() == QMetaType::Bool || b.typeId() == QMetaType::Bool)
-        return a.toBool() < b.toBool();
-    return QSortFilterProxyModel::lessThan(left, right);
+    const int role = sortRole();
+    const bool keyed = left.model() == m_keyedSource && right.model() == m_keyedSource &&
+                       left.column() == right.column() && !left.parent().isValid();
+    if (!keyed)
+        return isLess(left.data(role), right.data(role));
+    return isLess(m_sortKeys->key(left.row(), left.column(), role),
+                  m_sortKeys->key(right.row(), right.column(), role));
+}
+
+namespace {
+template <typename T>
+bool less(const QVariant& left, const QVariant& right) {
+    return *static_cast<const T*>(left.constData()) < *static_cast<const T*>(right.constData());
+}
+} // namespace
+
+// Ticks compare as Booleans; otherwise the order of Qt's own sorting proxy: an empty value
+// after every other, numbers, dates and times by value, the rest as text. A sort runs this
+// millions of times, so each value's type is asked once and equal types compare in place.
+bool GridFilterModel::isLess(const QVariant& left, const QVariant& right) const {
+    const int type = left.typeId();
+    const int rightType = right.typeId();
+    if (type == QMetaType::Bool || rightType == QMetaType::Bool)
+        return left.toBool() < right.toBool();
+    if (type == QMetaType::UnknownType)
+        return false;
+    if (rightType == QMetaType::UnknownType)
+        return true;
+    if (type == rightType) {
+        switch (type) {
+        case QMetaType::LongLong:
+            return less<qlonglong>(left, right);
+        case QMetaType::Int:
+            return less<int>(left, right);
+        case QMetaType::Double:
+            return less<double>(left, right);
+        case QMetaType::QString:
+            if (!isSortLocaleAware())
+                return static_cast<const QString*>(left.constData())
+                           ->compare(*static_cast<const QString*>(right.constData()),
+                                     sortCaseSensitivity()) < 0;
+            break;
+        default:
+            break;
+        }
+    }
+    switch (type) {
+    case QMetaType::Int:
+        return left.toInt() < right.toInt();
+    case QMetaType::UInt:
+        return left.toUInt() < right.toUInt();
+    case QMetaType::LongLong:
+        return left.toLongLong() < right.toLongLong();
+    case QMetaType::ULongLong:
+        return left.toULongLong() < right.toULongLong();
+    case QMetaType::Float:
+        return left.toFloat() < right.toFloat();
+    case QMetaType::Double:
+        return left.toDouble() < right.toDouble();
+    case QMetaType::QChar:
+        return left.toChar() < right.toChar();
+    case QMetaType::QDate:
+        return left.toDate() < right.toDate();
+    case QMetaType::QTime:
+        return left.toTime() < right.toTime();
+    case QMetaType::QDateTime:
+        return left.toDateTime() < right.toDateTime();
+    default:
+        if (isSortLocaleAware())
+            return left.toString().localeAwareCompare(right.toString()) < 0;
+        return left.toString().compare(right.toString(), sortCaseSensitivity()) < 0;
+    }
 }

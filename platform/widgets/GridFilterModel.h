@@ -3,20 +3,29 @@
 #include "FilterCondition.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QSortFilterProxyModel>
 #include <functional>
+
+class SortKeyCache;
 
 // The rows a grid shows: all rows of its data, less those its filters hide, in its sort order.
 // A column filter keeps the rows whose display text in that column is one of the chosen
 // values; a column condition keeps the rows whose display text in that column meets it (one
 // column has one or the other); a row filter is any predicate over the source row.
+// Sorting compares the sort role's values, read once per sort into a SortKeyCache and kept in
+// step with the source's changes, so a re-sort after an edit, an insert or a reset orders by
+// the new values.
 class GridFilterModel : public QSortFilterProxyModel {
     Q_OBJECT
 public:
     using RowFilter = std::function<bool(int sourceRow)>;
 
     explicit GridFilterModel(QObject* parent = nullptr);
+
+    void setSourceModel(QAbstractItemModel* source) override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     void setColumnFilter(int column, const QSet<QString>& values);
     void setColumnCondition(int column, const ColumnCondition& condition);
@@ -37,6 +46,10 @@ protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
+    bool isLess(const QVariant& left, const QVariant& right) const;
+
+    SortKeyCache* m_sortKeys;
+    QPointer<const QAbstractItemModel> m_keyedSource;
     QHash<int, QSet<QString>> m_columnFilters;
     QHash<int, ColumnCondition> m_columnConditions;
     RowFilter m_rowFilter;

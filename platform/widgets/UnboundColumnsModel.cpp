@@ -43,6 +43,8 @@ void UnboundColumnsModel::connectSource() {
     on(&QAbstractItemModel::columnsRemoved, [this]() { endResetModel(); });
     on(&QAbstractItemModel::layoutAboutToBeChanged, [this]() { keepLayout(); });
     on(&QAbstractItemModel::layoutChanged, [this]() { restoreLayout(); });
+    on(&QAbstractItemModel::rowsAboutToBeMoved, [this]() { keepLayout(); });
+    on(&QAbstractItemModel::rowsMoved, [this]() { restoreLayout(); });
     on(&QAbstractItemModel::dataChanged,
        [this](const QModelIndex& tl, const QModelIndex& br, const QList<int>& roles) {
            emit dataChanged(mapFromSource(tl), mapFromSource(br), roles);
@@ -55,8 +57,8 @@ void UnboundColumnsModel::connectSource() {
     });
 }
 
-// A source that sorts or filters itself (a proxy) moves its rows; ticks and the views'
-// persistent indexes follow them.
+// A source that sorts or filters itself (a proxy), or moves rows, reorders them; ticks and the
+// views' persistent indexes follow them.
 void UnboundColumnsModel::keepLayout() {
     emit layoutAboutToBeChanged();
     QAbstractItemModel* src = sourceModel();
