@@ -111,37 +111,20 @@ bool GridFilterModel::isLess(const QVariant& left, const QVariant& right) const 
         return false;
     if (rightType == QMetaType::UnknownType)
         return true;
-    if (type == rightType) {
-        switch (type) {
-        case QMetaType::LongLong:
-            return less<qlonglong>(left, right);
-        case QMetaType::Int:
-            return less<int>(left, right);
-        case QMetaType::Double:
-            return less<double>(left, right);
-        case QMetaType::QString:
-            if (!isSortLocaleAware())
-                return static_cast<const QString*>(left.constData())
-                           ->compare(*static_cast<const QString*>(right.constData()),
-                                     sortCaseSensitivity()) < 0;
-            break;
-        default:
-            break;
-        }
-    }
+    const bool same = type == rightType;
     switch (type) {
     case QMetaType::Int:
-        return left.toInt() < right.toInt();
+        return same ? less<int>(left, right) : left.toInt() < right.toInt();
     case QMetaType::UInt:
         return left.toUInt() < right.toUInt();
     case QMetaType::LongLong:
-        return left.toLongLong() < right.toLongLong();
+        return same ? less<qlonglong>(left, right) : left.toLongLong() < right.toLongLong();
     case QMetaType::ULongLong:
         return left.toULongLong() < right.toULongLong();
     case QMetaType::Float:
         return left.toFloat() < right.toFloat();
     case QMetaType::Double:
-        return left.toDouble() < right.toDouble();
+        return same ? less<double>(left, right) : left.toDouble() < right.toDouble();
     case QMetaType::QChar:
         return left.toChar() < right.toChar();
     case QMetaType::QDate:
@@ -150,6 +133,12 @@ bool GridFilterModel::isLess(const QVariant& left, const QVariant& right) const 
         return left.toTime() < right.toTime();
     case QMetaType::QDateTime:
         return left.toDateTime() < right.toDateTime();
+    case QMetaType::QString:
+        if (same && !isSortLocaleAware())
+            return static_cast<const QString*>(left.constData())
+                       ->compare(*static_cast<const QString*>(right.constData()),
+                                 sortCaseSensitivity()) < 0;
+        [[fallthrough]];
     default:
         if (isSortLocaleAware())
             return left.toString().localeAwareCompare(right.toString()) < 0;
