@@ -22,7 +22,7 @@ QString sanitizedValue(const QString& value) {
 
 } // namespace
 
-IniFile::IniFile(const QString& fileName) : fileName_(fileName) {}
+IniFile::IniFile(const QString& fileName) : m_fileName(fileName) {}
 
 QString IniFile::decode(const QByteArray& bytes, Encoding* used) {
     return LegacyTextCodec::decode(bytes, used);
@@ -78,30 +78,30 @@ bool IniFile::writeSettings(const QString& fileName,
 }
 
 bool IniFile::load() {
-    preamble_.clear();
-    sections_.clear();
-    error_.clear();
-    QFile file(fileName_);
+    m_preamble.clear();
+    m_sections.clear();
+    m_error.clear();
+    QFile file(m_fileName);
     if (!file.exists())
         return true;
     if (file.size() > kMaxFileSize) {
-        error_ = QStringLiteral("文件过大（超过 %1 字节）").arg(kMaxFileSize);
+        m_error = QStringLiteral("文件过大（超过 %1 字节）").arg(kMaxFileSize);
         return false;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        error_ = file.errorString();
+        m_error = file.errorString();
         return false;
     }
     const QByteArray bytes = file.read(kMaxFileSize + 1);
     if (file.error() != QFileDevice::NoError) {
-        error_ = file.errorString();
+        m_error = file.errorString();
         return false;
     }
     if (bytes.size() > kMaxFileSize) {
-        error_ = QStringLiteral("文件过大（超过 %1 字节）").arg(kMaxFileSize);
+        m_error = QStringLiteral("文件过大（超过 %1 字节）").arg(kMaxFileSize);
         return false;
     }
-    parse(decode(bytes, &encoding_));
+    parse(decode(bytes, &m_encoding));
     return true;
 }
 
@@ -117,7 +117,7 @@ void IniFile::parse(const QString& text) {
         const QString trimmed = line.trimmed();
         if (trimmed.startsWith(u'[') && trimmed.contains(u']')) {
             const QString name = trimmed.mid(1, trimmed.indexOf(u']') - 1).trimmed();
-            sections_.append(Section{name, line, {}});
+            m_sections.append(Section{name, line, {}});
             continue;
         }
         Entry entry{{}, {}, line};
@@ -126,15 +126,15 @@ void IniFile::parse(const QString& text) {
             entry.key = line.left(eq).trimmed();
             entry.value = line.mid(eq + 1).trimmed();
         }
-        if (sections_.isEmpty())
-            preamble_ << line;
+        if (m_sections.isEmpty())
+            m_preamble << line;
         else
-            sections_.last().entries.append(entry);
+            m_sections.last().entries.append(entry);
     }
 }
 
 IniFile::Section* IniFile::findSection(const QString& name) {
-    for (Section& section : sections_) {
+    for (Section& section : m_sections) {
         if (section.name.compare(name, Qt::CaseInsensitive) == 0)
             return &section;
     }
@@ -171,8 +171,8 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
     Section* target = findSection(section);
     if (!target) {
-        sections_.append(Section{section, {}, {}});
-        target = &sections_.last();
+        m_sections.append(Section{section, {}, {}});
+        target = &m_sections.last();
     }
     Entry changed{key, sanitizedValue(value), {}};
     if (const qsizetype existing = indexOfKey(*target, key); existing >= 0) {
@@ -191,7 +191,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
 
 QStringList IniFile::sectionNames() const {
     QStringList names;
-    for (const Section& section : sections_)
+    for (const Section& section : m_sections)
         names << section.name;
     return names;
 }
@@ -208,8 +208,8 @@ QStringList IniFile::keyNames(const QString& section) const {
 }
 
 QStringList IniFile::lines() const {
-    QStringList out = preamble_;
-    for (const Section& section : sections_) {
+    QStringList out = m_preamble;
+    for (const Section& section : m_sections) {
         out << (section.raw.isEmpty() ? u'[' + section.name + u']' : section.raw);
         for (const Entry& entry : section.entries)
             out << (entry.raw.isEmpty() && !entry.key.isEmpty() ? entry.key + u'=' + entry.value
@@ -219,10 +219,10 @@ QStringList IniFile::lines() const {
 }
 
 bool IniFile::save() {
-    error_.clear();
-    QSaveFile file(fileName_);
+    m_error.clear();
+    QSaveFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly)) {
-        error_ = file.errorString();
+        m_error = file.errorString();
         return false;
     }
     QByteArray bytes;
@@ -230,9 +230,9 @@ bool IniFile::save() {
         bytes += line.toUtf8() + '\n';
     // Without a commit the temporary file is thrown away and the old file stays untouched.
     if (file.write(bytes) != bytes.size() || !file.commit()) {
-        error_ = file.errorString();
+        m_error = file.errorString();
         return false;
     }
-    encoding_ = Encoding::Utf8;
+    m_encoding = Encoding::Utf8;
     return true;
 }

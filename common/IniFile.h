@@ -23,15 +23,15 @@ public:
 
     explicit IniFile(const QString& fileName);
 
-    const QString& fileName() const { return fileName_; }
+    const QString& fileName() const { return m_fileName; }
 
     // Reads the file. A missing file is an empty ini file (true); a file that exists but cannot
     // be read, or is larger than any settings file can be, gives false and leaves it empty.
     bool load();
     // Writes the whole file; false when it could not be written, the old file then stays as it was.
     bool save();
-    QString errorString() const { return error_; }
-    Encoding sourceEncoding() const { return encoding_; }
+    QString errorString() const { return m_error; }
+    Encoding sourceEncoding() const { return m_encoding; }
 
     std::optional<QString> value(const QString& section, const QString& key) const;
     QString readString(const QString& section, const QString& key, const QString& def) const;
@@ -84,9 +84,9 @@ private:
     static qsizetype indexOfKey(const Section& section, const QString& key);
     QStringList lines() const;
 
-    QString fileName_;
-    QString error_;
-    Encoding encoding_ = Encoding::Utf8;
-    QStringList preamble_;
-    QList<Section> sections_;
+    QString m_fileName;
+    QString m_error;
+    Encoding m_encoding = Encoding::Utf8;
+    QStringList m_preamble;
+    QList<Section> m_sections;
 };

@@ -133,7 +133,7 @@ QString* asText(bool&) {
 void TIniOptions::LoadSettings(const IniFile* ini) {
     if (!ini)
         return;
-    QWriteLocker locker(&lock_);
+    QWriteLocker locker(&m_lock);
 #define KX_INI_LOAD(section, key, name, kind, def) name = read##kind(*ini, #section, key, def);
     KX_INI_SETTINGS(KX_INI_LOAD)
 #undef KX_INI_LOAD
@@ -143,7 +143,7 @@ QStringList TIniOptions::SaveSettings(IniFile* ini) const {
     SaveProblems problems;
     if (!ini)
         return problems;
-    QReadLocker locker(&lock_);
+    QReadLocker locker(&m_lock);
 #define KX_INI_SAVE(section, key, name, kind, def) write##kind(*ini, #section, key, name, problems);
     KX_INI_SETTINGS(KX_INI_SAVE)
 #undef KX_INI_SAVE
@@ -152,14 +152,14 @@ QStringList TIniOptions::SaveSettings(IniFile* ini) const {
 
 bool TIniOptions::LoadFromFile(const QString& fileName) {
     return IniFile::readSettings(
-        fileName, [this](const IniFile* ini) { LoadSettings(ini); }, &lastError_);
+        fileName, [this](const IniFile* ini) { LoadSettings(ini); }, &m_lastError);
 }
 
 bool TIniOptions::SaveToFile(const QString& fileName) {
     // Lines of the file that are not settings of ours (comments, other sections) stay; a file
     // that cannot be read is never replaced by one that lost them.
     return IniFile::writeSettings(
-        fileName, [this](IniFile* ini) { return SaveSettings(ini); }, &lastError_);
+        fileName, [this](IniFile* ini) { return SaveSettings(ini); }, &m_lastError);
 }
 
 QString* TIniOptions::textMember(const QString& name) {
@@ -172,7 +172,7 @@ QString* TIniOptions::textMember(const QString& name) {
 }
 
 QString TIniOptions::GetTextSetting(const QString& name) const {
-    QReadLocker locker(&lock_);
+    QReadLocker locker(&m_lock);
     if (const QString* member = const_cast<TIniOptions*>(this)->textMember(name))
         return *member;
     qCWarning(lcSettings).noquote() << "no text setting named" << name;
@@ -180,7 +180,7 @@ QString TIniOptions::GetTextSetting(const QString& name) const {
 }
 
 void TIniOptions::SetTextSetting(const QString& name, const QString& value) {
-    QWriteLocker locker(&lock_);
+    QWriteLocker locker(&m_lock);
     if (QString* member = textMember(name)) {
         *member = value;
         return;
@@ -189,11 +189,11 @@ void TIniOptions::SetTextSetting(const QString& name, const QString& value) {
 }
 
 QString TIniOptions::serverConPassword() const {
-    QReadLocker locker(&lock_);
+    QReadLocker locker(&m_lock);
     return DSServerConPassword;
 }
 
 void TIniOptions::setServerConPassword(const QString& value) {
-    QWriteLocker locker(&lock_);
+    QWriteLocker locker(&m_lock);
     DSServerConPassword = value;
 }

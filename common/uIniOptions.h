@@ -150,7 +150,7 @@ public:
     bool SaveToFile(const QString& fileName);
     // A Chinese message about the last failed load or save, naming the file.
     QString lastError() const {
-        return lastError_;
+        return m_lastError;
     }
 
     // A text, list or password setting by its property name, without regard to case. An
@@ -172,8 +172,8 @@ public:
 private:
     QString* textMember(const QString& name);
 
-    mutable QReadWriteLock lock_;
-    QString lastError_;
+    mutable QReadWriteLock m_lock;
+    QString m_lastError;
 };
 
 // The program's settings object, created by main() before anything else and destroyed last.

@@ -4,43 +4,43 @@
 #include <QTimer>
 
 SingleInstance::SingleInstance(const QString& instanceName, QObject* parent)
-    : QObject(parent), claim_(instanceName) {
-    connect(&claim_, &InstanceClaim::activationRequested, this, &SingleInstance::onRequest);
+    : QObject(parent), m_claim(instanceName) {
+    connect(&m_claim, &InstanceClaim::activationRequested, this, &SingleInstance::onRequest);
 }
 
 bool SingleInstance::claim() {
-    return claim_.claim() != InstanceClaim::Result::OtherOwner;
+    return m_claim.claim() != InstanceClaim::Result::OtherOwner;
 }
 
 void SingleInstance::release() {
-    claim_.release();
+    m_claim.release();
 }
 
 void SingleInstance::setMainWindow(QWidget* window) {
-    if (window_)
-        window_->removeEventFilter(this);
-    window_ = window;
-    if (window_)
-        window_->installEventFilter(this);
-    if (pending_)
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    if (m_window)
+        m_window->installEventFilter(this);
+    if (m_pending)
         activateNowOrLater();
 }
 
 void SingleInstance::onRequest() {
-    pending_ = true;
+    m_pending = true;
     emit activationRequested();
     activateNowOrLater();
 }
 
 void SingleInstance::activateNowOrLater() {
-    if (!window_ || !window_->isVisible())
+    if (!m_window || !m_window->isVisible())
         return; // kept until the window is shown
-    pending_ = false;
-    bringToFront(window_);
+    m_pending = false;
+    bringToFront(m_window);
 }
 
 bool SingleInstance::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && event->type() == QEvent::Show && pending_) {
+    if (watched == m_window && event->type() == QEvent::Show && m_pending) {
         // Let the window finish showing before it is raised.
         QTimer::singleShot(0, this, &SingleInstance::activateNowOrLater);
     }

@@ -26,7 +26,7 @@ public:
     // The window that comes to the front on a request: restored when minimized, raised and
     // activated. A request kept from before is carried out as soon as the window is shown.
     void setMainWindow(QWidget* window);
-    bool hasPendingActivation() const { return pending_; }
+    bool hasPendingActivation() const { return m_pending; }
 
 signals:
     // Every request of a later start, also those that are kept for later.
@@ -40,7 +40,7 @@ private:
     void activateNowOrLater();
     static void bringToFront(QWidget* window);
 
-    InstanceClaim claim_;
-    QPointer<QWidget> window_;
-    bool pending_ = false;
+    InstanceClaim m_claim;
+    QPointer<QWidget> m_window;
+    bool m_pending = false;
 };

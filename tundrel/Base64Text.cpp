@@ -3,38 +3,38 @@
 using namespace Base64Alphabet;
 
 Base64Text::Decoder::Decoder(qsizetype characters)
-    : bytes_(characters / 4 * 3 + 3, Qt::Uninitialized), out_(bytes_.data()) {}
+    : m_bytes(characters / 4 * 3 + 3, Qt::Uninitialized), m_out(m_bytes.data()) {}
 
 bool Base64Text::Decoder::addOther(quint8 value) {
     if (value < 64)
         return false; // a character after the padding
     if (value == Pad) {
-        if (count_ + padding_ < 2 || count_ + padding_ >= 4)
+        if (m_count + m_padding < 2 || m_count + m_padding >= 4)
             return false;
-        ++padding_;
+        ++m_padding;
         return true;
     }
     return value == Blank;
 }
 
 std::optional<QByteArray> Base64Text::Decoder::finish() {
-    if (padding_ && count_ + padding_ != 4)
+    if (m_padding && m_count + m_padding != 4)
         return std::nullopt;
-    switch (count_) { // a last group without (or with) its padding
+    switch (m_count) { // a last group without (or with) its padding
     case 0:
         break;
     case 2:
-        *out_++ = char(group_ >> 4);
+        *m_out++ = char(m_group >> 4);
         break;
     case 3:
-        *out_++ = char(group_ >> 10);
-        *out_++ = char(group_ >> 2);
+        *m_out++ = char(m_group >> 10);
+        *m_out++ = char(m_group >> 2);
         break;
     default:
         return std::nullopt;
     }
-    bytes_.truncate(out_ - bytes_.constData());
-    return std::move(bytes_);
+    m_bytes.truncate(m_out - m_bytes.constData());
+    return std::move(m_bytes);
 }
 
 std::optional<QByteArray> Base64Text::decode(QStringView text) {

@@ -45,15 +45,15 @@ public:
         // False when the text is no longer valid Base64; then nothing more may be added.
         bool add(char16_t unit) {
             const quint8 value = unit < 128 ? Base64Alphabet::table[unit] : Base64Alphabet::Invalid;
-            if (value >= 64 || padding_)
+            if (value >= 64 || m_padding)
                 return addOther(value);
-            group_ = (group_ << 6) | value;
-            if (++count_ == 4) {
-                *out_++ = char(group_ >> 16);
-                *out_++ = char(group_ >> 8);
-                *out_++ = char(group_);
-                group_ = 0;
-                count_ = 0;
+            m_group = (m_group << 6) | value;
+            if (++m_count == 4) {
+                *m_out++ = char(m_group >> 16);
+                *m_out++ = char(m_group >> 8);
+                *m_out++ = char(m_group);
+                m_group = 0;
+                m_count = 0;
             }
             return true;
         }
@@ -65,17 +65,17 @@ public:
                 return u < 128 ? table[u] : Base64Alphabet::Invalid;
             };
             while (p != end) {
-                if (count_ == 0 && !padding_) {
+                if (m_count == 0 && !m_padding) {
                     for (; end - p >= 4; p += 4) {
                         const quint32 a = value(p[0]), b = value(p[1]), c = value(p[2]),
                                       d = value(p[3]);
                         if ((a | b | c | d) >= 64)
                             break; // a blank, the padding or a fault: one at a time
                         const quint32 group = a << 18 | b << 12 | c << 6 | d;
-                        out_[0] = char(group >> 16);
-                        out_[1] = char(group >> 8);
-                        out_[2] = char(group);
-                        out_ += 3;
+                        m_out[0] = char(group >> 16);
+                        m_out[1] = char(group >> 8);
+                        m_out[2] = char(group);
+                        m_out += 3;
                     }
                     if (p == end)
                         break;
@@ -91,11 +91,11 @@ public:
     private:
         bool addOther(quint8 value);
 
-        QByteArray bytes_;
-        char* out_;
-        quint32 group_ = 0;
-        int count_ = 0;   // characters in the current group
-        int padding_ = 0; // "=" seen; only blanks may follow
+        QByteArray m_bytes;
+        char* m_out;
+        quint32 m_group = 0;
+        int m_count = 0;   // characters in the current group
+        int m_padding = 0; // "=" seen; only blanks may follow
     };
 
 };

@@ -45,11 +45,11 @@ JsonBase64Reader::Result JsonBase64Reader::read(const QByteArray& body, const QS
     case JsonScanner::Document::Object:
         break;
     }
-    result.object.wanted_ = wanted;
+    result.object.m_wanted = wanted;
     if (readObject(scanner, 1, &result.object) && scanner.atEnd())
         result.verdict = Verdict::Read;
     else
-        result.object.members_.clear();
+        result.object.m_members.clear();
     return result;
 }
 
@@ -65,16 +65,16 @@ bool JsonBase64Reader::readObject(JsonScanner& scanner, int depth, Object* objec
         const char* valueStart = scanner.position();
         if (!scanner.skipValue(depth))
             return false;
-        if (!object->wanted_.contains(*key))
+        if (!object->m_wanted.contains(*key))
             continue;
-        object->members_.removeIf([&key](const Object::Member& m) { return m.name == *key; });
-        object->members_.append({*key, valueStart, scanner.position()});
+        object->m_members.removeIf([&key](const Object::Member& m) { return m.name == *key; });
+        object->m_members.append({*key, valueStart, scanner.position()});
     } while (scanner.take(','));
     return scanner.take('}');
 }
 
 const JsonBase64Reader::Object::Member* JsonBase64Reader::Object::find(const QString& name) const {
-    for (const Member& member : members_) {
+    for (const Member& member : m_members) {
         if (member.name == name)
             return &member;
     }
@@ -138,7 +138,7 @@ void JsonBase64Reader::Object::forEachElement(
     do {
         if (scanner.peek('{')) {
             Object element;
-            element.wanted_ = wanted_;
+            element.m_wanted = m_wanted;
             JsonBase64Reader::readObject(scanner, 2, &element);
             visit(&element);
         } else {

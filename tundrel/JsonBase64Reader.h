@@ -51,8 +51,8 @@ public:
         };
         const Member* find(const QString& name) const;
 
-        QStringList wanted_;
-        QList<Member> members_;
+        QStringList m_wanted;
+        QList<Member> m_members;
     };
 
     struct Result {

@@ -16,9 +16,9 @@ bool isDigit(char c) {
 
 } // namespace
 
-JsonScanner::JsonScanner(const char* begin, const char* end) : p_(begin), end_(end) {
-    if (end_ - p_ >= 3 && QByteArrayView(p_, 3) == QByteArrayView("\xEF\xBB\xBF"))
-        p_ += 3;
+JsonScanner::JsonScanner(const char* begin, const char* end) : m_p(begin), m_end(end) {
+    if (m_end - m_p >= 3 && QByteArrayView(m_p, 3) == QByteArrayView("\xEF\xBB\xBF"))
+        m_p += 3;
 }
 
 std::optional<QJsonValue> JsonScanner::valueOf(const char* begin, const char* end) {
@@ -39,32 +39,32 @@ JsonScanner::Document JsonScanner::documentKind() {
 
 bool JsonScanner::atEnd() {
     skipSpace();
-    return p_ == end_;
+    return m_p == m_end;
 }
 
 bool JsonScanner::take(char c) {
     skipSpace();
-    if (p_ == end_ || *p_ != c)
+    if (m_p == m_end || *m_p != c)
         return false;
-    ++p_;
+    ++m_p;
     return true;
 }
 
 bool JsonScanner::peek(char c) {
     skipSpace();
-    return p_ != end_ && *p_ == c;
+    return m_p != m_end && *m_p == c;
 }
 
 bool JsonScanner::peekNumber() {
     skipSpace();
-    return p_ != end_ && !QByteArrayView("\"[{tfn").contains(*p_);
+    return m_p != m_end && !QByteArrayView("\"[{tfn").contains(*m_p);
 }
 
 bool JsonScanner::skipValue(int depth) {
     skipSpace();
-    if (p_ == end_ || depth > MaxDepth)
+    if (m_p == m_end || depth > MaxDepth)
         return false;
-    switch (*p_) {
+    switch (*m_p) {
     case '{':
         return skipContainer('}', depth, true);
     case '[':
@@ -86,19 +86,19 @@ bool JsonScanner::skipValue(int depth) {
 // its character, \u needs four hex digits, and text beyond ASCII must be valid UTF-8.
 bool JsonScanner::skipString() {
     skipSpace();
-    if (p_ == end_ || *p_ != '"')
+    if (m_p == m_end || *m_p != '"')
         return false;
-    const char* start = p_;
+    const char* start = m_p;
     bool beyondAscii = false;
-    for (++p_;; ++p_) {
-        p_ = plainRunEnd(p_, end_);
-        if (p_ == end_)
+    for (++m_p;; ++m_p) {
+        m_p = plainRunEnd(m_p, m_end);
+        if (m_p == m_end)
             return false;
-        if (*p_ == '"') {
-            ++p_;
-            return !beyondAscii || valueOf(start, p_).has_value();
+        if (*m_p == '"') {
+            ++m_p;
+            return !beyondAscii || valueOf(start, m_p).has_value();
         }
-        if (*p_ == '\\') {
+        if (*m_p == '\\') {
             if (!skipEscape())
                 return false;
         } else {
@@ -108,10 +108,10 @@ bool JsonScanner::skipString() {
 }
 
 std::optional<QString> JsonScanner::memberName() {
-    const char* start = p_;
+    const char* start = m_p;
     if (!skipString())
         return std::nullopt;
-    const std::optional<QJsonValue> name = valueOf(start, p_);
+    const std::optional<QJsonValue> name = valueOf(start, m_p);
     if (!name || !take(':'))
         return std::nullopt;
     return name->toString();
@@ -140,73 +140,73 @@ const char* JsonScanner::plainRunEnd(const char* p, const char* end) {
 // and a number too large for a double is refused.
 std::optional<double> JsonScanner::number() {
     skipSpace();
-    const char* start = p_;
-    if (p_ != end_ && *p_ == '-')
-        ++p_;
-    const char* digits = p_;
-    if (p_ != end_ && *p_ == '0')
-        ++p_;
+    const char* start = m_p;
+    if (m_p != m_end && *m_p == '-')
+        ++m_p;
+    const char* digits = m_p;
+    if (m_p != m_end && *m_p == '0')
+        ++m_p;
     else
         skipDigits();
     bool integral = true;
-    if (p_ != end_ && *p_ == '.') {
-        ++p_;
+    if (m_p != m_end && *m_p == '.') {
+        ++m_p;
         skipDigits();
         integral = false;
     }
-    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
-        ++p_;
-        if (p_ != end_ && (*p_ == '+' || *p_ == '-'))
-            ++p_;
+    if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
+        ++m_p;
+        if (m_p != m_end && (*m_p == '+' || *m_p == '-'))
+            ++m_p;
         skipDigits();
         integral = false;
     }
     // The common case, a byte written as up to three digits, without a conversion.
-    if (integral && digits == start && p_ > start && p_ - start <= 3) {
+    if (integral && digits == start && m_p > start && m_p - start <= 3) {
         int value = 0;
-        for (const char* d = start; d != p_; ++d)
+        for (const char* d = start; d != m_p; ++d)
             value = value * 10 + (*d - '0');
         return value;
     }
     bool ok = false;
-    const double value = QByteArray::fromRawData(start, p_ - start).toDouble(&ok);
+    const double value = QByteArray::fromRawData(start, m_p - start).toDouble(&ok);
     if (!ok || std::isinf(value))
         return std::nullopt;
     return value;
 }
 
 void JsonScanner::skipDigits() {
-    while (p_ != end_ && isDigit(*p_))
-        ++p_;
+    while (m_p != m_end && isDigit(*m_p))
+        ++m_p;
 }
 
 void JsonScanner::skipSpace() {
-    while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r'))
-        ++p_;
+    while (m_p != m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
+        ++m_p;
 }
 
 bool JsonScanner::skipWord(const char* word) {
-    for (const char* w = word; *w; ++w, ++p_) {
-        if (p_ == end_ || *p_ != *w)
+    for (const char* w = word; *w; ++w, ++m_p) {
+        if (m_p == m_end || *m_p != *w)
             return false;
     }
     return true;
 }
 
 bool JsonScanner::skipEscape() {
-    if (++p_ == end_)
+    if (++m_p == m_end)
         return false;
-    if (*p_ != 'u')
+    if (*m_p != 'u')
         return true;
     for (int i = 0; i < 4; ++i) {
-        if (++p_ == end_ || !std::isxdigit(static_cast<unsigned char>(*p_)))
+        if (++m_p == m_end || !std::isxdigit(static_cast<unsigned char>(*m_p)))
             return false;
     }
     return true;
 }
 
 bool JsonScanner::skipContainer(char close, int depth, bool object) {
-    ++p_;
+    ++m_p;
     if (take(close))
         return true;
     do {

@@ -29,7 +29,7 @@ public:
     bool peek(char c);
     // Whether the next value is read as a number (anything that starts no other kind of value).
     bool peekNumber();
-    const char* position() const { return p_; }
+    const char* position() const { return m_p; }
     void skipSpace();
 
     // Skips one JSON value; false when it is not valid JSON.
@@ -54,6 +54,6 @@ private:
     bool skipEscape();
     bool skipContainer(char close, int depth, bool object);
 
-    const char* p_;
-    const char* end_;
+    const char* m_p;
+    const char* m_end;
 };

@@ -9,7 +9,7 @@ TdmUpload* dmUpload = nullptr;
 QString AppPath;
 
 TdmUpload::TdmUpload(const QString& listenAddress, QObject* parent)
-    : QObject(parent), listenAddress_(listenAddress), server_(QStringLiteral("API")) {
+    : QObject(parent), m_listenAddress(listenAddress), m_server(QStringLiteral("API")) {
     DataModuleCreate();
 }
 
@@ -23,15 +23,15 @@ QString TdmUpload::settingsFile() {
 
 void TdmUpload::publishMethods() {
     const QString cls = QStringLiteral("TsmUpload");
-    server_.addMethod(cls, QStringLiteral("EchoString"), [](const RestCall& call) {
+    m_server.addMethod(cls, QStringLiteral("EchoString"), [](const RestCall& call) {
         return TsmUpload().EchoString(call.argument(0));
     });
-    server_.addMethod(cls, QStringLiteral("ReverseString"), [](const RestCall& call) {
+    m_server.addMethod(cls, QStringLiteral("ReverseString"), [](const RestCall& call) {
         return TsmUpload().ReverseString(call.argument(0));
     });
     // The picture methods read their bodies themselves, straight from the text as sent.
     const auto raw = [this, &cls](const QString& name, QString (TsmUpload::*method)(const QByteArray&)) {
-        server_.addMethod(
+        m_server.addMethod(
             cls, name, [method](const RestCall& call) { return (TsmUpload().*method)(call.rawBody); },
             RestServer::BodyForm::Raw);
     };
@@ -48,16 +48,16 @@ void TdmUpload::DataModuleCreate() {
     const int port = IniOptions->SysPort;
     // A port the server cannot take is shown to the user rather than served somewhere else.
     if (port < 1 || port > 65535) {
-        serverError_ =
+        m_serverError =
             QStringLiteral("端口 %1 无效，端口须在 1–65535 之间；上传服务未启动。").arg(port);
         return;
     }
-    if (!server_.start(listenAddress_, port, &serverError_))
-        serverError_ += QStringLiteral("；上传服务未启动。");
+    if (!m_server.start(m_listenAddress, port, &m_serverError))
+        m_serverError += QStringLiteral("；上传服务未启动。");
 }
 
 void TdmUpload::DataModuleDestroy() {
-    server_.stop();
+    m_server.stop();
     if (!IniOptions->SaveToFile(settingsFile()))
         ShowError(IniOptions->lastError());
 }

@@ -15,11 +15,11 @@ public:
                        QObject* parent = nullptr);
     ~TdmUpload() override;
 
-    bool isServing() const { return server_.isRunning(); }
-    int servingPort() const { return server_.port(); }
+    bool isServing() const { return m_server.isRunning(); }
+    int servingPort() const { return m_server.port(); }
     // Why the server does not run (Chinese), empty while it serves.
-    QString serverError() const { return serverError_; }
-    RestServer& server() { return server_; }
+    QString serverError() const { return m_serverError; }
+    RestServer& server() { return m_server; }
 
     static QString settingsFile();
 
@@ -28,9 +28,9 @@ private:
     void DataModuleDestroy();
     void publishMethods();
 
-    QString listenAddress_;
-    RestServer server_;
-    QString serverError_;
+    QString m_listenAddress;
+    RestServer m_server;
+    QString m_serverError;
 };
 
 extern TdmUpload* dmUpload;

@@ -30,7 +30,7 @@ bool readBoolean(const IniFile* ini, const QString& key, bool fallback) {
 
 TIniOptions::TIniOptions()
     : SysAppName(defaultAppName()), SysIp(QStringLiteral("192.168.1.100")),
-      uploadDir_(defaultUploadDir()) {}
+      m_uploadDir(defaultUploadDir()) {}
 
 QString TIniOptions::defaultUploadDir() {
     QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
@@ -40,13 +40,13 @@ QString TIniOptions::defaultUploadDir() {
 }
 
 QString TIniOptions::SysUploadDir() const {
-    QMutexLocker locker(&uploadDirLock_);
-    return uploadDir_;
+    QMutexLocker locker(&m_uploadDirLock);
+    return m_uploadDir;
 }
 
 void TIniOptions::SetSysUploadDir(const QString& folder) {
-    QMutexLocker locker(&uploadDirLock_);
-    uploadDir_ = folder;
+    QMutexLocker locker(&m_uploadDirLock);
+    m_uploadDir = folder;
 }
 
 void TIniOptions::LoadSettings(const IniFile* ini) {
@@ -74,7 +74,7 @@ void TIniOptions::SaveSettings(IniFile* ini) const {
 
 bool TIniOptions::LoadFromFile(const QString& fileName) {
     return IniFile::readSettings(
-        fileName, [this](const IniFile* ini) { LoadSettings(ini); }, &lastError_);
+        fileName, [this](const IniFile* ini) { LoadSettings(ini); }, &m_lastError);
 }
 
 bool TIniOptions::SaveToFile(const QString& fileName) {
@@ -85,5 +85,5 @@ bool TIniOptions::SaveToFile(const QString& fileName) {
             SaveSettings(ini);
             return QStringList();
         },
-        &lastError_);
+        &m_lastError);
 }

@@ -30,15 +30,15 @@ public:
     // left as it was).
     bool SaveToFile(const QString& fileName);
     // A Chinese message about the last failed load or save, naming the file.
-    QString lastError() const { return lastError_; }
+    QString lastError() const { return m_lastError; }
 
     static constexpr int DefaultPort = 8688;
     static QString defaultUploadDir();
 
 private:
-    mutable QMutex uploadDirLock_;
-    QString uploadDir_;
-    QString lastError_;
+    mutable QMutex m_uploadDirLock;
+    QString m_uploadDir;
+    QString m_lastError;
 };
 
 // Created by main() before anything else and deleted last.

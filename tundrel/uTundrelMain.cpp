@@ -71,11 +71,11 @@ QLineEdit* edit(const QString& name, const QString& text) {
 TfrmTundrelMain::TfrmTundrelMain() : TfrmTundrelMain(QSystemTrayIcon::isSystemTrayAvailable()) {}
 
 TfrmTundrelMain::TfrmTundrelMain(bool trayAvailable, QWidget* parent)
-    : QWidget(parent), trayAvailable_(trayAvailable), receiver_(QStringLiteral("TfrmTundrelMain")) {
+    : QWidget(parent), m_trayAvailable(trayAvailable), m_receiver(QStringLiteral("TfrmTundrelMain")) {
     setObjectName("frmTundrelMain");
     InitForm();
-    connect(&receiver_, &CommandReceiver::commandReceived, this, &TfrmTundrelMain::MyMessage);
-    receiver_.listen();
+    connect(&m_receiver, &CommandReceiver::commandReceived, this, &TfrmTundrelMain::MyMessage);
+    m_receiver.listen();
 }
 
 TfrmTundrelMain::~TfrmTundrelMain() = default;
@@ -103,11 +103,11 @@ QWidget* TfrmTundrelMain::buildQrPanel() {
     QFrame* frame = panel(QStringLiteral("pnl2"), {269, 281});
     auto* layout = new QVBoxLayout(frame);
     layout->addWidget(heading(QStringLiteral("手机APP下载")));
-    barcodeUrl_ = new QLabel;
-    barcodeUrl_->setObjectName("barcodeUrl");
-    barcodeUrl_->setFixedSize(QrSize);
-    barcodeUrl_->setPixmap(QPixmap::fromImage(QrCodeImage::render(AppDownloadUrl, QrSize)));
-    layout->addWidget(barcodeUrl_, 0, Qt::AlignCenter);
+    m_barcodeUrl = new QLabel;
+    m_barcodeUrl->setObjectName("barcodeUrl");
+    m_barcodeUrl->setFixedSize(QrSize);
+    m_barcodeUrl->setPixmap(QPixmap::fromImage(QrCodeImage::render(AppDownloadUrl, QrSize)));
+    layout->addWidget(m_barcodeUrl, 0, Qt::AlignCenter);
     return frame;
 }
 
@@ -116,26 +116,26 @@ QWidget* TfrmTundrelMain::buildFieldsPanel() {
     auto* layout = new QVBoxLayout(frame);
     layout->addWidget(heading(QStringLiteral("填写到手机上传窗口的内容")));
     auto* fields = new QFormLayout;
-    txtEdtIp_ = edit(QStringLiteral("txtEdtIp"), IniOptions->SysIp);
-    txtEdtIp_->setReadOnly(true);
-    fields->addRow(QStringLiteral("IP地址"), txtEdtIp_);
+    m_txtEdtIp = edit(QStringLiteral("txtEdtIp"), IniOptions->SysIp);
+    m_txtEdtIp->setReadOnly(true);
+    fields->addRow(QStringLiteral("IP地址"), m_txtEdtIp);
     // The field takes digits only; the server keeps the port read at start.
-    txtEdtPort_ = edit(QStringLiteral("txtEdtPort"), QString::number(IniOptions->SysPort));
-    txtEdtPort_->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), txtEdtPort_));
-    fields->addRow(QStringLiteral("端口："), txtEdtPort_);
+    m_txtEdtPort = edit(QStringLiteral("txtEdtPort"), QString::number(IniOptions->SysPort));
+    m_txtEdtPort->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_txtEdtPort));
+    fields->addRow(QStringLiteral("端口："), m_txtEdtPort);
     layout->addLayout(fields);
     auto* bevel = new QFrame;
     bevel->setObjectName("bvl1");
     bevel->setFrameShape(QFrame::HLine);
     bevel->setFrameShadow(QFrame::Sunken);
     layout->addWidget(bevel);
-    chkStartMini_ = new QCheckBox(QStringLiteral("启动时即隐藏为托盘图标"));
-    chkStartMini_->setObjectName("chkStartMini");
-    chkStartMini_->setChecked(IniOptions->SysStartMini);
-    connect(chkStartMini_, &QCheckBox::toggled, this,
+    m_chkStartMini = new QCheckBox(QStringLiteral("启动时即隐藏为托盘图标"));
+    m_chkStartMini->setObjectName("chkStartMini");
+    m_chkStartMini->setChecked(IniOptions->SysStartMini);
+    connect(m_chkStartMini, &QCheckBox::toggled, this,
             &TfrmTundrelMain::chkStartMiniPropertiesEditValueChanged);
-    layout->addWidget(chkStartMini_);
+    layout->addWidget(m_chkStartMini);
     layout->addStretch();
     return frame;
 }
@@ -149,74 +149,74 @@ void TfrmTundrelMain::buildControls() {
     top->addStretch();
 
     auto* rows = new QFormLayout;
-    btnEdtSavePath_ = edit(QStringLiteral("btnEdtSavePath"), IniOptions->SysUploadDir());
-    btnEdtSavePath_->setReadOnly(true);
-    btnSavePath_ = new QPushButton(QStringLiteral("指定..."));
-    btnSavePath_->setObjectName("btnSavePath");
-    connect(btnSavePath_, &QPushButton::clicked, this,
+    m_btnEdtSavePath = edit(QStringLiteral("btnEdtSavePath"), IniOptions->SysUploadDir());
+    m_btnEdtSavePath->setReadOnly(true);
+    m_btnSavePath = new QPushButton(QStringLiteral("指定..."));
+    m_btnSavePath->setObjectName("btnSavePath");
+    connect(m_btnSavePath, &QPushButton::clicked, this,
             &TfrmTundrelMain::btnEdtSavePathPropertiesButtonClick);
     auto* folderRow = new QHBoxLayout;
     folderRow->setSpacing(0);
-    folderRow->addWidget(btnEdtSavePath_);
-    folderRow->addWidget(btnSavePath_);
+    folderRow->addWidget(m_btnEdtSavePath);
+    folderRow->addWidget(m_btnSavePath);
     auto* folderBox = new QWidget;
     folderBox->setLayout(folderRow);
     folderRow->setContentsMargins(0, 0, 0, 0);
     folderBox->setFixedWidth(593);
     rows->addRow(QStringLiteral("上传目录："), folderBox);
-    txtEdtRestURL_ = edit(QStringLiteral("txtEdtRestURL"), {});
-    txtEdtRestURL_->setEnabled(false);
-    txtEdtRestURL_->setFixedWidth(593);
-    rows->addRow(QStringLiteral("URL："), txtEdtRestURL_);
-    lblServerState_ = new QLabel;
-    lblServerState_->setObjectName("lblServerState");
-    lblServerState_->setWordWrap(true);
-    lblServerState_->setStyleSheet(QStringLiteral("color: #c00000;"));
+    m_txtEdtRestURL = edit(QStringLiteral("txtEdtRestURL"), {});
+    m_txtEdtRestURL->setEnabled(false);
+    m_txtEdtRestURL->setFixedWidth(593);
+    rows->addRow(QStringLiteral("URL："), m_txtEdtRestURL);
+    m_lblServerState = new QLabel;
+    m_lblServerState->setObjectName("lblServerState");
+    m_lblServerState->setWordWrap(true);
+    m_lblServerState->setStyleSheet(QStringLiteral("color: #c00000;"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addSpacing(10);
     layout->addLayout(rows);
-    layout->addWidget(lblServerState_);
+    layout->addWidget(m_lblServerState);
     layout->addStretch();
 }
 
 // The address shown is the one actually served; a server that could not start says why instead.
 void TfrmTundrelMain::showServerState() {
     const bool serving = dmUpload && dmUpload->isServing();
-    txtEdtRestURL_->setText(serving ? restUrl(IniOptions->SysIp, dmUpload->servingPort())
+    m_txtEdtRestURL->setText(serving ? restUrl(IniOptions->SysIp, dmUpload->servingPort())
                                     : QString());
-    lblServerState_->setText(serving    ? QString()
+    m_lblServerState->setText(serving    ? QString()
                              : dmUpload ? dmUpload->serverError()
                                         : QStringLiteral("上传服务未启动。"));
-    lblServerState_->setVisible(!serving);
+    m_lblServerState->setVisible(!serving);
 }
 
 void TfrmTundrelMain::buildTray() {
-    actClose_ = new QAction(QStringLiteral("退出程序"), this);
-    actClose_->setObjectName("actClose");
-    connect(actClose_, &QAction::triggered, this, &TfrmTundrelMain::actCloseExecute);
-    pm1_ = new QMenu(this);
-    pm1_->setObjectName("pm1");
-    pm1_->addAction(actClose_);
-    trayMain_ = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_DriveNetIcon), this);
-    trayMain_->setObjectName("trayMain");
-    trayMain_->setToolTip(QStringLiteral("Quorvan手机助手服务程序"));
-    trayMain_->setContextMenu(pm1_);
-    connect(trayMain_, &QSystemTrayIcon::activated, this,
+    m_actClose = new QAction(QStringLiteral("退出程序"), this);
+    m_actClose->setObjectName("actClose");
+    connect(m_actClose, &QAction::triggered, this, &TfrmTundrelMain::actCloseExecute);
+    m_pm1 = new QMenu(this);
+    m_pm1->setObjectName("pm1");
+    m_pm1->addAction(m_actClose);
+    m_trayMain = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_DriveNetIcon), this);
+    m_trayMain->setObjectName("trayMain");
+    m_trayMain->setToolTip(QStringLiteral("Quorvan手机助手服务程序"));
+    m_trayMain->setContextMenu(m_pm1);
+    connect(m_trayMain, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
                     trayMainDblClick();
             });
-    setWindowIcon(trayMain_->icon());
-    if (trayAvailable_)
-        trayMain_->show();
+    setWindowIcon(m_trayMain->icon());
+    if (m_trayAvailable)
+        m_trayMain->show();
 }
 
 void TfrmTundrelMain::showAtStart() {
     if (!IniOptions->SysStartMini)
         show();
-    else if (!trayAvailable_)
+    else if (!m_trayAvailable)
         showMinimized();
 }
 
@@ -238,7 +238,7 @@ void TfrmTundrelMain::secondStart() {
 }
 
 void TfrmTundrelMain::actCloseExecute() {
-    quitting_ = true;
+    m_quitting = true;
     QApplication::quit();
 }
 
@@ -251,11 +251,11 @@ void TfrmTundrelMain::MyMessage(const QString& command) {
 }
 
 void TfrmTundrelMain::closeEvent(QCloseEvent* event) {
-    if (quitting_) {
+    if (m_quitting) {
         event->accept();
         return;
     }
-    if (!trayAvailable_) {
+    if (!m_trayAvailable) {
         actCloseExecute();
         event->accept();
         return;
@@ -269,7 +269,7 @@ void TfrmTundrelMain::btnEdtSavePathPropertiesButtonClick() {
         QStringLiteral("请选择上传文件存放目录"), {});
     if (folder.isEmpty())
         return;
-    btnEdtSavePath_->setText(folder);
+    m_btnEdtSavePath->setText(folder);
     IniOptions->SetSysUploadDir(folder);
 }
 

@@ -39,9 +39,9 @@ public:
     // A command of the notebook: "show" or "close", in any case.
     void MyMessage(const QString& command);
 
-    bool trayAvailable() const { return trayAvailable_; }
+    bool trayAvailable() const { return m_trayAvailable; }
     // Set once the program is ending ("退出程序" or "close").
-    bool isQuitting() const { return quitting_; }
+    bool isQuitting() const { return m_quitting; }
     static QString restUrl(const QString& ip, int port);
 
 protected:
@@ -58,20 +58,20 @@ private:
     void btnEdtSavePathPropertiesButtonClick();
     void chkStartMiniPropertiesEditValueChanged(bool checked);
 
-    bool trayAvailable_;
-    bool quitting_ = false;
-    QLabel* barcodeUrl_ = nullptr;
-    QLineEdit* txtEdtIp_ = nullptr;
-    QLineEdit* txtEdtPort_ = nullptr;
-    QCheckBox* chkStartMini_ = nullptr;
-    QLineEdit* btnEdtSavePath_ = nullptr;
-    QPushButton* btnSavePath_ = nullptr;
-    QLineEdit* txtEdtRestURL_ = nullptr;
-    QLabel* lblServerState_ = nullptr;
-    QSystemTrayIcon* trayMain_ = nullptr;
-    QMenu* pm1_ = nullptr;
-    QAction* actClose_ = nullptr;
-    CommandReceiver receiver_;
+    bool m_trayAvailable;
+    bool m_quitting = false;
+    QLabel* m_barcodeUrl = nullptr;
+    QLineEdit* m_txtEdtIp = nullptr;
+    QLineEdit* m_txtEdtPort = nullptr;
+    QCheckBox* m_chkStartMini = nullptr;
+    QLineEdit* m_btnEdtSavePath = nullptr;
+    QPushButton* m_btnSavePath = nullptr;
+    QLineEdit* m_txtEdtRestURL = nullptr;
+    QLabel* m_lblServerState = nullptr;
+    QSystemTrayIcon* m_trayMain = nullptr;
+    QMenu* m_pm1 = nullptr;
+    QAction* m_actClose = nullptr;
+    CommandReceiver m_receiver;
 };
 
 extern TfrmTundrelMain* frmTundrelMain;

@@ -68,44 +68,44 @@ QString decodePayload(const QByteArray& payload) {
 
 CommandReceiver::CommandReceiver(const QString& windowClass, const QString& caption,
                                  QObject* parent)
-    : QObject(parent), name_(CommandChannel::serverName(windowClass, caption)) {}
+    : QObject(parent), m_name(CommandChannel::serverName(windowClass, caption)) {}
 
 CommandReceiver::~CommandReceiver() {
-    if (server_)
-        server_->close();
+    if (m_server)
+        m_server->close();
 }
 
 bool CommandReceiver::listen() {
     if (isListening())
         return true;
-    if (name_.isEmpty())
+    if (m_name.isEmpty())
         return false; // no private folder to listen in
     // A live receiver keeps its name; only a socket nobody answers on is stale.
-    if (CommandSender::isPresent(name_, 200))
+    if (CommandSender::isPresent(m_name, 200))
         return false;
-    QLocalServer::removeServer(name_);
-    delete server_;
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, &CommandReceiver::acceptConnections);
-    return server_->listen(name_);
+    QLocalServer::removeServer(m_name);
+    delete m_server;
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &CommandReceiver::acceptConnections);
+    return m_server->listen(m_name);
 }
 
 bool CommandReceiver::isListening() const {
-    return server_ && server_->isListening();
+    return m_server && m_server->isListening();
 }
 
 void CommandReceiver::acceptConnections() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         if (!LocalPeer::isOwnUser(*socket)) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        pending_.insert(socket, {});
+        m_pending.insert(socket, {});
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrames(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            pending_.remove(socket);
+            m_pending.remove(socket);
             socket->deleteLater();
         });
         QTimer::singleShot(IdleConnectionMs, socket, [socket] { socket->abort(); });
@@ -114,14 +114,14 @@ void CommandReceiver::acceptConnections() {
 }
 
 void CommandReceiver::readFrames(QLocalSocket* socket) {
-    auto it = pending_.find(socket);
-    if (it == pending_.end())
+    auto it = m_pending.find(socket);
+    if (it == m_pending.end())
         return;
     it->append(socket->readAll());
     while (it->size() >= HeaderSize) {
         const quint32 size = qFromLittleEndian<quint32>(it->constData());
         if (size < 2 || size % 2 != 0 || size > CommandChannel::MaxPayloadSize) {
-            pending_.erase(it);
+            m_pending.erase(it);
             socket->abort();
             return;
         }
@@ -131,8 +131,8 @@ void CommandReceiver::readFrames(QLocalSocket* socket) {
         it->remove(0, HeaderSize + int(size));
         emit commandReceived(command);
         // The handler may have ended the connection (or the receiver) meanwhile.
-        it = pending_.find(socket);
-        if (it == pending_.end() || socket->state() != QLocalSocket::ConnectedState)
+        it = m_pending.find(socket);
+        if (it == m_pending.end() || socket->state() != QLocalSocket::ConnectedState)
             return;
         QByteArray result(ResultSize, '\0');
         socket->write(result);

@@ -43,7 +43,7 @@ public:
     // Starts listening; a stale socket left by a dead instance is removed first.
     bool listen();
     bool isListening() const;
-    QString serverName() const { return name_; }
+    QString serverName() const { return m_name; }
 
 signals:
     // Emitted once per command; the sender is answered when the connected slots have returned.
@@ -53,9 +53,9 @@ private:
     void acceptConnections();
     void readFrames(QLocalSocket* socket);
 
-    QString name_;
-    QLocalServer* server_ = nullptr;
-    QHash<QLocalSocket*, QByteArray> pending_;
+    QString m_name;
+    QLocalServer* m_server = nullptr;
+    QHash<QLocalSocket*, QByteArray> m_pending;
 };
 
 // The sending end. Every wait is bounded; a receiver that is missing, hung or slow makes the

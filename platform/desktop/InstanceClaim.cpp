@@ -20,9 +20,9 @@ constexpr int lockTimeoutMs = 5000;
 } // namespace
 
 InstanceClaim::InstanceClaim(const QString& name, QObject* parent)
-    : QObject(parent), name_(name), path_(socketPath(name)) {
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&server_, &QLocalServer::newConnection, this, &InstanceClaim::acceptRequests);
+    : QObject(parent), m_name(name), m_path(socketPath(name)) {
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&m_server, &QLocalServer::newConnection, this, &InstanceClaim::acceptRequests);
 }
 
 InstanceClaim::~InstanceClaim() {
@@ -43,32 +43,32 @@ QString InstanceClaim::socketPath(const QString& name) {
 }
 
 InstanceClaim::Result InstanceClaim::claim() {
-    if (server_.isListening())
+    if (m_server.isListening())
         return Result::Owner;
-    if (path_.isEmpty())
+    if (m_path.isEmpty())
         return Result::Failed;
-    QLockFile lock(path_ + QStringLiteral(".lock"));
+    QLockFile lock(m_path + QStringLiteral(".lock"));
     if (!lock.tryLock(lockTimeoutMs))
         return Result::Failed;
     // Under the lock the check and the creation cannot interleave with another start; an existing
     // socket is never replaced here, only reached or, when dead, removed.
-    if (!QFileInfo::exists(path_) && listen())
+    if (!QFileInfo::exists(m_path) && listen())
         return Result::Owner;
     if (tellOwner())
         return Result::OtherOwner;
     // Nobody of this user accepts on the socket: its owner died without removing it, or it is a
     // stranger's, which is never told anything and never makes this start give way.
-    QLocalServer::removeServer(path_);
+    QLocalServer::removeServer(m_path);
     return listen() ? Result::Owner : Result::Failed;
 }
 
 bool InstanceClaim::listen() {
-    return server_.listen(path_);
+    return m_server.listen(m_path);
 }
 
 bool InstanceClaim::tellOwner() {
     QLocalSocket socket;
-    if (!LocalPeer::connectToOwn(socket, path_, connectTimeoutMs))
+    if (!LocalPeer::connectToOwn(socket, m_path, connectTimeoutMs))
         return false;
     socket.write(activationRequest);
     socket.waitForBytesWritten(connectTimeoutMs);
@@ -77,12 +77,12 @@ bool InstanceClaim::tellOwner() {
 }
 
 void InstanceClaim::release() {
-    if (server_.isListening())
-        server_.close();
+    if (m_server.isListening())
+        m_server.close();
 }
 
 void InstanceClaim::acceptRequests() {
-    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
         if (!LocalPeer::isOwnUser(*socket)) {
             socket->abort();
             socket->deleteLater();

@@ -27,7 +27,7 @@ public:
     Result claim();
     // Gives the name up (the socket is removed), so that a new copy can claim it.
     void release();
-    bool isOwner() const { return server_.isListening(); }
+    bool isOwner() const { return m_server.isListening(); }
 
     // The socket's full path: the user's runtime folder (RuntimeFolder) plus a file name made from
     // the instance name and the user id; empty when there is no private folder.
@@ -42,7 +42,7 @@ private:
     bool tellOwner();
     void acceptRequests();
 
-    QString name_;
-    QString path_;
-    QLocalServer server_;
+    QString m_name;
+    QString m_path;
+    QLocalServer m_server;
 };

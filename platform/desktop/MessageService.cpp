@@ -135,8 +135,8 @@ QString WidgetMessageService::getExistingDirectory(const QString& caption, const
 
 QString WidgetMessageService::inputText(const QString& caption, const QString& hint,
                                         const QString& initial) {
-    if (prompt_)
-        return prompt_(caption, hint, initial);
+    if (m_prompt)
+        return m_prompt(caption, hint, initial);
     bool ok = false;
     const QString text =
         QInputDialog::getText(owner(), caption, hint, QLineEdit::Normal, initial, &ok);
@@ -145,10 +145,10 @@ QString WidgetMessageService::inputText(const QString& caption, const QString& h
 
 // ---- ScriptedMessageService
 
-ScriptedMessageService::ScriptedMessageService() : previous_(MessageService::install(this)) {}
+ScriptedMessageService::ScriptedMessageService() : m_previous(MessageService::install(this)) {}
 
 ScriptedMessageService::~ScriptedMessageService() {
-    MessageService::install(previous_);
+    MessageService::install(m_previous);
 }
 
 int ScriptedMessageService::count(Kind kind) const {

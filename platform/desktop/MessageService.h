@@ -65,13 +65,13 @@ protected:
 class MessageServiceInstallation {
 public:
     explicit MessageServiceInstallation(MessageService& service)
-        : previous_(MessageService::install(&service)) {}
-    ~MessageServiceInstallation() { MessageService::install(previous_); }
+        : m_previous(MessageService::install(&service)) {}
+    ~MessageServiceInstallation() { MessageService::install(m_previous); }
     MessageServiceInstallation(const MessageServiceInstallation&) = delete;
     MessageServiceInstallation& operator=(const MessageServiceInstallation&) = delete;
 
 private:
-    MessageService* previous_;
+    MessageService* m_previous;
 };
 
 // The real windows: modal boxes owned by the active window, Qt's file dialogs, and the text
@@ -81,7 +81,7 @@ public:
     using TextPrompt =
         std::function<QString(const QString& caption, const QString& hint, const QString& initial)>;
 
-    explicit WidgetMessageService(TextPrompt prompt = {}) : prompt_(std::move(prompt)) {}
+    explicit WidgetMessageService(TextPrompt prompt = {}) : m_prompt(std::move(prompt)) {}
 
     QString getOpenFileName(const QString& caption, const QString& folder, const QString& filter,
                             QString* selectedFilter = nullptr) override;
@@ -97,7 +97,7 @@ protected:
     bool question(const QString& caption, const QString& text) override;
 
 private:
-    TextPrompt prompt_;
+    TextPrompt m_prompt;
 };
 
 // For tests: installs itself for its lifetime, records every box and dialog, and answers from the
@@ -142,7 +142,7 @@ protected:
 
 private:
     QString nextFile(Kind kind, const QString& caption, const QString& folder);
-    MessageService* previous_;
+    MessageService* m_previous;
 };
 
 // Removes leading and trailing blanks and control characters (everything up to U+0020), as the

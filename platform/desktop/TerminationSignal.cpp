@@ -24,8 +24,8 @@ TerminationSignal::TerminationSignal(QObject* parent) : QObject(parent) {
         return;
     ::fcntl(signalPipe[0], F_SETFL, O_NONBLOCK);
     ::fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);
-    notifier_ = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignal::readSignal);
+    m_notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignal::readSignal);
     struct sigaction action = {};
     action.sa_handler = onTerminate;
     sigemptyset(&action.sa_mask);
@@ -34,10 +34,10 @@ TerminationSignal::TerminationSignal(QObject* parent) : QObject(parent) {
 }
 
 TerminationSignal::~TerminationSignal() {
-    if (!notifier_)
+    if (!m_notifier)
         return;
     ::signal(SIGTERM, SIG_DFL);
-    delete notifier_;
+    delete m_notifier;
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);
     signalPipe[0] = signalPipe[1] = -1;

@@ -19,5 +19,5 @@ signals:
 private:
     void readSignal();
 
-    QSocketNotifier* notifier_ = nullptr;
+    QSocketNotifier* m_notifier = nullptr;
 };

@@ -35,68 +35,68 @@ VectorView::VectorView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void VectorView::setImage(const QImage& image) {
     commitTextEditor();
-    layers_ = {ImageLayer{image, QPoint(0, 0)}};
-    objects_.clear();
-    selectionOrder_.clear();
-    selection_ = {};
-    brightness_ = contrast_ = 0;
+    m_layers = {ImageLayer{image, QPoint(0, 0)}};
+    m_objects.clear();
+    m_selectionOrder.clear();
+    m_selection = {};
+    m_brightness = m_contrast = 0;
     invalidateAdjusted();
     updateScrollBars();
     viewport()->update();
 }
 
 int VectorView::addLayer(const QImage& image, const QPoint& position) {
-    if (layers_.isEmpty())
-        layers_ << ImageLayer{QImage(image.size(), QImage::Format_RGB32), QPoint(0, 0)};
-    layers_ << ImageLayer{image, position};
+    if (m_layers.isEmpty())
+        m_layers << ImageLayer{QImage(image.size(), QImage::Format_RGB32), QPoint(0, 0)};
+    m_layers << ImageLayer{image, position};
     viewport()->update();
     return layerCount() - 1;
 }
 
 void VectorView::removeLayer(int index) {
-    if (index <= 0 || index >= layers_.size())
+    if (index <= 0 || index >= m_layers.size())
         return;
-    layers_.removeAt(index);
+    m_layers.removeAt(index);
     viewport()->update();
 }
 
 void VectorView::setLayerPosition(int index, const QPoint& position) {
-    if (index <= 0 || index >= layers_.size())
+    if (index <= 0 || index >= m_layers.size())
         return;
-    layers_[index].position = position;
+    m_layers[index].position = position;
     viewport()->update();
 }
 
 void VectorView::drawIntoImage(const QImage& piece, const QPoint& position) {
-    if (layers_.isEmpty())
+    if (m_layers.isEmpty())
         return;
-    layers_.first().image = drawOver(layers_.first().image, piece, position);
+    m_layers.first().image = drawOver(m_layers.first().image, piece, position);
     invalidateAdjusted();
     viewport()->update();
 }
 
 void VectorView::mergeLayers() {
-    if (layers_.size() <= 1)
+    if (m_layers.size() <= 1)
         return;
-    layers_ = {ImageLayer{imaging::mergeLayers(layers_, background_), QPoint(0, 0)}};
+    m_layers = {ImageLayer{imaging::mergeLayers(m_layers, m_background), QPoint(0, 0)}};
     invalidateAdjusted();
     viewport()->update();
 }
 
 QImage VectorView::flattened() const {
-    if (layers_.isEmpty())
+    if (m_layers.isEmpty())
         return {};
     // A bare picture stays in its own format: flattening it changes no pixel.
-    if (layers_.size() == 1 && objects_.isEmpty() && brightness_ == 0 && contrast_ == 0)
-        return layers_.first().image;
-    QList<ImageLayer> layers = layers_;
+    if (m_layers.size() == 1 && m_objects.isEmpty() && m_brightness == 0 && m_contrast == 0)
+        return m_layers.first().image;
+    QList<ImageLayer> layers = m_layers;
     layers.first().image = adjustedPicture();
-    QImage merged = imaging::mergeLayers(layers, background_);
-    if (!objects_.isEmpty()) {
+    QImage merged = imaging::mergeLayers(layers, m_background);
+    if (!m_objects.isEmpty()) {
         // Coloured objects keep their colour on a two-colour picture.
         merged = merged.convertToFormat(QImage::Format_RGB32);
         QPainter painter(&merged);
-        for (VectorObject object : objects_) {
+        for (VectorObject object : m_objects) {
             object.selected = false;
             object.paint(painter);
         }
@@ -109,73 +109,73 @@ QImage VectorView::flattened() const {
 void VectorView::flatten() {
     commitTextEditor();
     const QImage merged = flattened();
-    layers_ = {ImageLayer{merged, QPoint(0, 0)}};
-    objects_.clear();
-    selectionOrder_.clear();
-    selection_ = {};
-    polygon_.clear();
-    brightness_ = contrast_ = 0;
+    m_layers = {ImageLayer{merged, QPoint(0, 0)}};
+    m_objects.clear();
+    m_selectionOrder.clear();
+    m_selection = {};
+    m_polygon.clear();
+    m_brightness = m_contrast = 0;
     invalidateAdjusted();
     updateScrollBars();
     viewport()->update();
 }
 
 void VectorView::setBackground(const QColor& colour) {
-    background_ = colour;
+    m_background = colour;
     viewport()->update();
 }
 
 void VectorView::setBrightness(int value) {
-    brightness_ = qBound(-255, value, 255);
+    m_brightness = qBound(-255, value, 255);
     invalidateAdjusted();
     viewport()->update();
 }
 
 void VectorView::setContrast(int value) {
-    contrast_ = qBound(0, value, 100);
+    m_contrast = qBound(0, value, 100);
     invalidateAdjusted();
     viewport()->update();
 }
 
 QImage VectorView::adjustedPicture() const {
-    if (layers_.isEmpty())
+    if (m_layers.isEmpty())
         return {};
-    if (brightness_ == 0 && contrast_ == 0)
-        return layers_.first().image;
-    if (adjusted_.isNull())
-        adjusted_ = adjustContrast(offsetChannels(layers_.first().image, brightness_), contrast_);
-    return adjusted_;
+    if (m_brightness == 0 && m_contrast == 0)
+        return m_layers.first().image;
+    if (m_adjusted.isNull())
+        m_adjusted = adjustContrast(offsetChannels(m_layers.first().image, m_brightness), m_contrast);
+    return m_adjusted;
 }
 
-void VectorView::invalidateAdjusted() { adjusted_ = QImage(); }
+void VectorView::invalidateAdjusted() { m_adjusted = QImage(); }
 
 // ---- objects ---------------------------------------------------------------------------------
 
 int VectorView::addObject(const VectorObject& object) {
-    objects_ << object;
+    m_objects << object;
     if (object.selected)
-        selectionOrder_ << int(objects_.size() - 1);
+        m_selectionOrder << int(m_objects.size() - 1);
     viewport()->update();
-    return int(objects_.size() - 1);
+    return int(m_objects.size() - 1);
 }
 
 void VectorView::setObject(int index, const VectorObject& object) {
-    if (index < 0 || index >= objects_.size())
+    if (index < 0 || index >= m_objects.size())
         return;
-    const bool selected = objects_[index].selected;
-    objects_[index] = object;
-    objects_[index].selected = selected;
+    const bool selected = m_objects[index].selected;
+    m_objects[index] = object;
+    m_objects[index].selected = selected;
     viewport()->update();
 }
 
 void VectorView::removeObject(int index) {
-    if (index < 0 || index >= objects_.size())
+    if (index < 0 || index >= m_objects.size())
         return;
-    if (editedObject_ == index)
+    if (m_editedObject == index)
         commitTextEditor();
-    objects_.removeAt(index);
-    selectionOrder_.removeAll(index);
-    for (int& i : selectionOrder_)
+    m_objects.removeAt(index);
+    m_selectionOrder.removeAll(index);
+    for (int& i : m_selectionOrder)
         if (i > index)
             --i;
     viewport()->update();
@@ -183,75 +183,75 @@ void VectorView::removeObject(int index) {
 
 void VectorView::removeAllObjects() {
     commitTextEditor();
-    objects_.clear();
-    selectionOrder_.clear();
+    m_objects.clear();
+    m_selectionOrder.clear();
     viewport()->update();
 }
 
-QList<int> VectorView::selectedObjects() const { return selectionOrder_; }
+QList<int> VectorView::selectedObjects() const { return m_selectionOrder; }
 
 void VectorView::selectObject(int index, bool selected) {
-    if (index < 0 || index >= objects_.size())
+    if (index < 0 || index >= m_objects.size())
         return;
-    objects_[index].selected = selected;
-    selectionOrder_.removeAll(index);
+    m_objects[index].selected = selected;
+    m_selectionOrder.removeAll(index);
     if (selected)
-        selectionOrder_ << index;
+        m_selectionOrder << index;
     viewport()->update();
 }
 
 void VectorView::unselectAll() {
-    for (VectorObject& object : objects_)
+    for (VectorObject& object : m_objects)
         object.selected = false;
-    selectionOrder_.clear();
+    m_selectionOrder.clear();
     viewport()->update();
 }
 
 int VectorView::objectAt(const QPointF& at) const {
-    const double tolerance = PickTolerance * 100 / zoom_;
-    for (int i = int(objects_.size()) - 1; i >= 0; --i)
-        if (objects_.at(i).hits(at, tolerance))
+    const double tolerance = PickTolerance * 100 / m_zoom;
+    for (int i = int(m_objects.size()) - 1; i >= 0; --i)
+        if (m_objects.at(i).hits(at, tolerance))
             return i;
     return -1;
 }
 
 QRectF VectorView::handleRect(int index) const {
-    const QPointF corner = objects_.at(index).bounds().bottomRight();
-    const double side = HandleSize * 100 / zoom_;
+    const QPointF corner = m_objects.at(index).bounds().bottomRight();
+    const double side = HandleSize * 100 / m_zoom;
     return QRectF(corner.x() - side / 2, corner.y() - side / 2, side, side);
 }
 
 bool VectorView::onResizeHandle(int index, const QPointF& at) const {
-    return index >= 0 && objects_.at(index).selected && handleRect(index).contains(at);
+    return index >= 0 && m_objects.at(index).selected && handleRect(index).contains(at);
 }
 
 // ---- selection and modes ---------------------------------------------------------------------
 
 QRect VectorView::selectionBounds() const {
-    return selection_.boundingRect().toAlignedRect().intersected(QRect(QPoint(0, 0), imageSize()));
+    return m_selection.boundingRect().toAlignedRect().intersected(QRect(QPoint(0, 0), imageSize()));
 }
 
 void VectorView::setSelection(const QPainterPath& area) {
-    selection_ = area;
+    m_selection = area;
     viewport()->update();
 }
 
 void VectorView::clearSelection() {
-    selection_ = {};
-    polygon_.clear();
+    m_selection = {};
+    m_polygon.clear();
     viewport()->update();
 }
 
 void VectorView::setMouseMode(MouseMode mode) {
-    mouseMode_ = mode;
-    polygon_.clear();
+    m_mouseMode = mode;
+    m_polygon.clear();
     viewport()->update();
 }
 
 void VectorView::setObjectMode(ObjectMode mode) {
     if (mode != ObjectMode::Select)
         commitTextEditor();
-    objectMode_ = mode;
+    m_objectMode = mode;
     viewport()->setCursor(mode == ObjectMode::None || mode == ObjectMode::Select ? Qt::ArrowCursor
                                                                                 : Qt::CrossCursor);
 }
@@ -262,7 +262,7 @@ void VectorView::setZoom(double percent) {
     if (!std::isfinite(percent))
         return;
     commitTextEditor();
-    zoom_ = qBound(MinZoom, percent, MaxZoom);
+    m_zoom = qBound(MinZoom, percent, MaxZoom);
     updateScrollBars();
     viewport()->update();
 }
@@ -271,7 +271,7 @@ void VectorView::wheelEvent(QWheelEvent* event) {
     const int steps = event->angleDelta().y();
     if (steps == 0)
         return;
-    const double next = qBound(MinZoom, steps > 0 ? zoom_ * WheelFactor : zoom_ / WheelFactor, MaxZoom);
+    const double next = qBound(MinZoom, steps > 0 ? m_zoom * WheelFactor : m_zoom / WheelFactor, MaxZoom);
     emit zoomStepped(next);
     setZoom(next);
     event->accept();
@@ -280,7 +280,7 @@ void VectorView::wheelEvent(QWheelEvent* event) {
 // ---- undo ------------------------------------------------------------------------------------
 
 ViewState VectorView::state() const {
-    ViewState s{layers_, objects_, brightness_, contrast_};
+    ViewState s{m_layers, m_objects, m_brightness, m_contrast};
     for (VectorObject& object : s.objects)
         object.selected = false;
     return s;
@@ -288,11 +288,11 @@ ViewState VectorView::state() const {
 
 void VectorView::restore(const ViewState& state) {
     commitTextEditor();
-    layers_ = state.layers;
-    objects_ = state.objects;
-    selectionOrder_.clear();
-    brightness_ = state.brightness;
-    contrast_ = state.contrast;
+    m_layers = state.layers;
+    m_objects = state.objects;
+    m_selectionOrder.clear();
+    m_brightness = state.brightness;
+    m_contrast = state.contrast;
     invalidateAdjusted();
     updateScrollBars();
     viewport()->update();
@@ -300,29 +300,29 @@ void VectorView::restore(const ViewState& state) {
 
 void VectorView::saveUndo(const ViewState& state) {
     commitTextEditor();
-    undo_ << state;
-    while (undo_.size() > UndoLimit)
-        undo_.removeFirst();
-    redo_.clear();
+    m_undo << state;
+    while (m_undo.size() > UndoLimit)
+        m_undo.removeFirst();
+    m_redo.clear();
 }
 
 bool VectorView::undo() {
-    if (undo_.isEmpty())
+    if (m_undo.isEmpty())
         return false;
     commitTextEditor();
-    redo_ << state();
-    restore(undo_.takeLast());
+    m_redo << state();
+    restore(m_undo.takeLast());
     return true;
 }
 
 bool VectorView::redo() {
-    if (redo_.isEmpty())
+    if (m_redo.isEmpty())
         return false;
     commitTextEditor();
-    undo_ << state();
-    while (undo_.size() > UndoLimit)
-        undo_.removeFirst();
-    restore(redo_.takeLast());
+    m_undo << state();
+    while (m_undo.size() > UndoLimit)
+        m_undo.removeFirst();
+    restore(m_redo.takeLast());
     return true;
 }
 
@@ -331,17 +331,17 @@ bool VectorView::redo() {
 QPointF VectorView::toPicture(const QPoint& viewportPos) const {
     const QPointF scrolled(viewportPos.x() + horizontalScrollBar()->value(),
                            viewportPos.y() + verticalScrollBar()->value());
-    return scrolled * 100.0 / zoom_;
+    return scrolled * 100.0 / m_zoom;
 }
 
 QPoint VectorView::toViewport(const QPointF& picturePos) const {
-    const QPointF p = picturePos * zoom_ / 100.0;
+    const QPointF p = picturePos * m_zoom / 100.0;
     return QPoint(int(std::floor(p.x())) - horizontalScrollBar()->value(),
                   int(std::floor(p.y())) - verticalScrollBar()->value());
 }
 
 void VectorView::updateScrollBars() {
-    const QSize shown = (QSizeF(imageSize()) * zoom_ / 100.0).toSize();
+    const QSize shown = (QSizeF(imageSize()) * m_zoom / 100.0).toSize();
     horizontalScrollBar()->setRange(0, std::max(0, shown.width() - viewport()->width()));
     verticalScrollBar()->setRange(0, std::max(0, shown.height() - viewport()->height()));
     horizontalScrollBar()->setPageStep(viewport()->width());
@@ -354,67 +354,67 @@ void VectorView::resizeEvent(QResizeEvent* event) {
 }
 
 void VectorView::scrollContentsBy(int, int) {
-    if (textEditor_ && editedObject_ >= 0)
-        textEditor_->move(toViewport(objects_.at(editedObject_).bounds().topLeft()));
+    if (m_textEditor && m_editedObject >= 0)
+        m_textEditor->move(toViewport(m_objects.at(m_editedObject).bounds().topLeft()));
     viewport()->update();
 }
 
 void VectorView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), background_);
-    if (layers_.isEmpty())
+    painter.fillRect(viewport()->rect(), m_background);
+    if (m_layers.isEmpty())
         return;
     painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
-    painter.scale(zoom_ / 100.0, zoom_ / 100.0);
-    if (zoom_ < 100)
+    painter.scale(m_zoom / 100.0, m_zoom / 100.0);
+    if (m_zoom < 100)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(0, 0, adjustedPicture());
-    for (int i = 1; i < layers_.size(); ++i)
-        painter.drawImage(layers_.at(i).position, layers_.at(i).image);
-    for (const VectorObject& object : objects_)
+    for (int i = 1; i < m_layers.size(); ++i)
+        painter.drawImage(m_layers.at(i).position, m_layers.at(i).image);
+    for (const VectorObject& object : m_objects)
         object.paint(painter);
     paintOverlay(painter);
 }
 
 void VectorView::paintOverlay(QPainter& painter) const {
-    const double px = 100.0 / zoom_; // one viewport pixel in picture pixels
+    const double px = 100.0 / m_zoom; // one viewport pixel in picture pixels
     QPen dashed(Qt::white, px, Qt::DashLine);
     painter.setBrush(Qt::NoBrush);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    if (!selection_.isEmpty()) {
+    if (!m_selection.isEmpty()) {
         painter.setPen(QPen(Qt::black, px));
-        painter.drawPath(selection_);
+        painter.drawPath(m_selection);
         painter.setPen(dashed);
-        painter.drawPath(selection_);
+        painter.drawPath(m_selection);
     }
-    for (int index : selectionOrder_) {
+    for (int index : m_selectionOrder) {
         painter.setPen(QPen(Qt::blue, px, Qt::DashLine));
-        painter.drawRect(objects_.at(index).bounds());
+        painter.drawRect(m_objects.at(index).bounds());
         painter.fillRect(handleRect(index), Qt::blue);
     }
-    if (layers_.size() > 1 && mouseMode_ == MouseMode::MoveLayers) {
-        const ImageLayer& top = layers_.last();
+    if (m_layers.size() > 1 && m_mouseMode == MouseMode::MoveLayers) {
+        const ImageLayer& top = m_layers.last();
         painter.setPen(QPen(Qt::cyan, px, Qt::DashLine));
         painter.drawRect(QRect(top.position, top.image.size()));
     }
     painter.setPen(dashed);
-    switch (drag_) {
+    switch (m_drag) {
     case Drag::Rubber:
-        painter.drawRect(spanned(dragStart_, dragLast_));
+        painter.drawRect(spanned(m_dragStart, m_dragLast));
         break;
     case Drag::Lasso:
-        painter.drawPolyline(dragPoints_);
+        painter.drawPolyline(m_dragPoints);
         break;
     case Drag::Put: {
         VectorObject preview = newObjectStyle;
-        if (objectMode_ == ObjectMode::PutPolyline)
-            preview.points = dragPoints_;
+        if (m_objectMode == ObjectMode::PutPolyline)
+            preview.points = m_dragPoints;
         else
-            preview.points = {dragStart_, dragLast_};
-        preview.box = spanned(dragStart_, dragLast_);
-        preview.kind = objectMode_ == ObjectMode::PutLine    ? VectorKind::Line
-                       : objectMode_ == ObjectMode::PutArrow ? VectorKind::Arrow
-                       : objectMode_ == ObjectMode::PutPolyline ? VectorKind::Polyline
+            preview.points = {m_dragStart, m_dragLast};
+        preview.box = spanned(m_dragStart, m_dragLast);
+        preview.kind = m_objectMode == ObjectMode::PutLine    ? VectorKind::Line
+                       : m_objectMode == ObjectMode::PutArrow ? VectorKind::Arrow
+                       : m_objectMode == ObjectMode::PutPolyline ? VectorKind::Polyline
                                                                 : VectorKind::Box;
         preview.paint(painter);
         break;
@@ -422,8 +422,8 @@ void VectorView::paintOverlay(QPainter& painter) const {
     default:
         break;
     }
-    if (!polygon_.isEmpty())
-        painter.drawPolyline(polygon_);
+    if (!m_polygon.isEmpty())
+        painter.drawPolyline(m_polygon);
 }
 
 // ---- mouse -----------------------------------------------------------------------------------
@@ -431,62 +431,62 @@ void VectorView::paintOverlay(QPainter& painter) const {
 void VectorView::mousePressEvent(QMouseEvent* event) {
     const QPointF at = toPicture(event->position().toPoint());
     emit mousePressed(at, event->button());
-    if (event->button() == Qt::RightButton || layers_.isEmpty())
+    if (event->button() == Qt::RightButton || m_layers.isEmpty())
         return;
     if (event->button() != Qt::LeftButton)
         return;
     commitTextEditor();
-    captured_ = true;
-    dragStartViewport_ = event->position().toPoint();
-    dragStart_ = dragLast_ = at;
-    dragPoints_ = {at};
-    if (objectMode_ != ObjectMode::None)
+    m_captured = true;
+    m_dragStartViewport = event->position().toPoint();
+    m_dragStart = m_dragLast = at;
+    m_dragPoints = {at};
+    if (m_objectMode != ObjectMode::None)
         pressForObjects(at, event);
     else
         pressForMouseMode(at, event);
 }
 
 void VectorView::pressForObjects(const QPointF& at, QMouseEvent* event) {
-    if (objectMode_ != ObjectMode::Select) {
-        drag_ = Drag::Put;
+    if (m_objectMode != ObjectMode::Select) {
+        m_drag = Drag::Put;
         return;
     }
-    const QList<int> selected = selectionOrder_;
+    const QList<int> selected = m_selectionOrder;
     for (int index : selected)
         if (onResizeHandle(index, at)) {
-            drag_ = Drag::ResizeObject;
-            dragIndex_ = index;
+            m_drag = Drag::ResizeObject;
+            m_dragIndex = index;
             return;
         }
     const int hit = objectAt(at);
     if (hit < 0) {
         unselectAll();
-        drag_ = Drag::None;
+        m_drag = Drag::None;
         return;
     }
     if (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))
-        selectObject(hit, !objects_.at(hit).selected);
-    else if (!objects_.at(hit).selected) {
+        selectObject(hit, !m_objects.at(hit).selected);
+    else if (!m_objects.at(hit).selected) {
         unselectAll();
         selectObject(hit);
     }
-    drag_ = Drag::MoveObjects;
+    m_drag = Drag::MoveObjects;
 }
 
 void VectorView::pressForMouseMode(const QPointF& at, QMouseEvent*) {
-    switch (mouseMode_) {
+    switch (m_mouseMode) {
     case MouseMode::Scroll:
-        drag_ = Drag::Scroll;
-        scrollStart_ = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        m_drag = Drag::Scroll;
+        m_scrollStart = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
         break;
     case MouseMode::SelectRect:
-        drag_ = Drag::Rubber;
+        m_drag = Drag::Rubber;
         break;
     case MouseMode::SelectLasso:
-        drag_ = Drag::Lasso;
+        m_drag = Drag::Lasso;
         break;
     case MouseMode::SelectPolygon:
-        polygon_ << at;
+        m_polygon << at;
         viewport()->update();
         break;
     case MouseMode::SelectWand:
@@ -494,10 +494,10 @@ void VectorView::pressForMouseMode(const QPointF& at, QMouseEvent*) {
         break;
     case MouseMode::MoveLayers:
         for (int i = layerCount() - 1; i >= 1; --i)
-            if (QRectF(layers_.at(i).position, layers_.at(i).image.size()).contains(at)) {
-                drag_ = Drag::MoveLayer;
-                dragIndex_ = i;
-                layerStart_ = layers_.at(i).position;
+            if (QRectF(m_layers.at(i).position, m_layers.at(i).image.size()).contains(at)) {
+                m_drag = Drag::MoveLayer;
+                m_dragIndex = i;
+                m_layerStart = m_layers.at(i).position;
                 break;
             }
         break;
@@ -508,37 +508,37 @@ void VectorView::pressForMouseMode(const QPointF& at, QMouseEvent*) {
 
 void VectorView::mouseMoveEvent(QMouseEvent* event) {
     const QPointF at = toPicture(event->position().toPoint());
-    const QPointF step = at - dragLast_;
-    switch (drag_) {
+    const QPointF step = at - m_dragLast;
+    switch (m_drag) {
     case Drag::Scroll: {
-        const QPoint moved = event->position().toPoint() - dragStartViewport_;
-        horizontalScrollBar()->setValue(scrollStart_.x() - moved.x());
-        verticalScrollBar()->setValue(scrollStart_.y() - moved.y());
+        const QPoint moved = event->position().toPoint() - m_dragStartViewport;
+        horizontalScrollBar()->setValue(m_scrollStart.x() - moved.x());
+        verticalScrollBar()->setValue(m_scrollStart.y() - moved.y());
         break;
     }
     case Drag::Lasso:
     case Drag::Put:
-        dragPoints_ << at;
+        m_dragPoints << at;
         break;
     case Drag::MoveObjects:
-        for (int index : selectionOrder_)
-            objects_[index].translate(step);
+        for (int index : m_selectionOrder)
+            m_objects[index].translate(step);
         break;
     case Drag::ResizeObject: {
-        QRectF bounds = objects_.at(dragIndex_).bounds();
+        QRectF bounds = m_objects.at(m_dragIndex).bounds();
         bounds.setBottomRight(at);
         if (bounds.width() >= 1 && bounds.height() >= 1)
-            objects_[dragIndex_].resizeTo(bounds);
+            m_objects[m_dragIndex].resizeTo(bounds);
         break;
     }
     case Drag::MoveLayer:
-        layers_[dragIndex_].position = layerStart_ + (at - dragStart_).toPoint();
+        m_layers[m_dragIndex].position = m_layerStart + (at - m_dragStart).toPoint();
         break;
     default:
         break;
     }
-    dragLast_ = at;
-    if (drag_ != Drag::None)
+    m_dragLast = at;
+    if (m_drag != Drag::None)
         viewport()->update();
     emit mouseMoved(at, event->buttons());
 }
@@ -547,20 +547,20 @@ void VectorView::mouseReleaseEvent(QMouseEvent* event) {
     const QPointF at = toPicture(event->position().toPoint());
     if (event->button() == Qt::LeftButton) {
         finishDrag(at);
-        captured_ = false;
+        m_captured = false;
     }
     emit mouseReleased(at, event->button());
 }
 
 void VectorView::finishDrag(const QPointF& at) {
-    const Drag ended = drag_;
-    drag_ = Drag::None;
+    const Drag ended = m_drag;
+    m_drag = Drag::None;
     const bool dragged =
-        (dragStartViewport_ - toViewport(at)).manhattanLength() >= MinDrag || dragPoints_.size() > 2;
+        (m_dragStartViewport - toViewport(at)).manhattanLength() >= MinDrag || m_dragPoints.size() > 2;
     switch (ended) {
     case Drag::Rubber: {
         QPainterPath area;
-        const QRectF box = spanned(dragStart_, at).intersected(QRectF(QPointF(0, 0), imageSize()));
+        const QRectF box = spanned(m_dragStart, at).intersected(QRectF(QPointF(0, 0), imageSize()));
         if (dragged && !box.isEmpty())
             area.addRect(box.toAlignedRect());
         setSelection(area);
@@ -568,8 +568,8 @@ void VectorView::finishDrag(const QPointF& at) {
     }
     case Drag::Lasso: {
         QPainterPath area;
-        if (dragPoints_.size() > 2) {
-            area.addPolygon(dragPoints_);
+        if (m_dragPoints.size() > 2) {
+            area.addPolygon(m_dragPoints);
             area.closeSubpath();
         }
         setSelection(area);
@@ -577,12 +577,12 @@ void VectorView::finishDrag(const QPointF& at) {
     }
     case Drag::Put:
         if (dragged)
-            putObject(dragStart_, at);
+            putObject(m_dragStart, at);
         break;
     default:
         break;
     }
-    dragPoints_.clear();
+    m_dragPoints.clear();
     viewport()->update();
 }
 
@@ -590,7 +590,7 @@ void VectorView::putObject(const QPointF& from, const QPointF& to) {
     VectorObject object = newObjectStyle;
     object.selected = false;
     object.box = spanned(from, to);
-    switch (objectMode_) {
+    switch (m_objectMode) {
     case ObjectMode::PutLine:
         object.kind = VectorKind::Line;
         object.points = {from, to};
@@ -601,7 +601,7 @@ void VectorView::putObject(const QPointF& from, const QPointF& to) {
         break;
     case ObjectMode::PutPolyline:
         object.kind = VectorKind::Polyline;
-        object.points = dragPoints_;
+        object.points = m_dragPoints;
         object.points << to;
         break;
     case ObjectMode::PutBox:
@@ -622,17 +622,17 @@ void VectorView::putObject(const QPointF& from, const QPointF& to) {
 
 void VectorView::mouseDoubleClickEvent(QMouseEvent* event) {
     const QPointF at = toPicture(event->position().toPoint());
-    if (mouseMode_ == MouseMode::SelectPolygon && objectMode_ == ObjectMode::None &&
-        polygon_.size() > 2) {
+    if (m_mouseMode == MouseMode::SelectPolygon && m_objectMode == ObjectMode::None &&
+        m_polygon.size() > 2) {
         QPainterPath area;
-        area.addPolygon(polygon_);
+        area.addPolygon(m_polygon);
         area.closeSubpath();
-        polygon_.clear();
+        m_polygon.clear();
         setSelection(area);
         return;
     }
     const int hit = objectAt(at);
-    if (objectMode_ == ObjectMode::Select && hit >= 0 && objects_.at(hit).kind == VectorKind::Text)
+    if (m_objectMode == ObjectMode::Select && hit >= 0 && m_objects.at(hit).kind == VectorKind::Text)
         openTextEditor(hit);
 }
 
@@ -640,30 +640,30 @@ void VectorView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void VectorView::openTextEditor(int index) {
     commitTextEditor();
-    editedObject_ = index;
-    const VectorObject& object = objects_.at(index);
+    m_editedObject = index;
+    const VectorObject& object = m_objects.at(index);
     auto* editor = new QLineEdit(viewport());
     QFont font = object.font;
-    font.setPointSizeF(std::max(1.0, font.pointSizeF() * zoom_ / 100.0));
+    font.setPointSizeF(std::max(1.0, font.pointSizeF() * m_zoom / 100.0));
     editor->setFont(font);
     editor->setFrame(false);
     editor->setText(object.text);
     editor->setGeometry(QRect(toViewport(object.box.topLeft()), toViewport(object.box.bottomRight())));
     editor->setMinimumHeight(editor->sizeHint().height());
     connect(editor, &QLineEdit::editingFinished, this, &VectorView::commitTextEditor);
-    textEditor_ = editor;
+    m_textEditor = editor;
     editor->show();
     editor->setFocus();
 }
 
 void VectorView::commitTextEditor() {
-    if (!textEditor_)
+    if (!m_textEditor)
         return;
-    QLineEdit* editor = textEditor_;
-    textEditor_ = nullptr;
-    if (editedObject_ >= 0 && editedObject_ < objects_.size())
-        objects_[editedObject_].text = editor->text();
-    editedObject_ = -1;
+    QLineEdit* editor = m_textEditor;
+    m_textEditor = nullptr;
+    if (m_editedObject >= 0 && m_editedObject < m_objects.size())
+        m_objects[m_editedObject].text = editor->text();
+    m_editedObject = -1;
     editor->hide();
     editor->deleteLater();
     setFocus();

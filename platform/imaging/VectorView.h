@@ -43,12 +43,12 @@ public:
     // The picture: replaces every layer by one, drops objects, selection and adjustments. The
     // undo list stays.
     void setImage(const QImage& image);
-    QImage image() const { return layers_.isEmpty() ? QImage() : layers_.first().image; }
+    QImage image() const { return m_layers.isEmpty() ? QImage() : m_layers.first().image; }
     QSize imageSize() const { return image().size(); }
 
     // Layers; layer 0 is the picture and always sits at (0, 0).
-    int layerCount() const { return int(layers_.size()); }
-    const ImageLayer& layer(int index) const { return layers_.at(index); }
+    int layerCount() const { return int(m_layers.size()); }
+    const ImageLayer& layer(int index) const { return m_layers.at(index); }
     int addLayer(const QImage& image, const QPoint& position);
     void removeLayer(int index);
     void setLayerPosition(int index, const QPoint& position);
@@ -62,17 +62,17 @@ public:
     // The picture as flatten() would make it, without changing the view.
     QImage flattened() const;
 
-    QColor background() const { return background_; }
+    QColor background() const { return m_background; }
     void setBackground(const QColor& colour);
 
     // Display-time adjustments of the picture, baked in by flatten().
-    int brightness() const { return brightness_; }
+    int brightness() const { return m_brightness; }
     void setBrightness(int value);
-    int contrast() const { return contrast_; }
+    int contrast() const { return m_contrast; }
     void setContrast(int value);
 
     // Objects.
-    const QList<VectorObject>& objects() const { return objects_; }
+    const QList<VectorObject>& objects() const { return m_objects; }
     int addObject(const VectorObject& object);
     void setObject(int index, const VectorObject& object);
     void removeObject(int index);
@@ -84,20 +84,20 @@ public:
     VectorObject newObjectStyle;
 
     // Selection, in picture coordinates.
-    bool hasSelection() const { return !selection_.isEmpty(); }
-    QPainterPath selection() const { return selection_; }
+    bool hasSelection() const { return !m_selection.isEmpty(); }
+    QPainterPath selection() const { return m_selection; }
     QRect selectionBounds() const;
     void setSelection(const QPainterPath& area);
     void clearSelection();
     int wandTolerance = 16;
 
-    MouseMode mouseMode() const { return mouseMode_; }
+    MouseMode mouseMode() const { return m_mouseMode; }
     void setMouseMode(MouseMode mode);
-    ObjectMode objectMode() const { return objectMode_; }
+    ObjectMode objectMode() const { return m_objectMode; }
     void setObjectMode(ObjectMode mode);
 
     // Zoom in percent, bounded to MinZoom..MaxZoom.
-    double zoom() const { return zoom_; }
+    double zoom() const { return m_zoom; }
     void setZoom(double percent);
 
     // Undo: at most UndoLimit steps; a new step clears the redo list.
@@ -105,15 +105,15 @@ public:
     void saveUndo(const ViewState& state);
     bool undo();
     bool redo();
-    int undoCount() const { return int(undo_.size()); }
-    int redoCount() const { return int(redo_.size()); }
+    int undoCount() const { return int(m_undo.size()); }
+    int redoCount() const { return int(m_redo.size()); }
     ViewState state() const;
     void restore(const ViewState& state);
 
     // A mouse button is held on the picture.
-    bool mouseCaptured() const { return captured_; }
+    bool mouseCaptured() const { return m_captured; }
     // The in-place editor of a text box while one is open.
-    QLineEdit* textEditor() const { return textEditor_; }
+    QLineEdit* textEditor() const { return m_textEditor; }
     void commitTextEditor();
 
     QPointF toPicture(const QPoint& viewportPos) const;
@@ -155,34 +155,34 @@ private:
     QRectF handleRect(int index) const;
     void paintOverlay(QPainter& painter) const;
 
-    QList<ImageLayer> layers_;
-    QList<VectorObject> objects_;
-    QList<int> selectionOrder_;
-    QPainterPath selection_;
-    QColor background_ = Qt::black;
-    int brightness_ = 0;
-    int contrast_ = 0;
-    mutable QImage adjusted_;
-    MouseMode mouseMode_ = MouseMode::Scroll;
-    ObjectMode objectMode_ = ObjectMode::None;
-    double zoom_ = 100;
-    QList<ViewState> undo_;
-    QList<ViewState> redo_;
+    QList<ImageLayer> m_layers;
+    QList<VectorObject> m_objects;
+    QList<int> m_selectionOrder;
+    QPainterPath m_selection;
+    QColor m_background = Qt::black;
+    int m_brightness = 0;
+    int m_contrast = 0;
+    mutable QImage m_adjusted;
+    MouseMode m_mouseMode = MouseMode::Scroll;
+    ObjectMode m_objectMode = ObjectMode::None;
+    double m_zoom = 100;
+    QList<ViewState> m_undo;
+    QList<ViewState> m_redo;
 
     // The drag under way.
     enum class Drag { None, Scroll, Rubber, Lasso, Put, MoveObjects, ResizeObject, MoveLayer };
-    Drag drag_ = Drag::None;
-    bool captured_ = false;
-    QPoint dragStartViewport_;
-    QPointF dragStart_;
-    QPointF dragLast_;
-    QPolygonF dragPoints_;
-    QPolygonF polygon_; // the polygon selection being clicked
-    int dragIndex_ = -1;
-    QPoint scrollStart_;
-    QPoint layerStart_;
-    QPointer<QLineEdit> textEditor_;
-    int editedObject_ = -1;
+    Drag m_drag = Drag::None;
+    bool m_captured = false;
+    QPoint m_dragStartViewport;
+    QPointF m_dragStart;
+    QPointF m_dragLast;
+    QPolygonF m_dragPoints;
+    QPolygonF m_polygon; // the polygon selection being clicked
+    int m_dragIndex = -1;
+    QPoint m_scrollStart;
+    QPoint m_layerStart;
+    QPointer<QLineEdit> m_textEditor;
+    int m_editedObject = -1;
 };
 
 } // namespace imaging

@@ -13,10 +13,10 @@
 #include <csignal>
 #include <unistd.h>
 
-DocConverter::DocConverter() : program_(QStandardPaths::findExecutable(QStringLiteral("soffice"))) {}
+DocConverter::DocConverter() : m_program(QStandardPaths::findExecutable(QStringLiteral("soffice"))) {}
 
 bool DocConverter::available() const {
-    return !program_.isEmpty() && QFileInfo(program_).isExecutable();
+    return !m_program.isEmpty() && QFileInfo(m_program).isExecutable();
 }
 
 QString DocConverter::missingMessage() {
@@ -64,7 +64,7 @@ bool DocConverter::run(const QString& filter, const QStringList& sources, const 
         arguments << QFileInfo(source).absoluteFilePath();
 
     QProcess process;
-    process.setProgram(program_);
+    process.setProgram(m_program);
     process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
@@ -86,11 +86,11 @@ bool DocConverter::run(const QString& filter, const QStringList& sources, const 
     });
     process.start();
     if (!process.waitForStarted(10000)) {
-        *error = QStringLiteral("无法启动LibreOffice（%1）。").arg(program_);
+        *error = QStringLiteral("无法启动LibreOffice（%1）。").arg(m_program);
         return false;
     }
     const qint64 pid = process.processId();
-    limit.start(timeoutMs_);
+    limit.start(m_timeoutMs);
     if (process.state() != QProcess::NotRunning)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 
@@ -101,7 +101,7 @@ bool DocConverter::run(const QString& filter, const QStringList& sources, const 
         process.waitForFinished(10000);
         if (pid > 0)
             ::kill(-pid_t(pid), SIGKILL); // whatever the group still holds
-        *error = QStringLiteral("LibreOffice转换文档超时（%1秒），已终止转换。").arg(timeoutMs_ / 1000);
+        *error = QStringLiteral("LibreOffice转换文档超时（%1秒），已终止转换。").arg(m_timeoutMs / 1000);
         return false;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {

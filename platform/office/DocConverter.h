@@ -13,10 +13,10 @@ public:
     DocConverter();
 
     // The soffice program; found on the PATH unless set.
-    void setProgram(const QString& program) { program_ = program; }
-    QString program() const { return program_; }
-    void setTimeoutMs(int ms) { timeoutMs_ = ms; }
-    int timeoutMs() const { return timeoutMs_; }
+    void setProgram(const QString& program) { m_program = program; }
+    QString program() const { return m_program; }
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    int timeoutMs() const { return m_timeoutMs; }
     bool available() const;
 
     // Converts `source` into `outDir` (which must exist) and gives the copy's path; false with a
@@ -31,6 +31,6 @@ public:
     static QString missingMessage();
 
 private:
-    QString program_;
-    int timeoutMs_ = DefaultTimeoutMs;
+    QString m_program;
+    int m_timeoutMs = DefaultTimeoutMs;
 };

@@ -67,8 +67,8 @@ QString DocxNumbering::formatNumber(int n, const QString& format) {
 }
 
 bool DocxNumbering::load(const QByteArray& xml, QString* error) {
-    abstracts_.clear();
-    lists_.clear();
+    m_abstracts.clear();
+    m_lists.clear();
     if (xml.isEmpty())
         return true;
     QXmlStreamReader reader(xml);
@@ -94,7 +94,7 @@ bool DocxNumbering::load(const QByteArray& xml, QString* error) {
         const auto name = reader.name();
         const QString val = DocxXml::attr(reader, "val");
         if (name == QLatin1String("abstractNum")) {
-            levels = &abstracts_[DocxXml::intAttr(reader, "abstractNumId", -1)];
+            levels = &m_abstracts[DocxXml::intAttr(reader, "abstractNumId", -1)];
             *levels = QList<Level>(kLevels);
         } else if (name == QLatin1String("lvl") && levels && overrideLevel < 0) {
             const int ilvl = DocxXml::intAttr(reader, "ilvl", -1);
@@ -110,7 +110,7 @@ bool DocxNumbering::load(const QByteArray& xml, QString* error) {
         } else if (current && name == QLatin1String("isLgl")) {
             current->legal = val.isEmpty() || val == QLatin1String("1") || val == QLatin1String("true");
         } else if (name == QLatin1String("num")) {
-            list = &lists_[DocxXml::intAttr(reader, "numId", -1)];
+            list = &m_lists[DocxXml::intAttr(reader, "numId", -1)];
             list->counters = QList<int>(kLevels, 0);
         } else if (list && name == QLatin1String("abstractNumId")) {
             list->abstractId = val.toInt();
@@ -128,15 +128,15 @@ bool DocxNumbering::load(const QByteArray& xml, QString* error) {
 }
 
 const DocxNumbering::Level* DocxNumbering::level(const List& list, int ilvl) const {
-    const auto it = abstracts_.constFind(list.abstractId);
-    if (it == abstracts_.constEnd() || ilvl < 0 || ilvl >= it->size())
+    const auto it = m_abstracts.constFind(list.abstractId);
+    if (it == m_abstracts.constEnd() || ilvl < 0 || ilvl >= it->size())
         return nullptr;
     return &it->at(ilvl);
 }
 
 QString DocxNumbering::next(int numId, int ilvl) {
-    const auto found = lists_.find(numId);
-    if (numId == 0 || found == lists_.end())
+    const auto found = m_lists.find(numId);
+    if (numId == 0 || found == m_lists.end())
         return {};
     List& list = *found;
     const Level* here = level(list, ilvl);

@@ -37,6 +37,6 @@ private:
     };
     const Level* level(const List& list, int ilvl) const;
 
-    QHash<int, QList<Level>> abstracts_;
-    QHash<int, List> lists_;
+    QHash<int, QList<Level>> m_abstracts;
+    QHash<int, List> m_lists;
 };

@@ -7,19 +7,19 @@
 #include <zip.h>
 
 DocxPackage::~DocxPackage() {
-    if (zip_)
-        zip_discard(zip_);
+    if (m_zip)
+        zip_discard(m_zip);
 }
 
 bool DocxPackage::open(const QString& fileName, QString* error) {
     int code = 0;
-    zip_ = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (!zip_) {
-        notZip_ = code == ZIP_ER_NOZIP;
+    m_zip = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!m_zip) {
+        m_notZip = code == ZIP_ER_NOZIP;
         *error = QStringLiteral("文件不是有效的Word文档（docx），或已损坏。");
         return false;
     }
-    if (zip_get_num_entries(zip_, 0) > MaxEntries) {
+    if (zip_get_num_entries(m_zip, 0) > MaxEntries) {
         *error = QStringLiteral("Word文档包含的条目过多，已拒绝打开。");
         return false;
     }
@@ -27,17 +27,17 @@ bool DocxPackage::open(const QString& fileName, QString* error) {
 }
 
 bool DocxPackage::contains(const QString& partName) const {
-    return zip_ && zip_name_locate(zip_, partName.toUtf8().constData(), 0) >= 0;
+    return m_zip && zip_name_locate(m_zip, partName.toUtf8().constData(), 0) >= 0;
 }
 
 bool DocxPackage::read(const QString& partName, QByteArray* bytes, QString* error) {
     bytes->clear();
-    const zip_int64_t index = zip_ ? zip_name_locate(zip_, partName.toUtf8().constData(), 0) : -1;
+    const zip_int64_t index = m_zip ? zip_name_locate(m_zip, partName.toUtf8().constData(), 0) : -1;
     if (index < 0) {
         *error = QStringLiteral("Word文档缺少部件“%1”。").arg(partName);
         return false;
     }
-    zip_file_t* file = zip_fopen_index(zip_, zip_uint64_t(index), 0);
+    zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!file) {
         *error = QStringLiteral("Word文档的部件“%1”无法读取，文件可能已损坏。").arg(partName);
         return false;
@@ -53,8 +53,8 @@ bool DocxPackage::read(const QString& partName, QByteArray* bytes, QString* erro
         }
         if (n == 0)
             break;
-        unpacked_ += n;
-        if (bytes->size() + n > MaxPartBytes || unpacked_ > MaxTotalBytes) {
+        m_unpacked += n;
+        if (bytes->size() + n > MaxPartBytes || m_unpacked > MaxTotalBytes) {
             *error = QStringLiteral("Word文档的内容超出了允许的大小，已拒绝打开。");
             ok = false;
             break;

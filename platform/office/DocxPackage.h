@@ -22,7 +22,7 @@ public:
     // False, with a Chinese message, for what is no readable zip archive.
     bool open(const QString& fileName, QString* error);
     // After a failed open: the file is no zip archive at all (rather than a damaged or refused one).
-    bool isNotZip() const { return notZip_; }
+    bool isNotZip() const { return m_notZip; }
     bool contains(const QString& partName) const;
     // The unpacked bytes of a part (a name inside the package, no leading slash); false with a
     // Chinese message when it is missing, damaged or beyond the bounds.
@@ -33,7 +33,7 @@ public:
     static QString resolveTarget(const QString& source, const QString& target);
 
 private:
-    zip* zip_ = nullptr;
-    qint64 unpacked_ = 0;
-    bool notZip_ = false;
+    zip* m_zip = nullptr;
+    qint64 m_unpacked = 0;
+    bool m_notZip = false;
 };

@@ -117,17 +117,17 @@ struct Metafile {
 class DocxBuilder {
 public:
     DocxBuilder(DocxPackage& package, QTextDocument* doc, QStringList* notes)
-        : package_(package), doc_(doc), notes_(notes), cursor_(doc) {}
+        : m_package(package), m_doc(doc), m_notes(notes), m_cursor(doc) {}
 
     bool build(const QString& mainPart, QString* error);
-    const QList<Metafile>& metafiles() const { return metafiles_; }
+    const QList<Metafile>& metafiles() const { return m_metafiles; }
 
 private:
     bool nextChild();
     void skip();
     void fail(const QString& message);
     bool enter();
-    void leave() { --depth_; }
+    void leave() { --m_depth; }
 
     void body();
     void paragraph();
@@ -143,45 +143,45 @@ private:
     void table();
     void cellContent();
 
-    DocxPackage& package_;
-    QTextDocument* doc_;
-    QStringList* notes_;
-    QTextCursor cursor_;
-    QXmlStreamReader reader_;
-    QHash<QString, Relationship> rels_;
-    QString mainPart_;
-    DocxStyles styles_;
-    DocxNumbering numbering_;
-    QString paragraphStyle_;
-    QTextCharFormat paragraphChars_;
-    bool blockFresh_ = true; // the cursor's block is empty and not yet taken by a paragraph
-    QList<Metafile> metafiles_;
-    int depth_ = 0;
-    QString error_;
+    DocxPackage& m_package;
+    QTextDocument* m_doc;
+    QStringList* m_notes;
+    QTextCursor m_cursor;
+    QXmlStreamReader m_reader;
+    QHash<QString, Relationship> m_rels;
+    QString m_mainPart;
+    DocxStyles m_styles;
+    DocxNumbering m_numbering;
+    QString m_paragraphStyle;
+    QTextCharFormat m_paragraphChars;
+    bool m_blockFresh = true; // the cursor's block is empty and not yet taken by a paragraph
+    QList<Metafile> m_metafiles;
+    int m_depth = 0;
+    QString m_error;
 };
 
 bool DocxBuilder::nextChild() {
-    while (DocxXml::next(reader_)) {
-        if (reader_.isStartElement())
+    while (DocxXml::next(m_reader)) {
+        if (m_reader.isStartElement())
             return true;
-        if (reader_.isEndElement())
+        if (m_reader.isEndElement())
             return false;
     }
     return false;
 }
 
 void DocxBuilder::skip() {
-    DocxXml::skip(reader_);
+    DocxXml::skip(m_reader);
 }
 
 void DocxBuilder::fail(const QString& message) {
-    if (error_.isEmpty())
-        error_ = message;
-    reader_.raiseError(message);
+    if (m_error.isEmpty())
+        m_error = message;
+    m_reader.raiseError(message);
 }
 
 bool DocxBuilder::enter() {
-    if (++depth_ > DocxReader::MaxDepth) {
+    if (++m_depth > DocxReader::MaxDepth) {
         fail(QStringLiteral("Word文档的嵌套层次过深，文件可能已损坏。"));
         return false;
     }
@@ -189,28 +189,28 @@ bool DocxBuilder::enter() {
 }
 
 bool DocxBuilder::build(const QString& mainPart, QString* error) {
-    mainPart_ = mainPart;
+    m_mainPart = mainPart;
     QByteArray xml;
     QByteArray stylesXml;
     QByteArray numberingXml;
-    if (!ReadRelationships(package_, mainPart, &rels_, error) ||
-        !package_.read(mainPart, &xml, error))
+    if (!ReadRelationships(m_package, mainPart, &m_rels, error) ||
+        !m_package.read(mainPart, &xml, error))
         return false;
-    const QString stylesPart = PartOfType(rels_, "/styles", QStringLiteral("word/styles.xml"));
-    const QString numberingPart = PartOfType(rels_, "/numbering", QStringLiteral("word/numbering.xml"));
-    if ((package_.contains(stylesPart) && !package_.read(stylesPart, &stylesXml, error)) ||
-        (package_.contains(numberingPart) && !package_.read(numberingPart, &numberingXml, error)) ||
-        !styles_.load(stylesXml, error) || !numbering_.load(numberingXml, error))
+    const QString stylesPart = PartOfType(m_rels, "/styles", QStringLiteral("word/styles.xml"));
+    const QString numberingPart = PartOfType(m_rels, "/numbering", QStringLiteral("word/numbering.xml"));
+    if ((m_package.contains(stylesPart) && !m_package.read(stylesPart, &stylesXml, error)) ||
+        (m_package.contains(numberingPart) && !m_package.read(numberingPart, &numberingXml, error)) ||
+        !m_styles.load(stylesXml, error) || !m_numbering.load(numberingXml, error))
         return false;
 
-    paragraphChars_ = styles_.charFormat(QString());
-    reader_.addData(xml);
-    while (DocxXml::next(reader_)) {
-        if (reader_.isStartElement() && reader_.name() == QLatin1String("body"))
+    m_paragraphChars = m_styles.charFormat(QString());
+    m_reader.addData(xml);
+    while (DocxXml::next(m_reader)) {
+        if (m_reader.isStartElement() && m_reader.name() == QLatin1String("body"))
             body();
     }
-    if (reader_.hasError()) {
-        *error = error_.isEmpty() ? DocxXml::damaged(mainPart, reader_) : error_;
+    if (m_reader.hasError()) {
+        *error = m_error.isEmpty() ? DocxXml::damaged(mainPart, m_reader) : m_error;
         return false;
     }
     return true;
@@ -220,7 +220,7 @@ void DocxBuilder::body() {
     if (!enter())
         return;
     while (nextChild()) {
-        const auto name = reader_.name();
+        const auto name = m_reader.name();
         if (name == QLatin1String("p"))
             paragraph();
         else if (name == QLatin1String("tbl"))
@@ -235,14 +235,14 @@ void DocxBuilder::body() {
 }
 
 void DocxBuilder::beginParagraph(const DocxParagraphProps& props) {
-    QTextBlockFormat format = styles_.blockFormat(props.styleId);
+    QTextBlockFormat format = m_styles.blockFormat(props.styleId);
     format.merge(props.block);
     int numId = props.numId;
     int ilvl = props.ilvl;
-    styles_.numbering(props.styleId, &numId, &ilvl);
+    m_styles.numbering(props.styleId, &numId, &ilvl);
     if (numId > 0) {
         const int level = qBound(0, ilvl, 8);
-        const QString label = numbering_.next(numId, level);
+        const QString label = m_numbering.next(numId, level);
         if (!label.isEmpty()) {
             const qreal added = OfficeBlock::IndentPerLevel * (level + 1);
             format.setProperty(OfficeBlock::ListString, label);
@@ -251,23 +251,23 @@ void DocxBuilder::beginParagraph(const DocxParagraphProps& props) {
             format.setLeftMargin(format.leftMargin() + added);
         }
     }
-    paragraphStyle_ = props.styleId;
-    paragraphChars_ = styles_.charFormat(props.styleId);
-    if (blockFresh_) {
-        cursor_.setBlockFormat(format);
-        cursor_.setBlockCharFormat(paragraphChars_);
+    m_paragraphStyle = props.styleId;
+    m_paragraphChars = m_styles.charFormat(props.styleId);
+    if (m_blockFresh) {
+        m_cursor.setBlockFormat(format);
+        m_cursor.setBlockCharFormat(m_paragraphChars);
     } else {
-        cursor_.insertBlock(format, paragraphChars_);
+        m_cursor.insertBlock(format, m_paragraphChars);
     }
-    blockFresh_ = false;
+    m_blockFresh = false;
 }
 
 void DocxBuilder::paragraph() {
     DocxParagraphProps props;
     bool begun = false;
     while (nextChild()) {
-        if (reader_.name() == QLatin1String("pPr") && !begun) {
-            DocxStyles::readParagraphProperties(reader_, &props);
+        if (m_reader.name() == QLatin1String("pPr") && !begun) {
+            DocxStyles::readParagraphProperties(m_reader, &props);
             continue;
         }
         if (!begun) {
@@ -281,7 +281,7 @@ void DocxBuilder::paragraph() {
 }
 
 void DocxBuilder::inlineElement() {
-    const auto name = reader_.name();
+    const auto name = m_reader.name();
     if (name == QLatin1String("r")) {
         run();
     } else if (name == QLatin1String("hyperlink") || name == QLatin1String("ins") ||
@@ -294,38 +294,38 @@ void DocxBuilder::inlineElement() {
             inlineElement();
         leave();
     } else if (name == QLatin1String("oMath") || name == QLatin1String("oMathPara")) {
-        math(paragraphChars_);
+        math(m_paragraphChars);
     } else {
         skip(); // deleted text, bookmarks, proofing marks, properties of a content control
     }
 }
 
 void DocxBuilder::run() {
-    QTextCharFormat format = paragraphChars_;
+    QTextCharFormat format = m_paragraphChars;
     while (nextChild()) {
-        const auto name = reader_.name();
+        const auto name = m_reader.name();
         if (name == QLatin1String("rPr")) {
             QTextCharFormat own;
             QString runStyle;
-            DocxStyles::readRunProperties(reader_, &own, &runStyle);
-            format = styles_.charFormat(paragraphStyle_, runStyle);
+            DocxStyles::readRunProperties(m_reader, &own, &runStyle);
+            format = m_styles.charFormat(m_paragraphStyle, runStyle);
             format.merge(own);
         } else if (name == QLatin1String("t")) {
-            cursor_.insertText(reader_.readElementText(), format);
+            m_cursor.insertText(m_reader.readElementText(), format);
         } else if (name == QLatin1String("tab")) {
-            cursor_.insertText(QStringLiteral("\t"), format);
+            m_cursor.insertText(QStringLiteral("\t"), format);
             skip();
         } else if (name == QLatin1String("br") || name == QLatin1String("cr")) {
-            cursor_.insertText(QString(QChar::LineSeparator), format);
+            m_cursor.insertText(QString(QChar::LineSeparator), format);
             skip();
         } else if (name == QLatin1String("noBreakHyphen")) {
-            cursor_.insertText(QStringLiteral("-"), format);
+            m_cursor.insertText(QStringLiteral("-"), format);
             skip();
         } else if (name == QLatin1String("sym")) {
             bool ok = false;
-            const uint code = DocxXml::attr(reader_, "char").toUInt(&ok, 16);
+            const uint code = DocxXml::attr(m_reader, "char").toUInt(&ok, 16);
             if (ok && code > 0x1f && code < 0x10000)
-                cursor_.insertText(QString(QChar(char16_t(code))), format);
+                m_cursor.insertText(QString(QChar(char16_t(code))), format);
             skip();
         } else if (name == QLatin1String("drawing")) {
             drawing(format);
@@ -342,15 +342,15 @@ void DocxBuilder::run() {
 void DocxBuilder::alternateContent(const QTextCharFormat& format) {
     bool taken = false;
     while (nextChild()) {
-        if (reader_.name() != QLatin1String("Choice") || taken) {
+        if (m_reader.name() != QLatin1String("Choice") || taken) {
             skip();
             continue;
         }
         taken = true;
         while (nextChild()) {
-            if (reader_.name() == QLatin1String("drawing"))
+            if (m_reader.name() == QLatin1String("drawing"))
                 drawing(format);
-            else if (reader_.name() == QLatin1String("pict"))
+            else if (m_reader.name() == QLatin1String("pict"))
                 vml(format);
             else
                 skip();
@@ -362,13 +362,13 @@ void DocxBuilder::drawing(const QTextCharFormat& format) {
     QString embed;
     QString link;
     QSizeF size;
-    DocxXml::descendants(reader_, [&] {
-        if (reader_.name() == QLatin1String("extent") && size.isEmpty()) {
-            size = QSizeF(EmuToPixels(DocxXml::attr(reader_, "cx").toLongLong()),
-                          EmuToPixels(DocxXml::attr(reader_, "cy").toLongLong()));
-        } else if (reader_.name() == QLatin1String("blip") && embed.isEmpty() && link.isEmpty()) {
-            embed = DocxXml::attr(reader_, "embed");
-            link = DocxXml::attr(reader_, "link");
+    DocxXml::descendants(m_reader, [&] {
+        if (m_reader.name() == QLatin1String("extent") && size.isEmpty()) {
+            size = QSizeF(EmuToPixels(DocxXml::attr(m_reader, "cx").toLongLong()),
+                          EmuToPixels(DocxXml::attr(m_reader, "cy").toLongLong()));
+        } else if (m_reader.name() == QLatin1String("blip") && embed.isEmpty() && link.isEmpty()) {
+            embed = DocxXml::attr(m_reader, "embed");
+            link = DocxXml::attr(m_reader, "link");
         }
         return true;
     });
@@ -379,15 +379,15 @@ void DocxBuilder::drawing(const QTextCharFormat& format) {
 void DocxBuilder::vml(const QTextCharFormat& format) {
     QString id;
     QSizeF size;
-    DocxXml::descendants(reader_, [&] {
-        const auto name = reader_.name();
+    DocxXml::descendants(m_reader, [&] {
+        const auto name = m_reader.name();
         if ((name == QLatin1String("shape") || name == QLatin1String("rect")) && size.isEmpty()) {
-            const QString style = DocxXml::attr(reader_, "style");
+            const QString style = DocxXml::attr(m_reader, "style");
             size = QSizeF(CssLengthToPixels(style, "width"), CssLengthToPixels(style, "height"));
         } else if (name == QLatin1String("imagedata") && id.isEmpty()) {
-            id = DocxXml::attr(reader_, "id");
+            id = DocxXml::attr(m_reader, "id");
             if (id.isEmpty())
-                id = DocxXml::attr(reader_, "relid");
+                id = DocxXml::attr(m_reader, "relid");
         }
         return true;
     });
@@ -397,11 +397,11 @@ void DocxBuilder::vml(const QTextCharFormat& format) {
 
 void DocxBuilder::insertPicture(const QString& embedId, const QString& linkId, QSizeF size,
                                 const QTextCharFormat& format) {
-    const auto found = rels_.constFind(embedId.isEmpty() ? linkId : embedId);
-    if (embedId.isEmpty() || found == rels_.constEnd() || found->external) {
+    const auto found = m_rels.constFind(embedId.isEmpty() ? linkId : embedId);
+    if (embedId.isEmpty() || found == m_rels.constEnd() || found->external) {
         // A picture linked from outside the package is never fetched.
-        if (notes_)
-            *notes_ << QStringLiteral("文档中链接的外部图片未载入。");
+        if (m_notes)
+            *m_notes << QStringLiteral("文档中链接的外部图片未载入。");
         return;
     }
     if (found->target.isEmpty()) {
@@ -410,7 +410,7 @@ void DocxBuilder::insertPicture(const QString& embedId, const QString& linkId, Q
     }
     QByteArray bytes;
     QString error;
-    if (!package_.read(found->target, &bytes, &error)) {
+    if (!m_package.read(found->target, &bytes, &error)) {
         fail(error);
         return;
     }
@@ -420,8 +420,8 @@ void DocxBuilder::insertPicture(const QString& embedId, const QString& linkId, Q
     int metafile = -1;
     if (!probe.canRead()) {
         if (MetafileRasteriser::isMetafile(bytes)) {
-            metafile = int(metafiles_.size());
-            metafiles_ << Metafile{bytes, size};
+            metafile = int(m_metafiles.size());
+            m_metafiles << Metafile{bytes, size};
         }
         const QString suffix = QFileInfo(found->target).suffix().toUpper();
         bytes = PlaceholderPicture(suffix.isEmpty() ? QStringLiteral("未知格式") : suffix);
@@ -429,7 +429,7 @@ void DocxBuilder::insertPicture(const QString& embedId, const QString& linkId, Q
     }
     PartPicture picture;
     picture.bytes = bytes;
-    QTextImageFormat image = PictureFormat::make(PictureStore::of(doc_)->add(bytes), picture);
+    QTextImageFormat image = PictureFormat::make(PictureStore::of(m_doc)->add(bytes), picture);
     if (metafile >= 0)
         image.setProperty(OfficeImage::MetafileIndex, metafile);
     if (PlausibleSize(size)) {
@@ -437,31 +437,31 @@ void DocxBuilder::insertPicture(const QString& embedId, const QString& linkId, Q
         image.setHeight(size.height());
     }
     image.setFontPointSize(format.fontPointSize() > 0 ? format.fontPointSize() : 12);
-    cursor_.insertImage(image);
+    m_cursor.insertImage(image);
 }
 
 void DocxBuilder::math(const QTextCharFormat& format) {
     if (!enter())
         return;
     while (nextChild()) {
-        const auto name = reader_.name();
+        const auto name = m_reader.name();
         if (name == QLatin1String("t")) {
-            cursor_.insertText(reader_.readElementText(), format);
+            m_cursor.insertText(m_reader.readElementText(), format);
         } else if (name == QLatin1String("sup") || name == QLatin1String("sub")) {
             QTextCharFormat script = format;
             script.setVerticalAlignment(name == QLatin1String("sup") ? QTextCharFormat::AlignSuperScript
                                                                      : QTextCharFormat::AlignSubScript);
             math(script);
         } else if (name == QLatin1String("den")) {
-            cursor_.insertText(QStringLiteral("/"), format);
+            m_cursor.insertText(QStringLiteral("/"), format);
             math(format);
         } else if (name == QLatin1String("rad")) {
-            cursor_.insertText(QStringLiteral("√"), format);
+            m_cursor.insertText(QStringLiteral("√"), format);
             math(format);
         } else if (name == QLatin1String("d")) {
-            cursor_.insertText(QStringLiteral("("), format);
+            m_cursor.insertText(QStringLiteral("("), format);
             math(format);
-            cursor_.insertText(QStringLiteral(")"), format);
+            m_cursor.insertText(QStringLiteral(")"), format);
         } else if (name.endsWith(QLatin1String("Pr")) || name == QLatin1String("deg")) {
             skip();
         } else {
@@ -478,10 +478,10 @@ void DocxBuilder::table() {
     int columns = 0;
     int row = -1;
     while (nextChild()) {
-        const auto name = reader_.name();
+        const auto name = m_reader.name();
         if (name == QLatin1String("tblGrid")) {
             while (nextChild()) {
-                columns += reader_.name() == QLatin1String("gridCol") ? 1 : 0;
+                columns += m_reader.name() == QLatin1String("gridCol") ? 1 : 0;
                 skip();
             }
             continue;
@@ -501,15 +501,15 @@ void DocxBuilder::table() {
             format.setBorderCollapse(true);
             format.setCellPadding(3);
             format.setCellSpacing(0);
-            if (!blockFresh_)
-                cursor_.insertBlock(QTextBlockFormat(), paragraphChars_);
-            grid = cursor_.insertTable(1, qBound(1, columns, DocxReader::MaxTableColumns), format);
+            if (!m_blockFresh)
+                m_cursor.insertBlock(QTextBlockFormat(), m_paragraphChars);
+            grid = m_cursor.insertTable(1, qBound(1, columns, DocxReader::MaxTableColumns), format);
         } else {
             grid->appendRows(1);
         }
         int column = 0;
         while (nextChild()) {
-            if (reader_.name() != QLatin1String("tc")) {
+            if (m_reader.name() != QLatin1String("tc")) {
                 skip();
                 continue;
             }
@@ -519,15 +519,15 @@ void DocxBuilder::table() {
             }
             if (column >= grid->columns())
                 grid->appendColumns(1);
-            cursor_ = grid->cellAt(row, column).firstCursorPosition();
-            blockFresh_ = true;
+            m_cursor = grid->cellAt(row, column).firstCursorPosition();
+            m_blockFresh = true;
             int span = 1;
             while (nextChild()) {
-                const auto inner = reader_.name();
+                const auto inner = m_reader.name();
                 if (inner == QLatin1String("tcPr")) {
-                    DocxXml::descendants(reader_, [&] {
-                        if (reader_.name() == QLatin1String("gridSpan"))
-                            span = qBound(1, DocxXml::intAttr(reader_, "val", 1),
+                    DocxXml::descendants(m_reader, [&] {
+                        if (m_reader.name() == QLatin1String("gridSpan"))
+                            span = qBound(1, DocxXml::intAttr(m_reader, "val", 1),
                                           DocxReader::MaxTableColumns);
                         return true;
                     });
@@ -548,9 +548,9 @@ void DocxBuilder::table() {
         }
     }
     if (grid) {
-        cursor_ = grid->lastCursorPosition();
-        cursor_.movePosition(QTextCursor::NextBlock);
-        blockFresh_ = true;
+        m_cursor = grid->lastCursorPosition();
+        m_cursor.movePosition(QTextCursor::NextBlock);
+        m_blockFresh = true;
     }
     leave();
 }

@@ -88,7 +88,7 @@ void DocxStyles::readParagraphProperties(QXmlStreamReader& reader, DocxParagraph
 }
 
 bool DocxStyles::load(const QByteArray& xml, QString* error) {
-    styles_.clear();
+    m_styles.clear();
     if (xml.isEmpty())
         return true;
     QXmlStreamReader reader(xml);
@@ -114,18 +114,18 @@ bool DocxStyles::load(const QByteArray& xml, QString* error) {
                 continue;
             }
             const QString id = DocxXml::attr(reader, "styleId");
-            style = &styles_[id];
+            style = &m_styles[id];
             const QString isDefault = DocxXml::attr(reader, "default");
             if (type == QLatin1String("paragraph") &&
                 (isDefault == QLatin1String("1") || isDefault == QLatin1String("true")))
-                defaultParagraphStyle_ = id;
+                m_defaultParagraphStyle = id;
         } else if (name == QLatin1String("basedOn") && style) {
             style->basedOn = DocxXml::attr(reader, "val");
         } else if (name == QLatin1String("rPr")) {
             if (style)
                 readRunProperties(reader, &style->chars);
             else if (inDefaults)
-                readRunProperties(reader, &defaults_);
+                readRunProperties(reader, &m_defaults);
         } else if (name == QLatin1String("pPr") && style) {
             readParagraphProperties(reader, &style->paragraph);
         } else if (name == QLatin1String("tblPr") || name == QLatin1String("tblStylePr") ||
@@ -144,8 +144,8 @@ QList<const DocxStyles::Style*> DocxStyles::chain(const QString& styleId) const 
     QList<const Style*> found;
     QString id = styleId;
     while (!id.isEmpty() && found.size() < kMaxStyleChain) {
-        const auto it = styles_.constFind(id);
-        if (it == styles_.constEnd())
+        const auto it = m_styles.constFind(id);
+        if (it == m_styles.constEnd())
             break;
         found << &*it;
         id = it->basedOn;
@@ -154,26 +154,26 @@ QList<const DocxStyles::Style*> DocxStyles::chain(const QString& styleId) const 
 }
 
 QTextCharFormat DocxStyles::charFormat(const QString& paragraphStyle, const QString& runStyle) const {
-    QTextCharFormat format = defaults_;
+    QTextCharFormat format = m_defaults;
     const auto apply = [&format](const QList<const Style*>& styles) {
         for (auto it = styles.crbegin(); it != styles.crend(); ++it)
             format.merge((*it)->chars);
     };
-    apply(chain(paragraphStyle.isEmpty() ? defaultParagraphStyle_ : paragraphStyle));
+    apply(chain(paragraphStyle.isEmpty() ? m_defaultParagraphStyle : paragraphStyle));
     apply(chain(runStyle));
     return format;
 }
 
 QTextBlockFormat DocxStyles::blockFormat(const QString& paragraphStyle) const {
     QTextBlockFormat format;
-    const auto styles = chain(paragraphStyle.isEmpty() ? defaultParagraphStyle_ : paragraphStyle);
+    const auto styles = chain(paragraphStyle.isEmpty() ? m_defaultParagraphStyle : paragraphStyle);
     for (auto it = styles.crbegin(); it != styles.crend(); ++it)
         format.merge((*it)->paragraph.block);
     return format;
 }
 
 void DocxStyles::numbering(const QString& paragraphStyle, int* numId, int* ilvl) const {
-    for (const Style* s : chain(paragraphStyle.isEmpty() ? defaultParagraphStyle_ : paragraphStyle)) {
+    for (const Style* s : chain(paragraphStyle.isEmpty() ? m_defaultParagraphStyle : paragraphStyle)) {
         if (*ilvl < 0 && s->paragraph.ilvl >= 0)
             *ilvl = s->paragraph.ilvl;
         if (*numId < 0 && s->paragraph.numId >= 0)

@@ -43,7 +43,7 @@ private:
     // The chain from the style itself up to its root, bounded against loops.
     QList<const Style*> chain(const QString& styleId) const;
 
-    QHash<QString, Style> styles_;
-    QString defaultParagraphStyle_;
-    QTextCharFormat defaults_;
+    QHash<QString, Style> m_styles;
+    QString m_defaultParagraphStyle;
+    QTextCharFormat m_defaults;
 };

@@ -100,7 +100,7 @@ QList<QByteArray> MetafileRasteriser::toPng(const QList<QByteArray>& metafiles, 
     document.close();
     const QString outDir = folder.filePath(QStringLiteral("out"));
     QDir().mkpath(outDir);
-    if (!converter_.run(QStringLiteral("html:HTML (StarWriter):EmbedImages"), {source}, outDir, error))
+    if (!m_converter.run(QStringLiteral("html:HTML (StarWriter):EmbedImages"), {source}, outDir, error))
         return pictures;
 
     QFile html(QDir(outDir).filePath(QStringLiteral("pictures.html")));

@@ -14,7 +14,7 @@ class DocConverter;
 // cannot be drawn, or draws nothing at all, gives no picture.
 class MetafileRasteriser {
 public:
-    explicit MetafileRasteriser(DocConverter& converter) : converter_(converter) {}
+    explicit MetafileRasteriser(DocConverter& converter) : m_converter(converter) {}
 
     // One entry per metafile, in order: the PNG bytes, or empty where it could not be drawn.
     // `error` tells why none could be drawn (LibreOffice missing, timed out); it stays empty
@@ -31,5 +31,5 @@ public:
     static constexpr qint64 MaxPixels = 24LL * 1000 * 1000;
 
 private:
-    DocConverter& converter_;
+    DocConverter& m_converter;
 };

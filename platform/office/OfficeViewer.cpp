@@ -12,7 +12,7 @@
 #include <QTextBlock>
 
 OfficeViewer::OfficeViewer(QWidget* parent)
-    : QTextEdit(parent), model_(document()), converter_(std::make_unique<DocConverter>()) {
+    : QTextEdit(parent), m_model(document()), m_converter(std::make_unique<DocConverter>()) {
     setObjectName(QStringLiteral("oViewer"));
     setAcceptRichText(false);
     setLineWrapMode(QTextEdit::WidgetWidth);
@@ -21,20 +21,20 @@ OfficeViewer::OfficeViewer(QWidget* parent)
 OfficeViewer::~OfficeViewer() = default;
 
 bool OfficeViewer::Open(const QString& fileName, QString* error, bool converted) {
-    open_ = false;
-    fileName_.clear();
-    notes_.clear();
+    m_open = false;
+    m_fileName.clear();
+    m_notes.clear();
     const bool isDoc = converted ||
                        QFileInfo(fileName).suffix().compare(QLatin1String("doc"), Qt::CaseInsensitive) == 0;
     bool notPackage = true;
-    if (!isDoc && !DocxReader::read(fileName, document(), error, &notes_, &notPackage, converter_.get()) && !notPackage)
+    if (!isDoc && !DocxReader::read(fileName, document(), error, &m_notes, &notPackage, m_converter.get()) && !notPackage)
         return false; // a damaged or hostile package is not handed to another program
     if ((isDoc || notPackage) && !openConverted(fileName, error))
         return false;
     document()->setModified(false);
     moveCursor(QTextCursor::Start);
-    fileName_ = fileName;
-    open_ = true;
+    m_fileName = fileName;
+    m_open = true;
     return true;
 }
 
@@ -45,8 +45,8 @@ bool OfficeViewer::openConverted(const QString& fileName, QString* error) {
         *error = QStringLiteral("无法创建转换所需的临时文件夹。");
         return false;
     }
-    return converter_->convert(fileName, folder.path(), &copy, error) &&
-           DocxReader::read(copy, document(), error, &notes_, nullptr, converter_.get());
+    return m_converter->convert(fileName, folder.path(), &copy, error) &&
+           DocxReader::read(copy, document(), error, &m_notes, nullptr, m_converter.get());
 }
 
 WordRange OfficeViewer::selectionRange() const {

@@ -22,13 +22,13 @@ public:
     // False with a Chinese message in `error`; the control then stays without a document.
     // `converted` opens a LibreOffice copy even of a package the reader could take itself.
     bool Open(const QString& fileName, QString* error, bool converted = false);
-    bool IsOpen() const { return open_; }
-    QString fileName() const { return fileName_; }
+    bool IsOpen() const { return m_open; }
+    QString fileName() const { return m_fileName; }
     // What was left out while reading (outside pictures).
-    QStringList notes() const { return notes_; }
+    QStringList notes() const { return m_notes; }
     // The control's toolbars: it has none on this platform.
     void ShowToolbars(bool) {}
-    WordDocument* GetIDispatch() { return open_ ? &model_ : nullptr; }
+    WordDocument* GetIDispatch() { return m_open ? &m_model : nullptr; }
 
     // The user's selection as a range.
     WordRange selectionRange() const;
@@ -36,7 +36,7 @@ public:
     void ScrollIntoView(int paragraph);
 
     // The converter used for .doc files (tests point it at a stand-in).
-    DocConverter& converter() { return *converter_; }
+    DocConverter& converter() { return *m_converter; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,9 +44,9 @@ protected:
 private:
     bool openConverted(const QString& fileName, QString* error);
 
-    WordDocument model_;
-    std::unique_ptr<DocConverter> converter_;
-    QString fileName_;
-    QStringList notes_;
-    bool open_ = false;
+    WordDocument m_model;
+    std::unique_ptr<DocConverter> m_converter;
+    QString m_fileName;
+    QStringList m_notes;
+    bool m_open = false;
 };

@@ -8,26 +8,26 @@
 #include <QTextDocument>
 
 WordRange WordDocument::range() const {
-    return {0, doc_->characterCount()};
+    return {0, m_doc->characterCount()};
 }
 
 int WordDocument::clamp(int position) const {
-    return qBound(0, position, doc_->characterCount() - 1);
+    return qBound(0, position, m_doc->characterCount() - 1);
 }
 
 int WordDocument::paragraphCount() const {
-    return doc_->blockCount();
+    return m_doc->blockCount();
 }
 
 WordRange WordDocument::paragraph(int n) const {
-    const QTextBlock block = doc_->findBlockByNumber(n - 1);
+    const QTextBlock block = m_doc->findBlockByNumber(n - 1);
     if (!block.isValid())
         return {};
     return {block.position(), block.position() + block.length()};
 }
 
 int WordDocument::paragraphAt(int position) const {
-    const QTextBlock block = doc_->findBlock(clamp(position));
+    const QTextBlock block = m_doc->findBlock(clamp(position));
     return block.isValid() ? block.blockNumber() + 1 : paragraphCount();
 }
 
@@ -39,31 +39,31 @@ int WordDocument::paragraphCountOf(const WordRange& r) const {
 }
 
 QString WordDocument::text(const WordRange& r) const {
-    QTextCursor cursor(doc_);
+    QTextCursor cursor(m_doc);
     cursor.setPosition(clamp(r.start));
     cursor.setPosition(clamp(r.end), QTextCursor::KeepAnchor);
     QString text = cursor.selectedText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\r'));
     // The last paragraph's mark lies beyond the cursor positions; Word counts it.
-    if (r.end >= doc_->characterCount() && r.end > r.start)
+    if (r.end >= m_doc->characterCount() && r.end > r.start)
         text += QLatin1Char('\r');
     return text;
 }
 
 QList<int> WordDocument::listParagraphs() const {
     QList<int> found;
-    for (QTextBlock block = doc_->begin(); block.isValid(); block = block.next())
+    for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next())
         if (block.blockFormat().hasProperty(OfficeBlock::ListString))
             found << block.blockNumber() + 1;
     return found;
 }
 
 QString WordDocument::listString(int n) const {
-    return doc_->findBlockByNumber(n - 1).blockFormat().stringProperty(OfficeBlock::ListString);
+    return m_doc->findBlockByNumber(n - 1).blockFormat().stringProperty(OfficeBlock::ListString);
 }
 
 void WordDocument::resetList(int n) {
-    const QTextBlock block = doc_->findBlockByNumber(n - 1);
+    const QTextBlock block = m_doc->findBlockByNumber(n - 1);
     QTextBlockFormat format = block.blockFormat();
     if (!format.hasProperty(OfficeBlock::ListString))
         return;
@@ -75,7 +75,7 @@ void WordDocument::resetList(int n) {
 }
 
 void WordDocument::insertBefore(int position, const QString& text) {
-    QTextCursor cursor(doc_);
+    QTextCursor cursor(m_doc);
     cursor.setPosition(clamp(position));
     // The format of the character after the position, not the one before it (the previous
     // paragraph's last run).
@@ -91,7 +91,7 @@ void WordDocument::insertBefore(int position, const QString& text) {
 }
 
 QByteArray WordDocument::fragment(const WordRange& r) const {
-    QTextCursor cursor(doc_);
+    QTextCursor cursor(m_doc);
     cursor.setPosition(clamp(r.start));
     cursor.setPosition(clamp(r.end), QTextCursor::KeepAnchor);
     return PartDocumentWriter::saveSelection(cursor);

@@ -21,8 +21,8 @@ struct WordRange {
 // document (pictures included), so the system clipboard is never needed.
 class WordDocument {
 public:
-    explicit WordDocument(QTextDocument* doc) : doc_(doc) {}
-    QTextDocument* document() const { return doc_; }
+    explicit WordDocument(QTextDocument* doc) : m_doc(doc) {}
+    QTextDocument* document() const { return m_doc; }
 
     WordRange range() const;
     int paragraphCount() const;
@@ -50,5 +50,5 @@ public:
 
 private:
     int clamp(int position) const;
-    QTextDocument* doc_;
+    QTextDocument* m_doc;
 };

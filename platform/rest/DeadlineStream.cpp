@@ -28,39 +28,39 @@ void addressOf(const sockaddr_storage& address, std::string& ip, int& port) {
 } // namespace
 
 DeadlineStream::DeadlineStream(socket_t socket, const Bounds& bounds)
-    : socket_(socket), bounds_(bounds), phaseStart_(Clock::now()), buffer_(64 * 1024) {}
+    : m_socket(socket), m_bounds(bounds), m_phaseStart(Clock::now()), m_buffer(64 * 1024) {}
 
 bool DeadlineStream::waitForRequest(int ms) {
-    if (bufferStart_ == bufferEnd_ && !waitFor(POLLIN, ms))
+    if (m_bufferStart == m_bufferEnd && !waitFor(POLLIN, ms))
         return false;
-    inBody_ = false;
-    bodyBytes_ = 0;
-    phaseStart_ = Clock::now();
+    m_inBody = false;
+    m_bodyBytes = 0;
+    m_phaseStart = Clock::now();
     return true;
 }
 
 void DeadlineStream::startBody() {
-    inBody_ = true;
-    bodyBytes_ = 0;
-    phaseStart_ = Clock::now();
+    m_inBody = true;
+    m_bodyBytes = 0;
+    m_phaseStart = Clock::now();
 }
 
 DeadlineStream::Clock::time_point DeadlineStream::deadline() const {
-    if (!inBody_)
-        return phaseStart_ + std::chrono::milliseconds(bounds_.headerMs);
+    if (!m_inBody)
+        return m_phaseStart + std::chrono::milliseconds(m_bounds.headerMs);
     const long long allowedMs =
-        bounds_.bodyGraceMs + bodyBytes_ * 1000 / std::max(1LL, bounds_.minBodyBytesPerSecond);
-    return phaseStart_ + std::chrono::milliseconds(allowedMs);
+        m_bounds.bodyGraceMs + m_bodyBytes * 1000 / std::max(1LL, m_bounds.minBodyBytesPerSecond);
+    return m_phaseStart + std::chrono::milliseconds(allowedMs);
 }
 
 int DeadlineStream::readWaitMs() const {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline() - Clock::now()).count();
-    return int(std::clamp<long long>(left, 0, bounds_.stallMs));
+    return int(std::clamp<long long>(left, 0, m_bounds.stallMs));
 }
 
 bool DeadlineStream::waitFor(short events, int ms) const {
-    pollfd watched{socket_, events, 0};
+    pollfd watched{m_socket, events, 0};
     int ready;
     do {
         ready = ::poll(&watched, 1, ms);
@@ -69,34 +69,34 @@ bool DeadlineStream::waitFor(short events, int ms) const {
 }
 
 bool DeadlineStream::is_readable() const {
-    if (bufferStart_ < bufferEnd_)
+    if (m_bufferStart < m_bufferEnd)
         return true;
     const int wait = readWaitMs();
     return wait > 0 && waitFor(POLLIN, wait);
 }
 
 bool DeadlineStream::is_writable() const {
-    return waitFor(POLLOUT, bounds_.writeMs);
+    return waitFor(POLLOUT, m_bounds.writeMs);
 }
 
 ssize_t DeadlineStream::read(char* ptr, size_t size) {
-    if (bufferStart_ == bufferEnd_) {
+    if (m_bufferStart == m_bufferEnd) {
         if (!is_readable())
             return -1;
         ssize_t got;
         do {
-            got = ::recv(socket_, buffer_.data(), buffer_.size(), 0);
+            got = ::recv(m_socket, m_buffer.data(), m_buffer.size(), 0);
         } while (got < 0 && errno == EINTR);
         if (got <= 0)
             return got;
-        bufferStart_ = 0;
-        bufferEnd_ = size_t(got);
+        m_bufferStart = 0;
+        m_bufferEnd = size_t(got);
     }
-    const size_t taken = std::min(size, bufferEnd_ - bufferStart_);
-    std::memcpy(ptr, buffer_.data() + bufferStart_, taken);
-    bufferStart_ += taken;
-    if (inBody_)
-        bodyBytes_ += (long long)taken;
+    const size_t taken = std::min(size, m_bufferEnd - m_bufferStart);
+    std::memcpy(ptr, m_buffer.data() + m_bufferStart, taken);
+    m_bufferStart += taken;
+    if (m_inBody)
+        m_bodyBytes += (long long)taken;
     return ssize_t(taken);
 }
 
@@ -105,7 +105,7 @@ ssize_t DeadlineStream::write(const char* ptr, size_t size) {
         return -1;
     ssize_t sent;
     do {
-        sent = ::send(socket_, ptr, size, MSG_NOSIGNAL);
+        sent = ::send(m_socket, ptr, size, MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
     return sent;
 }
@@ -113,13 +113,13 @@ ssize_t DeadlineStream::write(const char* ptr, size_t size) {
 void DeadlineStream::get_remote_ip_and_port(std::string& ip, int& port) const {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
-    if (::getpeername(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    if (::getpeername(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
         addressOf(address, ip, port);
 }
 
 void DeadlineStream::get_local_ip_and_port(std::string& ip, int& port) const {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
-    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    if (::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
         addressOf(address, ip, port);
 }

@@ -33,7 +33,7 @@ public:
     ssize_t write(const char* ptr, size_t size) override;
     void get_remote_ip_and_port(std::string& ip, int& port) const override;
     void get_local_ip_and_port(std::string& ip, int& port) const override;
-    socket_t socket() const override { return socket_; }
+    socket_t socket() const override { return m_socket; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -43,12 +43,12 @@ private:
     Clock::time_point deadline() const;
     bool waitFor(short events, int ms) const;
 
-    socket_t socket_;
-    Bounds bounds_;
-    bool inBody_ = false;
-    Clock::time_point phaseStart_;
-    long long bodyBytes_ = 0;
-    std::vector<char> buffer_;
-    size_t bufferStart_ = 0;
-    size_t bufferEnd_ = 0;
+    socket_t m_socket;
+    Bounds m_bounds;
+    bool m_inBody = false;
+    Clock::time_point m_phaseStart;
+    long long m_bodyBytes = 0;
+    std::vector<char> m_buffer;
+    size_t m_bufferStart = 0;
+    size_t m_bufferEnd = 0;
 };

@@ -4,39 +4,39 @@
 #include <chrono>
 
 bool DecodeGate::enter(qint64 bytes, int waitMs) {
-    std::unique_lock<std::mutex> locker(lock_);
-    const quint64 ticket = nextTicket_++;
-    waiting_.push_back(ticket);
-    const bool turn = changed_.wait_for(locker, std::chrono::milliseconds(waitMs), [&] {
-        return closed_ || (waiting_.front() == ticket && fits(bytes));
+    std::unique_lock<std::mutex> locker(m_lock);
+    const quint64 ticket = m_nextTicket++;
+    m_waiting.push_back(ticket);
+    const bool turn = m_changed.wait_for(locker, std::chrono::milliseconds(waitMs), [&] {
+        return m_closed || (m_waiting.front() == ticket && fits(bytes));
     });
-    waiting_.erase(std::find(waiting_.begin(), waiting_.end(), ticket));
-    const bool admitted = turn && !closed_;
+    m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), ticket));
+    const bool admitted = turn && !m_closed;
     if (admitted)
-        used_ += bytes;
+        m_used += bytes;
     // The next in line is at the front now, and may fit beside this one.
     locker.unlock();
-    changed_.notify_all();
+    m_changed.notify_all();
     return admitted;
 }
 
 void DecodeGate::leave(qint64 bytes) {
     {
-        std::lock_guard<std::mutex> locker(lock_);
-        used_ -= bytes;
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_used -= bytes;
     }
-    changed_.notify_all();
+    m_changed.notify_all();
 }
 
 void DecodeGate::close() {
     {
-        std::lock_guard<std::mutex> locker(lock_);
-        closed_ = true;
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_closed = true;
     }
-    changed_.notify_all();
+    m_changed.notify_all();
 }
 
 int DecodeGate::waiting() {
-    std::lock_guard<std::mutex> locker(lock_);
-    return int(waiting_.size());
+    std::lock_guard<std::mutex> locker(m_lock);
+    return int(m_waiting.size());
 }

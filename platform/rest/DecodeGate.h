@@ -14,7 +14,7 @@
 // Bodies get their turn in the order they came; one larger than the whole budget goes alone.
 class DecodeGate {
 public:
-    explicit DecodeGate(qint64 budget) : budget_(budget) {}
+    explicit DecodeGate(qint64 budget) : m_budget(budget) {}
 
     // Waits for room for `bytes` for at most `waitMs`; false when none came or the gate was
     // closed.
@@ -29,29 +29,29 @@ public:
     class Place {
     public:
         Place(DecodeGate& gate, qint64 bytes, int waitMs)
-            : gate_(gate), bytes_(bytes), held_(gate.enter(bytes, waitMs)) {}
+            : m_gate(gate), m_bytes(bytes), m_held(gate.enter(bytes, waitMs)) {}
         ~Place() {
-            if (held_)
-                gate_.leave(bytes_);
+            if (m_held)
+                m_gate.leave(m_bytes);
         }
         Place(const Place&) = delete;
         Place& operator=(const Place&) = delete;
-        bool held() const { return held_; }
+        bool held() const { return m_held; }
 
     private:
-        DecodeGate& gate_;
-        qint64 bytes_;
-        bool held_;
+        DecodeGate& m_gate;
+        qint64 m_bytes;
+        bool m_held;
     };
 
 private:
-    bool fits(qint64 bytes) const { return used_ == 0 || used_ + bytes <= budget_; }
+    bool fits(qint64 bytes) const { return m_used == 0 || m_used + bytes <= m_budget; }
 
-    std::mutex lock_;
-    std::condition_variable changed_;
-    const qint64 budget_;
-    qint64 used_ = 0;
-    quint64 nextTicket_ = 0;
-    std::deque<quint64> waiting_; // tickets in the order they came
-    bool closed_ = false;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    const qint64 m_budget;
+    qint64 m_used = 0;
+    quint64 m_nextTicket = 0;
+    std::deque<quint64> m_waiting; // tickets in the order they came
+    bool m_closed = false;
 };

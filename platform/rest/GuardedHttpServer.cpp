@@ -18,7 +18,7 @@ constexpr int StopCheckMs = 100;
 } // namespace
 
 GuardedHttpServer::GuardedHttpServer(const Limits& limits, std::string refusalBody)
-    : limits_(limits), refusalBody_(std::move(refusalBody)) {
+    : m_limits(limits), m_refusalBody(std::move(refusalBody)) {
     set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
         if (servedStream)
             servedStream->startBody();
@@ -32,7 +32,7 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
     // (some 40 ms) on every request.
     int on = 1;
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    DeadlineStream stream(sock, limits_.bounds);
+    DeadlineStream stream(sock, m_limits.bounds);
     std::string address;
     int port = 0;
     stream.get_remote_ip_and_port(address, port);
@@ -49,13 +49,13 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
 
 void GuardedHttpServer::serve(DeadlineStream& stream) {
     servedStream = &stream;
-    for (int count = limits_.requestsPerConnection; count > 0 && svr_sock_ != INVALID_SOCKET;
+    for (int count = m_limits.requestsPerConnection; count > 0 && svr_sock_ != INVALID_SOCKET;
          --count) {
         // Waits in short steps so that a stopping server is not held up by an idle client.
         bool arrived = false;
-        for (int waited = 0; !arrived && waited < limits_.keepAliveMs && svr_sock_ != INVALID_SOCKET;
+        for (int waited = 0; !arrived && waited < m_limits.keepAliveMs && svr_sock_ != INVALID_SOCKET;
              waited += StopCheckMs)
-            arrived = stream.waitForRequest(std::min(StopCheckMs, limits_.keepAliveMs - waited));
+            arrived = stream.waitForRequest(std::min(StopCheckMs, m_limits.keepAliveMs - waited));
         if (!arrived)
             break;
         bool closed = false;
@@ -66,27 +66,27 @@ void GuardedHttpServer::serve(DeadlineStream& stream) {
 }
 
 bool GuardedHttpServer::admit(const std::string& address) {
-    std::lock_guard<std::mutex> locker(lock_);
-    int& held = connections_[address];
-    if (held >= limits_.connectionsPerAddress)
+    std::lock_guard<std::mutex> locker(m_lock);
+    int& held = m_connections[address];
+    if (held >= m_limits.connectionsPerAddress)
         return false;
     ++held;
     return true;
 }
 
 void GuardedHttpServer::leave(const std::string& address) {
-    std::lock_guard<std::mutex> locker(lock_);
-    const auto it = connections_.find(address);
-    if (it != connections_.end() && --it->second <= 0)
-        connections_.erase(it);
+    std::lock_guard<std::mutex> locker(m_lock);
+    const auto it = m_connections.find(address);
+    if (it != m_connections.end() && --it->second <= 0)
+        m_connections.erase(it);
 }
 
 void GuardedHttpServer::refuse(socket_t sock) const {
     const std::string answer = "HTTP/1.1 503 Service Unavailable\r\n"
                                "Content-Type: application/json; charset=utf-8\r\n"
                                "Content-Length: " +
-                               std::to_string(refusalBody_.size()) +
-                               "\r\nConnection: close\r\n\r\n" + refusalBody_;
+                               std::to_string(m_refusalBody.size()) +
+                               "\r\nConnection: close\r\n\r\n" + m_refusalBody;
     // Never waits for a client that does not read: the answer is small enough for any buffer.
     (void)!::send(sock, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
 }

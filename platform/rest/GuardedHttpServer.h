@@ -31,8 +31,8 @@ private:
     void leave(const std::string& address);
     void refuse(socket_t sock) const;
 
-    Limits limits_;
-    std::string refusalBody_;
-    std::mutex lock_;
-    std::map<std::string, int> connections_;
+    Limits m_limits;
+    std::string m_refusalBody;
+    std::mutex m_lock;
+    std::map<std::string, int> m_connections;
 };

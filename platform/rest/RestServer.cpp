@@ -55,7 +55,7 @@ struct RestServer::Wire {
     std::atomic<bool> loopEnded{false};
 };
 
-RestServer::RestServer(const QString& context) : context_(context) {}
+RestServer::RestServer(const QString& context) : m_context(context) {}
 
 RestServer::~RestServer() {
     stop();
@@ -63,7 +63,7 @@ RestServer::~RestServer() {
 
 void RestServer::addMethod(const QString& className, const QString& methodName, RestMethod method,
                            BodyForm form) {
-    classes_[className.toUpper()].insert(methodName.toUpper(),
+    m_classes[className.toUpper()].insert(methodName.toUpper(),
                                          {methodName, std::move(method), form});
 }
 
@@ -98,16 +98,16 @@ QByteArray RestServer::errorEnvelope(const QString& message) {
 RestServer::Reply RestServer::dispatch(const QString& verb, const QByteArray& target,
                                        const QByteArray& body) const {
     const QStringList segments = decodedSegments(target);
-    if (segments.size() < 3 || segments.at(0) != context_)
+    if (segments.size() < 3 || segments.at(0) != m_context)
         return failure(404, QStringLiteral("未知的路径"));
-    const auto methods = classes_.constFind(segments.at(1).toUpper());
+    const auto methods = m_classes.constFind(segments.at(1).toUpper());
     const QString name = verbPrefix(verb) + segments.at(2);
-    if (methods == classes_.constEnd() || !methods->contains(name.toUpper()))
+    if (methods == m_classes.constEnd() || !methods->contains(name.toUpper()))
         return failure(404, QStringLiteral("未知的方法：%1").arg(name));
     const Published& published = *methods->constFind(name.toUpper());
     RestCall call{published.name, segments.mid(3), QJsonValue(QJsonValue::Undefined), {}};
     std::optional<DecodeGate::Place> place;
-    if (body.size() > smallBodyBytes_ && !place.emplace(*gate_, body.size(), DecodeWaitMs).held())
+    if (body.size() > m_smallBodyBytes && !place.emplace(*m_gate, body.size(), DecodeWaitMs).held())
         return failure(503, QStringLiteral("服务器正忙，请稍后再试"));
     if (published.form == BodyForm::Raw)
         call.rawBody = body;
@@ -140,12 +140,12 @@ bool RestServer::start(const QString& host, int port, QString* error) {
     // sized buffers stay with the allocator, which spares the page faults of fresh memory for
     // every upload.
     mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
-    gate_ = std::make_unique<DecodeGate>(decodeBudget_);
-    wire_ = std::make_unique<Wire>(limits_);
-    httplib::Server& http = wire_->http;
-    const int workers = workers_;
+    m_gate = std::make_unique<DecodeGate>(m_decodeBudget);
+    m_wire = std::make_unique<Wire>(m_limits);
+    httplib::Server& http = m_wire->http;
+    const int workers = m_workers;
     http.new_task_queue = [workers] { return new httplib::ThreadPool(size_t(workers)); };
-    http.set_payload_max_length(size_t(maxBodySize_));
+    http.set_payload_max_length(size_t(m_maxBodySize));
     const auto answer = [this](const httplib::Request& request, httplib::Response& response,
                                const QByteArray& body) {
         const Reply reply = dispatch(QString::fromStdString(request.method),
@@ -159,7 +159,7 @@ bool RestServer::start(const QString& host, int port, QString* error) {
     };
     // Bodies are pictures of several megabytes: read straight into one buffer of the announced
     // size instead of a string that grows (and is copied) as the chunks come in.
-    const qint64 limit = maxBodySize_;
+    const qint64 limit = m_maxBodySize;
     const auto withBody = [answer, limit](const httplib::Request& request,
                                           httplib::Response& response,
                                           const httplib::ContentReader& reader) {
@@ -201,22 +201,22 @@ bool RestServer::start(const QString& host, int port, QString* error) {
     const std::string address = host.toStdString();
     bool bound = false;
     if (port == 0) {
-        port_ = http.bind_to_any_port(address);
-        bound = port_ > 0;
+        m_port = http.bind_to_any_port(address);
+        bound = m_port > 0;
     } else {
         bound = http.bind_to_port(address, port);
-        port_ = bound ? port : 0;
+        m_port = bound ? port : 0;
     }
     if (!bound) {
         if (error)
             *error = QStringLiteral("无法在端口 %1 上启动上传服务（端口可能已被占用）").arg(port);
-        wire_.reset();
-        port_ = 0;
+        m_wire.reset();
+        m_port = 0;
         return false;
     }
     if (*listening >= 0)
         ::listen(*listening, SOMAXCONN);
-    Wire* wire = wire_.get();
+    Wire* wire = m_wire.get();
     wire->thread = std::thread([wire] {
         wire->http.listen_after_bind();
         wire->loopEnded = true;
@@ -228,7 +228,7 @@ bool RestServer::start(const QString& host, int port, QString* error) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!http.is_running()) {
         if (error)
-            *error = QStringLiteral("上传服务在端口 %1 上没有启动").arg(port_);
+            *error = QStringLiteral("上传服务在端口 %1 上没有启动").arg(m_port);
         stop();
         return false;
     }
@@ -236,16 +236,16 @@ bool RestServer::start(const QString& host, int port, QString* error) {
 }
 
 void RestServer::stop() {
-    if (!wire_)
+    if (!m_wire)
         return;
-    gate_->close(); // no worker stays waiting for its turn
-    wire_->http.stop();
-    if (wire_->thread.joinable())
-        wire_->thread.join();
-    wire_.reset();
-    port_ = 0;
+    m_gate->close(); // no worker stays waiting for its turn
+    m_wire->http.stop();
+    if (m_wire->thread.joinable())
+        m_wire->thread.join();
+    m_wire.reset();
+    m_port = 0;
 }
 
 bool RestServer::isRunning() const {
-    return wire_ && wire_->http.is_running();
+    return m_wire && m_wire->http.is_running();
 }

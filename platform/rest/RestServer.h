@@ -28,14 +28,14 @@ struct RestCall {
 class RestError : public std::runtime_error {
 public:
     explicit RestError(QString message, int status = 500)
-        : std::runtime_error(message.toStdString()), message_(std::move(message)),
-          status_(status) {}
-    const QString& message() const { return message_; }
-    int status() const { return status_; }
+        : std::runtime_error(message.toStdString()), m_message(std::move(message)),
+          m_status(status) {}
+    const QString& message() const { return m_message; }
+    int status() const { return m_status; }
 
 private:
-    QString message_;
-    int status_;
+    QString m_message;
+    int m_status;
 };
 
 using RestMethod = std::function<QString(const RestCall&)>;
@@ -65,28 +65,28 @@ public:
     void addMethod(const QString& className, const QString& methodName, RestMethod method,
                    BodyForm form = BodyForm::Json);
     // A request body above this is refused with the error envelope, before it is read.
-    void setMaxBodySize(qint64 bytes) { maxBodySize_ = bytes; }
-    qint64 maxBodySize() const { return maxBodySize_; }
+    void setMaxBodySize(qint64 bytes) { m_maxBodySize = bytes; }
+    qint64 maxBodySize() const { return m_maxBodySize; }
     // Bodies above `smallBody` are decoded only while the others being decoded leave room for
     // them in `budget` bytes; the rest wait their turn (and are answered 503 after a long wait).
     // Taken at the next start.
     void setDecodeBudget(qint64 smallBody, qint64 budget) {
-        smallBodyBytes_ = smallBody;
-        decodeBudget_ = budget;
+        m_smallBodyBytes = smallBody;
+        m_decodeBudget = budget;
     }
     // Room for the phones of a whole class at once, with some to spare.
-    void setWorkerCount(int count) { workers_ = count; }
-    int workerCount() const { return workers_; }
+    void setWorkerCount(int count) { m_workers = count; }
+    int workerCount() const { return m_workers; }
     // Time bounds of a request and connections per client address; taken at the next start.
-    void setConnectionLimits(const GuardedHttpServer::Limits& limits) { limits_ = limits; }
-    const GuardedHttpServer::Limits& connectionLimits() const { return limits_; }
+    void setConnectionLimits(const GuardedHttpServer::Limits& limits) { m_limits = limits; }
+    const GuardedHttpServer::Limits& connectionLimits() const { return m_limits; }
 
     // Binds host:port (port 0: any free port) and serves on a thread of its own. On failure
     // `error` holds the reason in Chinese.
     bool start(const QString& host, int port, QString* error = nullptr);
     void stop();
     bool isRunning() const;
-    int port() const { return port_; }
+    int port() const { return m_port; }
 
     // The routing and the envelope alone, as a request on the wire gets them.
     Reply dispatch(const QString& verb, const QByteArray& target, const QByteArray& body) const;
@@ -106,16 +106,16 @@ private:
         BodyForm form;
     };
 
-    QString context_;
+    QString m_context;
     // Class and method names upper-cased, as they are matched without regard to case.
-    QMap<QString, QMap<QString, Published>> classes_;
-    qint64 maxBodySize_ = 32 * 1024 * 1024;
-    int workers_ = 64;
-    qint64 smallBodyBytes_ = 1024 * 1024;
+    QMap<QString, QMap<QString, Published>> m_classes;
+    qint64 m_maxBodySize = 32 * 1024 * 1024;
+    int m_workers = 64;
+    qint64 m_smallBodyBytes = 1024 * 1024;
     // Two bodies of the largest size, or a class's worth of phone pictures.
-    qint64 decodeBudget_ = 2 * maxBodySize_;
-    std::unique_ptr<DecodeGate> gate_ = std::make_unique<DecodeGate>(decodeBudget_);
-    GuardedHttpServer::Limits limits_;
-    int port_ = 0;
-    std::unique_ptr<Wire> wire_;
+    qint64 m_decodeBudget = 2 * m_maxBodySize;
+    std::unique_ptr<DecodeGate> m_gate = std::make_unique<DecodeGate>(m_decodeBudget);
+    GuardedHttpServer::Limits m_limits;
+    int m_port = 0;
+    std::unique_ptr<Wire> m_wire;
 };

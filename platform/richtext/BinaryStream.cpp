@@ -16,15 +16,15 @@ void appendLittleEndian(QByteArray& out, T v) {
 } // namespace
 
 void ByteWriter::u16(std::uint16_t v) {
-    appendLittleEndian(out_, v);
+    appendLittleEndian(m_out, v);
 }
 
 void ByteWriter::u32(std::uint32_t v) {
-    appendLittleEndian(out_, v);
+    appendLittleEndian(m_out, v);
 }
 
 void ByteWriter::i64(std::int64_t v) {
-    appendLittleEndian(out_, v);
+    appendLittleEndian(m_out, v);
 }
 
 void ByteWriter::f64(double v) {
@@ -35,7 +35,7 @@ void ByteWriter::f64(double v) {
 
 void ByteWriter::bytes(const QByteArray& data) {
     u32(std::uint32_t(data.size()));
-    out_.append(data);
+    m_out.append(data);
 }
 
 void ByteWriter::text(const QString& s) {
@@ -43,8 +43,8 @@ void ByteWriter::text(const QString& s) {
 }
 
 bool ByteReader::take(qsizetype n) {
-    if (!ok_ || n < 0 || n > remaining()) {
-        ok_ = false;
+    if (!m_ok || n < 0 || n > remaining()) {
+        m_ok = false;
         return false;
     }
     return true;
@@ -53,15 +53,15 @@ bool ByteReader::take(qsizetype n) {
 std::uint8_t ByteReader::u8() {
     if (!take(1))
         return 0;
-    return std::uint8_t(data_[pos_++]);
+    return std::uint8_t(m_data[m_pos++]);
 }
 
 template <typename T>
 T ByteReader::littleEndian() {
     if (!take(sizeof(T)))
         return 0;
-    const auto v = qFromLittleEndian<T>(data_.constData() + pos_);
-    pos_ += sizeof(T);
+    const auto v = qFromLittleEndian<T>(m_data.constData() + m_pos);
+    m_pos += sizeof(T);
     return v;
 }
 
@@ -87,8 +87,8 @@ double ByteReader::f64() {
 QByteArray ByteReader::raw(qsizetype count) {
     if (!take(count))
         return {};
-    QByteArray out = data_.mid(pos_, count);
-    pos_ += count;
+    QByteArray out = m_data.mid(m_pos, count);
+    m_pos += count;
     return out;
 }
 
@@ -103,8 +103,8 @@ QString ByteReader::text() {
 
 std::uint32_t ByteReader::count(qsizetype minItemSize) {
     const std::uint32_t n = u32();
-    if (!ok_ || qsizetype(n) > remaining() / qMax<qsizetype>(1, minItemSize)) {
-        ok_ = false;
+    if (!m_ok || qsizetype(n) > remaining() / qMax<qsizetype>(1, minItemSize)) {
+        m_ok = false;
         return 0;
     }
     return n;

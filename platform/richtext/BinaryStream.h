@@ -10,25 +10,25 @@
 // empty, so a parser can check `ok()` at its checkpoints instead of after every field.
 class ByteWriter {
 public:
-    void u8(std::uint8_t v) { out_.append(char(v)); }
+    void u8(std::uint8_t v) { m_out.append(char(v)); }
     void u16(std::uint16_t v);
     void u32(std::uint32_t v);
     void i64(std::int64_t v);
     void f64(double v);
     void bytes(const QByteArray& data); // u32 length + the bytes
     void text(const QString& s);        // UTF-8 as bytes()
-    void raw(const QByteArray& data) { out_.append(data); }
-    void reserve(qsizetype size) { out_.reserve(size); }
+    void raw(const QByteArray& data) { m_out.append(data); }
+    void reserve(qsizetype size) { m_out.reserve(size); }
 
-    const QByteArray& data() const { return out_; }
+    const QByteArray& data() const { return m_out; }
 
 private:
-    QByteArray out_;
+    QByteArray m_out;
 };
 
 class ByteReader {
 public:
-    explicit ByteReader(const QByteArray& data) : data_(data) {}
+    explicit ByteReader(const QByteArray& data) : m_data(data) {}
 
     std::uint8_t u8();
     std::uint16_t u16();
@@ -43,17 +43,17 @@ public:
     // rest of the buffer cannot hold that many, so no caller reserves memory for absurd counts.
     std::uint32_t count(qsizetype minItemSize);
 
-    bool ok() const { return ok_; }
-    bool atEnd() const { return pos_ == data_.size(); }
-    qsizetype remaining() const { return data_.size() - pos_; }
-    void fail() { ok_ = false; }
+    bool ok() const { return m_ok; }
+    bool atEnd() const { return m_pos == m_data.size(); }
+    qsizetype remaining() const { return m_data.size() - m_pos; }
+    void fail() { m_ok = false; }
 
 private:
     bool take(qsizetype n);
     template <typename T>
     T littleEndian();
 
-    const QByteArray& data_;
-    qsizetype pos_ = 0;
-    bool ok_ = true;
+    const QByteArray& m_data;
+    qsizetype m_pos = 0;
+    bool m_ok = true;
 };

@@ -94,27 +94,27 @@ void DocumentWalker::walkFrame(QTextFrame* frame) {
 }
 
 void DocumentWalker::walkBlock(const QTextBlock& block, bool lastInCell) {
-    sink_.beginParagraph(block.blockFormat(), listMarker(block));
+    m_sink.beginParagraph(block.blockFormat(), listMarker(block));
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         const QTextCharFormat format = fragment.charFormat();
         if (format.isImageFormat()) {
-            const ExportPicture p = picture(doc_, format.toImageFormat());
+            const ExportPicture p = picture(m_doc, format.toImageFormat());
             for (int i = 0; i < fragment.length(); ++i)
-                sink_.picture(p);
+                m_sink.picture(p);
             continue;
         }
         const QStringList lines = fragment.text().split(QChar::LineSeparator);
         for (int i = 0; i < lines.size(); ++i) {
             if (i > 0)
-                sink_.lineBreak();
+                m_sink.lineBreak();
             QString text = lines[i];
             text.remove(QChar::ObjectReplacementCharacter);
             if (!text.isEmpty())
-                sink_.text(runOf(doc_, text, format));
+                m_sink.text(runOf(m_doc, text, format));
         }
     }
-    sink_.endParagraph(lastInCell);
+    m_sink.endParagraph(lastInCell);
 }
 
 ExportTable DocumentWalker::describe(QTextTable* table) const {
@@ -127,7 +127,7 @@ ExportTable DocumentWalker::describe(QTextTable* table) const {
     t.spacing = format.cellSpacing();
     // Column edges as the layout placed them, from the first paragraph of an unspanned cell of
     // each column; what cannot be measured shares the text width evenly.
-    QAbstractTextDocumentLayout* layout = doc_.documentLayout();
+    QAbstractTextDocumentLayout* layout = m_doc.documentLayout();
     const QRectF frame = layout ? layout->frameBoundingRect(table) : QRectF();
     QList<qreal> edges;
     for (int c = 0; layout && c < t.columns; ++c) {
@@ -149,7 +149,7 @@ ExportTable DocumentWalker::describe(QTextTable* table) const {
             t.columnWidthsDoc << right - edges[c];
         }
     } else {
-        const qreal width = PageSetup::of(&doc_).textWidthDoc() / qMax(1, t.columns);
+        const qreal width = PageSetup::of(&m_doc).textWidthDoc() / qMax(1, t.columns);
         for (int c = 0; c < t.columns; ++c)
             t.columnWidthsDoc << width;
     }
@@ -158,7 +158,7 @@ ExportTable DocumentWalker::describe(QTextTable* table) const {
 
 void DocumentWalker::walkTable(QTextTable* table) {
     const ExportTable t = describe(table);
-    sink_.beginTable(t);
+    m_sink.beginTable(t);
     for (int r = 0; r < t.rows; ++r) {
         QList<ExportCell> cells;
         for (int c = 0; c < t.columns;) {
@@ -176,26 +176,26 @@ void DocumentWalker::walkTable(QTextTable* table) {
             cells << e;
             c += e.columnSpan;
         }
-        sink_.beginRow(r, cells);
+        m_sink.beginRow(r, cells);
         for (const ExportCell& e : cells) {
-            sink_.beginCell(e);
+            m_sink.beginCell(e);
             if (e.continuation) {
-                sink_.beginParagraph(QTextBlockFormat(), QString());
-                sink_.endParagraph(true);
+                m_sink.beginParagraph(QTextBlockFormat(), QString());
+                m_sink.endParagraph(true);
             } else {
                 const QTextTableCell cell = table->cellAt(r, e.column);
                 walkCellContent(cell.firstPosition(), cell.lastPosition());
             }
-            sink_.endCell(e);
+            m_sink.endCell(e);
         }
-        sink_.endRow(r);
+        m_sink.endRow(r);
     }
-    sink_.endTable();
+    m_sink.endTable();
 }
 
 // Every paragraph of a cell, those of tables nested in it included, in reading order.
 void DocumentWalker::walkCellContent(int first, int last) {
-    QTextBlock block = doc_.findBlock(first);
+    QTextBlock block = m_doc.findBlock(first);
     while (block.isValid() && block.position() <= last) {
         const QTextBlock next = block.next();
         walkBlock(block, !next.isValid() || next.position() > last);

@@ -79,13 +79,13 @@ public:
     static ExportPicture picture(const QTextDocument& doc, const QTextImageFormat& format);
 
 private:
-    DocumentWalker(const QTextDocument& doc, DocumentSink& sink) : doc_(doc), sink_(sink) {}
+    DocumentWalker(const QTextDocument& doc, DocumentSink& sink) : m_doc(doc), m_sink(sink) {}
     void walkFrame(QTextFrame* frame);
     void walkBlock(const QTextBlock& block, bool lastInCell);
     void walkTable(QTextTable* table);
     void walkCellContent(int first, int last);
     ExportTable describe(QTextTable* table) const;
 
-    const QTextDocument& doc_;
-    DocumentSink& sink_;
+    const QTextDocument& m_doc;
+    DocumentSink& m_sink;
 };

@@ -143,7 +143,7 @@ public:
         if (p.bytes.isEmpty())
             return;
         const QByteArray rid = mediaFor(p);
-        const int id = ++drawings_;
+        const int id = ++m_drawings;
         const QByteArray cx = num(emu(p.shownDoc.width())), cy = num(emu(p.shownDoc.height()));
         body += "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">"
                 "<wp:extent cx=\"" + cx + "\" cy=\"" + cy + "\"/><wp:docPr id=\"" + num(id) +
@@ -160,7 +160,7 @@ public:
     void endParagraph(bool) override { body += "</w:p>"; }
 
     void beginTable(const ExportTable& t) override {
-        table_ = t;
+        m_table = t;
         qreal width = 0;
         for (qreal w : t.columnWidthsDoc)
             width += w;
@@ -200,17 +200,17 @@ public:
 
 private:
     QByteArray border() const {
-        if (table_.border <= 0)
+        if (m_table.border <= 0)
             return " w:val=\"nil\"/>";
         // Eighths of a point.
-        const int size = qBound(2, qRound(table_.border * 72.0 / PageSetup::DocumentDpi * 8), 96);
+        const int size = qBound(2, qRound(m_table.border * 72.0 / PageSetup::DocumentDpi * 8), 96);
         return " w:val=\"single\" w:sz=\"" + num(size) + "\" w:space=\"0\" w:color=\"000000\"/>";
     }
 
     // The same picture shown twice is one file of the package.
     QByteArray mediaFor(const ExportPicture& p) {
         const QByteArray hash = QCryptographicHash::hash(p.bytes, QCryptographicHash::Sha1);
-        if (const auto it = ridByHash_.constFind(hash); it != ridByHash_.cend())
+        if (const auto it = m_ridByHash.constFind(hash); it != m_ridByHash.cend())
             return *it;
         const int n = int(media.size()) + 1;
         const QByteArray file = "image" + num(n) + (p.jpeg ? ".jpeg" : ".png");
@@ -220,13 +220,13 @@ private:
         relations += "<Relationship Id=\"" + rid +
                      "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                      "relationships/image\" Target=\"media/" + file + "\"/>";
-        ridByHash_.insert(hash, rid);
+        m_ridByHash.insert(hash, rid);
         return rid;
     }
 
-    ExportTable table_;
-    int drawings_ = 0;
-    QHash<QByteArray, QByteArray> ridByHash_;
+    ExportTable m_table;
+    int m_drawings = 0;
+    QHash<QByteArray, QByteArray> m_ridByHash;
 };
 
 QByteArray contentTypes() {

@@ -13,22 +13,22 @@
 
 FindReplaceDialog::FindReplaceDialog(Mode mode, QWidget* parent) : QDialog(parent) {
     setWindowTitle(mode == Find ? QStringLiteral("查找") : QStringLiteral("替换"));
-    findEdit_ = new QLineEdit(this);
-    replaceEdit_ = new QLineEdit(this);
-    matchCase_ = new QCheckBox(QStringLiteral("区分大小写(&C)"), this);
-    wholeWords_ = new QCheckBox(QStringLiteral("全字匹配(&W)"), this);
-    backward_ = new QCheckBox(QStringLiteral("向上查找(&U)"), this);
+    m_findEdit = new QLineEdit(this);
+    m_replaceEdit = new QLineEdit(this);
+    m_matchCase = new QCheckBox(QStringLiteral("区分大小写(&C)"), this);
+    m_wholeWords = new QCheckBox(QStringLiteral("全字匹配(&W)"), this);
+    m_backward = new QCheckBox(QStringLiteral("向上查找(&U)"), this);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("查找内容(&N)："), findEdit_);
+    form->addRow(QStringLiteral("查找内容(&N)："), m_findEdit);
     if (mode == Replace)
-        form->addRow(QStringLiteral("替换为(&P)："), replaceEdit_);
+        form->addRow(QStringLiteral("替换为(&P)："), m_replaceEdit);
     else
-        replaceEdit_->hide();
+        m_replaceEdit->hide();
     auto* checks = new QVBoxLayout;
-    checks->addWidget(matchCase_);
-    checks->addWidget(wholeWords_);
-    checks->addWidget(backward_);
+    checks->addWidget(m_matchCase);
+    checks->addWidget(m_wholeWords);
+    checks->addWidget(m_backward);
 
     auto* left = new QVBoxLayout;
     left->addLayout(form);
@@ -59,40 +59,40 @@ FindReplaceDialog::FindReplaceDialog(Mode mode, QWidget* parent) : QDialog(paren
 }
 
 void FindReplaceDialog::setEditor(QTextEdit* edit) {
-    edit_ = edit;
+    m_edit = edit;
 }
 
 void FindReplaceDialog::setFindText(const QString& text) {
-    findEdit_->setText(text);
+    m_findEdit->setText(text);
     // Selected, so that typing replaces the text taken from the editor.
-    findEdit_->selectAll();
+    m_findEdit->selectAll();
 }
 
 FindOptions FindReplaceDialog::options() const {
-    return {matchCase_->isChecked(), wholeWords_->isChecked(), backward_->isChecked()};
+    return {m_matchCase->isChecked(), m_wholeWords->isChecked(), m_backward->isChecked()};
 }
 
 void FindReplaceDialog::notFound() {
     MessageService::instance().showInformation(
-        QStringLiteral("找不到“%1”。").arg(findEdit_->text()));
+        QStringLiteral("找不到“%1”。").arg(m_findEdit->text()));
 }
 
 void FindReplaceDialog::findNext() {
-    if (edit_ && !findEdit_->text().isEmpty() &&
-        !TextFinder::findNext(edit_, findEdit_->text(), options()))
+    if (m_edit && !m_findEdit->text().isEmpty() &&
+        !TextFinder::findNext(m_edit, m_findEdit->text(), options()))
         notFound();
 }
 
 void FindReplaceDialog::replaceNext() {
-    if (edit_ && !findEdit_->text().isEmpty() &&
-        !TextFinder::replaceNext(edit_, findEdit_->text(), replaceEdit_->text(), options()))
+    if (m_edit && !m_findEdit->text().isEmpty() &&
+        !TextFinder::replaceNext(m_edit, m_findEdit->text(), m_replaceEdit->text(), options()))
         notFound();
 }
 
 void FindReplaceDialog::replaceAll() {
-    if (!edit_ || findEdit_->text().isEmpty())
+    if (!m_edit || m_findEdit->text().isEmpty())
         return;
-    const int n = TextFinder::replaceAll(edit_, findEdit_->text(), replaceEdit_->text(), options());
+    const int n = TextFinder::replaceAll(m_edit, m_findEdit->text(), m_replaceEdit->text(), options());
     if (n == 0)
         notFound();
     else

@@ -21,8 +21,8 @@ public:
     void setEditor(QTextEdit* edit);
     void setFindText(const QString& text);
 
-    QLineEdit* findEdit() const { return findEdit_; }
-    QLineEdit* replaceEdit() const { return replaceEdit_; }
+    QLineEdit* findEdit() const { return m_findEdit; }
+    QLineEdit* replaceEdit() const { return m_replaceEdit; }
     FindOptions options() const;
 
 public slots:
@@ -33,10 +33,10 @@ public slots:
 private:
     void notFound();
 
-    QPointer<QTextEdit> edit_;
-    QLineEdit* findEdit_;
-    QLineEdit* replaceEdit_;
-    QCheckBox* matchCase_;
-    QCheckBox* wholeWords_;
-    QCheckBox* backward_;
+    QPointer<QTextEdit> m_edit;
+    QLineEdit* m_findEdit;
+    QLineEdit* m_replaceEdit;
+    QCheckBox* m_matchCase;
+    QCheckBox* m_wholeWords;
+    QCheckBox* m_backward;
 };

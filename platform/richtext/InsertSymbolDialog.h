@@ -27,8 +27,8 @@ signals:
 private:
     void choose();
 
-    QFontComboBox* font_;
-    QTableWidget* grid_;
-    QLabel* code_;
-    bool fontChosen_ = false;
+    QFontComboBox* m_font;
+    QTableWidget* m_grid;
+    QLabel* m_code;
+    bool m_fontChosen = false;
 };

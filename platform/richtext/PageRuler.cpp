@@ -12,7 +12,7 @@ constexpr int Grip = 5; // pixels around a mark that still take it
 } // namespace
 
 PageRuler::PageRuler(Qt::Orientation orientation, PagedTextView* view, QWidget* parent)
-    : QWidget(parent), orientation_(orientation), view_(view) {
+    : QWidget(parent), m_orientation(orientation), m_view(view) {
     setObjectName(orientation == Qt::Horizontal ? QStringLiteral("sRVruler_h")
                                                 : QStringLiteral("sRVruler_V"));
     if (orientation == Qt::Horizontal)
@@ -24,26 +24,26 @@ PageRuler::PageRuler(Qt::Orientation orientation, PagedTextView* view, QWidget* 
 }
 
 QSize PageRuler::sizeHint() const {
-    return orientation_ == Qt::Horizontal ? QSize(400, Thickness) : QSize(Thickness, 400);
+    return m_orientation == Qt::Horizontal ? QSize(400, Thickness) : QSize(Thickness, 400);
 }
 
 qreal PageRuler::pageOrigin() const {
-    const int page = orientation_ == Qt::Horizontal ? 0 : view_->cursorPage();
-    const QRectF r = view_->pageRect(page);
-    const QPoint at = mapFromGlobal(view_->viewport()->mapToGlobal(r.topLeft().toPoint()));
-    return orientation_ == Qt::Horizontal ? at.x() : at.y();
+    const int page = m_orientation == Qt::Horizontal ? 0 : m_view->cursorPage();
+    const QRectF r = m_view->pageRect(page);
+    const QPoint at = mapFromGlobal(m_view->viewport()->mapToGlobal(r.topLeft().toPoint()));
+    return m_orientation == Qt::Horizontal ? at.x() : at.y();
 }
 
 qreal PageRuler::toRuler(qreal mm) const {
-    return pageOrigin() + PageSetup::mmToDoc(mm) * view_->zoom();
+    return pageOrigin() + PageSetup::mmToDoc(mm) * m_view->zoom();
 }
 
 qreal PageRuler::toMm(qreal rulerPosition) const {
-    return PageSetup::docToMm((rulerPosition - pageOrigin()) / view_->zoom());
+    return PageSetup::docToMm((rulerPosition - pageOrigin()) / m_view->zoom());
 }
 
 PageRuler::Indents PageRuler::indents() const {
-    const QTextBlockFormat f = view_->textCursor().blockFormat();
+    const QTextBlockFormat f = m_view->textCursor().blockFormat();
     Indents i;
     i.leftMm = PageSetup::docToMm(f.leftMargin());
     i.firstLineMm = PageSetup::docToMm(f.leftMargin() + f.textIndent());
@@ -52,14 +52,14 @@ PageRuler::Indents PageRuler::indents() const {
 }
 
 QList<QTextOption::Tab> PageRuler::tabs() const {
-    return view_->textCursor().blockFormat().tabPositions();
+    return m_view->textCursor().blockFormat().tabPositions();
 }
 
 void PageRuler::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor(0xd8, 0xd8, 0xd8));
-    const PageSetup& page = view_->pageSetup();
-    const bool h = orientation_ == Qt::Horizontal;
+    const PageSetup& page = m_view->pageSetup();
+    const bool h = m_orientation == Qt::Horizontal;
     const qreal length = h ? page.paperMm.width() : page.paperMm.height();
     const qreal startMargin = h ? page.marginsMm.left() : page.marginsMm.top();
     const qreal endMargin = h ? page.marginsMm.right() : page.marginsMm.bottom();
@@ -75,7 +75,7 @@ void PageRuler::paintEvent(QPaintEvent*) {
     font.setPixelSize(8);
     p.setFont(font);
     // Ticks every millimetre once they are far enough apart, else every 5 or 10.
-    const qreal perMm = PageSetup::mmToDoc(1) * view_->zoom();
+    const qreal perMm = PageSetup::mmToDoc(1) * m_view->zoom();
     const int step = perMm >= 3 ? 1 : perMm >= 0.8 ? 5 : 10;
     const int thickness = h ? height() : width();
     for (int mm = 0; mm <= int(length); mm += step) {
@@ -131,7 +131,7 @@ void PageRuler::paintEvent(QPaintEvent*) {
 }
 
 PageRuler::Mark PageRuler::markAt(const QPoint& at, int* tabIndex) const {
-    const PageSetup& page = view_->pageSetup();
+    const PageSetup& page = m_view->pageSetup();
     const Indents in = indents();
     const qreal textLeft = page.marginsMm.left();
     const qreal textRight = page.paperMm.width() - page.marginsMm.right();
@@ -153,19 +153,19 @@ PageRuler::Mark PageRuler::markAt(const QPoint& at, int* tabIndex) const {
 }
 
 void PageRuler::mousePressEvent(QMouseEvent* event) {
-    if (orientation_ != Qt::Horizontal || event->button() != Qt::LeftButton)
+    if (m_orientation != Qt::Horizontal || event->button() != Qt::LeftButton)
         return;
-    dragging_ = markAt(event->position().toPoint(), &dragTab_);
-    if (dragging_ != Mark::None || view_->isReadOnly())
+    m_dragging = markAt(event->position().toPoint(), &m_dragTab);
+    if (m_dragging != Mark::None || m_view->isReadOnly())
         return;
-    const PageSetup& page = view_->pageSetup();
+    const PageSetup& page = m_view->pageSetup();
     const qreal mm = toMm(event->position().x()) - page.marginsMm.left();
     if (mm <= 0 || mm >= page.paperMm.width() - page.marginsMm.left() - page.marginsMm.right())
         return;
-    QTextCursor cursor = view_->textCursor();
+    QTextCursor cursor = m_view->textCursor();
     QTextBlockFormat f = cursor.blockFormat();
     QList<QTextOption::Tab> list = f.tabPositions();
-    list << QTextOption::Tab(PageSetup::mmToDoc(mm), tabKind_);
+    list << QTextOption::Tab(PageSetup::mmToDoc(mm), m_tabKind);
     std::sort(list.begin(), list.end(),
               [](const QTextOption::Tab& a, const QTextOption::Tab& b) {
                   return a.position < b.position;
@@ -177,35 +177,35 @@ void PageRuler::mousePressEvent(QMouseEvent* event) {
 }
 
 void PageRuler::mouseMoveEvent(QMouseEvent* event) {
-    if (dragging_ == Mark::None || view_->isReadOnly())
+    if (m_dragging == Mark::None || m_view->isReadOnly())
         return;
     applyDrag(toMm(event->position().x()));
-    if (dragging_ == Mark::Tab && (event->position().y() < -Thickness ||
+    if (m_dragging == Mark::Tab && (event->position().y() < -Thickness ||
                                    event->position().y() > 2 * Thickness)) {
-        QTextCursor cursor = view_->textCursor();
+        QTextCursor cursor = m_view->textCursor();
         QList<QTextOption::Tab> list = cursor.blockFormat().tabPositions();
-        if (dragTab_ >= 0 && dragTab_ < list.size())
-            list.removeAt(dragTab_);
+        if (m_dragTab >= 0 && m_dragTab < list.size())
+            list.removeAt(m_dragTab);
         QTextBlockFormat change;
         change.setTabPositions(list);
         cursor.mergeBlockFormat(change);
-        dragging_ = Mark::None;
+        m_dragging = Mark::None;
         update();
     }
 }
 
 void PageRuler::mouseReleaseEvent(QMouseEvent*) {
-    dragging_ = Mark::None;
+    m_dragging = Mark::None;
 }
 
 void PageRuler::applyDrag(qreal mm) {
-    const PageSetup& page = view_->pageSetup();
+    const PageSetup& page = m_view->pageSetup();
     const qreal textWidth = page.paperMm.width() - page.marginsMm.left() - page.marginsMm.right();
     const qreal fromLeft = qBound<qreal>(0, mm - page.marginsMm.left(), textWidth);
-    QTextCursor cursor = view_->textCursor();
+    QTextCursor cursor = m_view->textCursor();
     const QTextBlockFormat f = cursor.blockFormat();
     QTextBlockFormat change;
-    switch (dragging_) {
+    switch (m_dragging) {
     case Mark::FirstLine:
         change.setTextIndent(PageSetup::mmToDoc(fromLeft) - f.leftMargin());
         break;
@@ -219,9 +219,9 @@ void PageRuler::applyDrag(qreal mm) {
         break;
     case Mark::Tab: {
         QList<QTextOption::Tab> list = f.tabPositions();
-        if (dragTab_ < 0 || dragTab_ >= list.size())
+        if (m_dragTab < 0 || m_dragTab >= list.size())
             return;
-        list[dragTab_].position = PageSetup::mmToDoc(fromLeft);
+        list[m_dragTab].position = PageSetup::mmToDoc(fromLeft);
         change.setTabPositions(list);
         break;
     }
@@ -233,22 +233,22 @@ void PageRuler::applyDrag(qreal mm) {
 }
 
 RulerTabSelector::RulerTabSelector(PageRuler* ruler, QWidget* parent)
-    : QToolButton(parent), ruler_(ruler) {
+    : QToolButton(parent), m_ruler(ruler) {
     setObjectName(QStringLiteral("rulerSelector1"));
     setFixedSize(PageRuler::Thickness, PageRuler::Thickness);
     connect(this, &QToolButton::clicked, this, [this] {
         const QTextOption::TabType next =
-            ruler_->tabKind() == QTextOption::LeftTab     ? QTextOption::CenterTab
-            : ruler_->tabKind() == QTextOption::CenterTab ? QTextOption::RightTab
+            m_ruler->tabKind() == QTextOption::LeftTab     ? QTextOption::CenterTab
+            : m_ruler->tabKind() == QTextOption::CenterTab ? QTextOption::RightTab
                                                           : QTextOption::LeftTab;
-        ruler_->setTabKind(next);
+        m_ruler->setTabKind(next);
         showKind();
     });
     showKind();
 }
 
 void RulerTabSelector::showKind() {
-    switch (ruler_->tabKind()) {
+    switch (m_ruler->tabKind()) {
     case QTextOption::CenterTab:
         setText(QStringLiteral("⊥"));
         setToolTip(QStringLiteral("居中式制表符"));

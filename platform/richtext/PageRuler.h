@@ -15,9 +15,9 @@ class PageRuler : public QWidget {
 public:
     PageRuler(Qt::Orientation orientation, PagedTextView* view, QWidget* parent = nullptr);
 
-    Qt::Orientation orientation() const { return orientation_; }
-    QTextOption::TabType tabKind() const { return tabKind_; }
-    void setTabKind(QTextOption::TabType kind) { tabKind_ = kind; }
+    Qt::Orientation orientation() const { return m_orientation; }
+    QTextOption::TabType tabKind() const { return m_tabKind; }
+    void setTabKind(QTextOption::TabType kind) { m_tabKind = kind; }
 
     // Ruler coordinate of a millimetre position on the current page, and back.
     qreal toRuler(qreal mm) const;
@@ -43,11 +43,11 @@ private:
     Mark markAt(const QPoint& at, int* tabIndex) const;
     void applyDrag(qreal mm);
 
-    Qt::Orientation orientation_;
-    PagedTextView* view_;
-    QTextOption::TabType tabKind_ = QTextOption::LeftTab;
-    Mark dragging_ = Mark::None;
-    int dragTab_ = -1;
+    Qt::Orientation m_orientation;
+    PagedTextView* m_view;
+    QTextOption::TabType m_tabKind = QTextOption::LeftTab;
+    Mark m_dragging = Mark::None;
+    int m_dragTab = -1;
 };
 
 // The small button beside the horizontal ruler choosing which kind of tab stop a click adds.
@@ -58,5 +58,5 @@ public:
 
 private:
     void showKind();
-    PageRuler* ruler_;
+    PageRuler* m_ruler;
 };

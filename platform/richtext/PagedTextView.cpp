@@ -22,29 +22,29 @@ PagedTextView::PagedTextView(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 void PagedTextView::setDocument(QTextDocument* doc) {
-    if (doc_)
-        disconnect(doc_->documentLayout(), nullptr, this, nullptr);
+    if (m_doc)
+        disconnect(m_doc->documentLayout(), nullptr, this, nullptr);
     if (!doc) {
-        if (!own_)
-            own_ = new QTextDocument(this);
-        doc = own_;
+        if (!m_own)
+            m_own = new QTextDocument(this);
+        doc = m_own;
     }
-    doc_ = doc;
-    page_ = PageSetup::of(doc_);
-    page_.applyTo(doc_);
-    cursor_ = QTextCursor(doc_);
-    connect(doc_->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+    m_doc = doc;
+    m_page = PageSetup::of(m_doc);
+    m_page.applyTo(m_doc);
+    m_cursor = QTextCursor(m_doc);
+    connect(m_doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { updateScrollBars(); });
-    connect(doc_->documentLayout(), &QAbstractTextDocumentLayout::update, this,
+    connect(m_doc->documentLayout(), &QAbstractTextDocumentLayout::update, this,
             [this] { viewport()->update(); });
-    setSpecialCharactersShown(specialShown_);
+    setSpecialCharactersShown(m_specialShown);
     updateScrollBars();
     viewport()->update();
 }
 
 void PagedTextView::setPageSetup(const PageSetup& page) {
-    page_ = page;
-    page_.applyTo(doc_);
+    m_page = page;
+    m_page.applyTo(m_doc);
     updateScrollBars();
     viewport()->update();
     emit pageSetupChanged();
@@ -52,54 +52,54 @@ void PagedTextView::setPageSetup(const PageSetup& page) {
 }
 
 void PagedTextView::setZoom(qreal zoom) {
-    zoom_ = qBound(0.1, zoom, 8.0);
+    m_zoom = qBound(0.1, zoom, 8.0);
     updateScrollBars();
     viewport()->update();
     emit layoutChanged();
 }
 
 void PagedTextView::setMarginsShown(bool on) {
-    marginsShown_ = on;
+    m_marginsShown = on;
     viewport()->update();
 }
 
 void PagedTextView::setSpecialCharactersShown(bool on) {
-    specialShown_ = on;
-    QTextOption option = doc_->defaultTextOption();
+    m_specialShown = on;
+    QTextOption option = m_doc->defaultTextOption();
     QTextOption::Flags flags = option.flags() & ~QTextOption::ShowLineAndParagraphSeparators;
     if (on)
         flags |= QTextOption::ShowLineAndParagraphSeparators;
     if (flags != option.flags()) {
         option.setFlags(flags);
-        doc_->setDefaultTextOption(option);
+        m_doc->setDefaultTextOption(option);
     }
     viewport()->update();
 }
 
 void PagedTextView::setTextCursor(const QTextCursor& cursor) {
-    if (cursor.document() != doc_)
+    if (cursor.document() != m_doc)
         return;
-    cursor_ = cursor;
+    m_cursor = cursor;
     cursorMoved();
 }
 
 int PagedTextView::pageCount() const {
-    return qMax(1, doc_->pageCount());
+    return qMax(1, m_doc->pageCount());
 }
 
 qreal PagedTextView::contentLeft() const {
-    const qreal width = page_.paperDoc().width() * zoom_;
+    const qreal width = m_page.paperDoc().width() * m_zoom;
     return qMax<qreal>(PageGap, (viewport()->width() - width) / 2) - horizontalScrollBar()->value();
 }
 
 QRectF PagedTextView::pageRect(int page) const {
-    const QSizeF paper = page_.paperDoc() * zoom_;
+    const QSizeF paper = m_page.paperDoc() * m_zoom;
     const qreal top = PageGap + page * (paper.height() + PageGap) - verticalScrollBar()->value();
     return QRectF(QPointF(contentLeft(), top), paper);
 }
 
 int PagedTextView::pageAt(const QPointF& viewportPoint) const {
-    const qreal step = page_.paperDoc().height() * zoom_ + PageGap;
+    const qreal step = m_page.paperDoc().height() * m_zoom + PageGap;
     const qreal y = viewportPoint.y() + verticalScrollBar()->value() - PageGap / 2.0;
     return qBound(0, int(y / step), pageCount() - 1);
 }
@@ -107,26 +107,26 @@ int PagedTextView::pageAt(const QPointF& viewportPoint) const {
 QPointF PagedTextView::toDocument(const QPointF& viewportPoint) const {
     const int page = pageAt(viewportPoint);
     const QRectF r = pageRect(page);
-    const qreal pageHeight = page_.paperDoc().height();
-    const qreal y = qBound<qreal>(0, (viewportPoint.y() - r.top()) / zoom_, pageHeight - 1);
-    return {(viewportPoint.x() - r.left()) / zoom_, y + page * pageHeight};
+    const qreal pageHeight = m_page.paperDoc().height();
+    const qreal y = qBound<qreal>(0, (viewportPoint.y() - r.top()) / m_zoom, pageHeight - 1);
+    return {(viewportPoint.x() - r.left()) / m_zoom, y + page * pageHeight};
 }
 
 QPointF PagedTextView::toViewport(const QPointF& documentPoint) const {
-    const qreal pageHeight = page_.paperDoc().height();
+    const qreal pageHeight = m_page.paperDoc().height();
     const int page = qMax(0, int(documentPoint.y() / pageHeight));
     const QRectF r = pageRect(page);
-    return {r.left() + documentPoint.x() * zoom_,
-            r.top() + (documentPoint.y() - page * pageHeight) * zoom_};
+    return {r.left() + documentPoint.x() * m_zoom,
+            r.top() + (documentPoint.y() - page * pageHeight) * m_zoom};
 }
 
 QRectF PagedTextView::cursorRectDoc() const {
-    const QTextBlock block = cursor_.block();
+    const QTextBlock block = m_cursor.block();
     const QTextLayout* layout = block.layout();
-    const QRectF blockRect = doc_->documentLayout()->blockBoundingRect(block);
+    const QRectF blockRect = m_doc->documentLayout()->blockBoundingRect(block);
     if (!layout || layout->lineCount() == 0)
         return QRectF(blockRect.topLeft(), QSizeF(1, 16));
-    const int at = cursor_.position() - block.position();
+    const int at = m_cursor.position() - block.position();
     const QTextLine line = layout->lineForTextPosition(at).isValid()
                                ? layout->lineForTextPosition(at)
                                : layout->lineAt(layout->lineCount() - 1);
@@ -135,12 +135,12 @@ QRectF PagedTextView::cursorRectDoc() const {
 }
 
 int PagedTextView::cursorPage() const {
-    return qBound(0, int(cursorRectDoc().center().y() / page_.paperDoc().height()),
+    return qBound(0, int(cursorRectDoc().center().y() / m_page.paperDoc().height()),
                   pageCount() - 1);
 }
 
 void PagedTextView::updateScrollBars() {
-    const QSizeF paper = page_.paperDoc() * zoom_;
+    const QSizeF paper = m_page.paperDoc() * m_zoom;
     const int width = int(paper.width()) + 2 * PageGap;
     const int height = int(pageCount() * (paper.height() + PageGap)) + PageGap;
     horizontalScrollBar()->setRange(0, qMax(0, width - viewport()->width()));
@@ -168,33 +168,33 @@ void PagedTextView::drawPage(QPainter& painter, int page, const QRect&) {
     const QRectF r = pageRect(page);
     painter.fillRect(r.translated(3, 3), QColor(0x50, 0x50, 0x50));
     painter.fillRect(r, Qt::white);
-    if (marginsShown_) {
-        const QMarginsF m(PageSetup::mmToDoc(page_.marginsMm.left()) * zoom_,
-                          PageSetup::mmToDoc(page_.marginsMm.top()) * zoom_,
-                          PageSetup::mmToDoc(page_.marginsMm.right()) * zoom_,
-                          PageSetup::mmToDoc(page_.marginsMm.bottom()) * zoom_);
+    if (m_marginsShown) {
+        const QMarginsF m(PageSetup::mmToDoc(m_page.marginsMm.left()) * m_zoom,
+                          PageSetup::mmToDoc(m_page.marginsMm.top()) * m_zoom,
+                          PageSetup::mmToDoc(m_page.marginsMm.right()) * m_zoom,
+                          PageSetup::mmToDoc(m_page.marginsMm.bottom()) * m_zoom);
         painter.setPen(QPen(QColor(0xb0, 0xb0, 0xb0), 1, Qt::DotLine));
         painter.drawRect(r.marginsRemoved(m));
     }
-    const QSizeF paper = page_.paperDoc();
+    const QSizeF paper = m_page.paperDoc();
     painter.save();
     painter.translate(r.topLeft());
-    painter.scale(zoom_, zoom_);
+    painter.scale(m_zoom, m_zoom);
     painter.setClipRect(QRectF(QPointF(0, 0), paper));
     painter.translate(0, -page * paper.height());
     QAbstractTextDocumentLayout::PaintContext context;
     context.clip = QRectF(0, page * paper.height(), paper.width(), paper.height());
     context.palette = palette();
     context.palette.setColor(QPalette::Text, Qt::black);
-    context.cursorPosition = hasFocus() && cursorOn_ && !readOnly_ ? cursor_.position() : -1;
-    if (cursor_.hasSelection()) {
+    context.cursorPosition = hasFocus() && m_cursorOn && !m_readOnly ? m_cursor.position() : -1;
+    if (m_cursor.hasSelection()) {
         QAbstractTextDocumentLayout::Selection selection;
-        selection.cursor = cursor_;
+        selection.cursor = m_cursor;
         selection.format.setBackground(palette().highlight());
         selection.format.setForeground(palette().highlightedText());
         context.selections << selection;
     }
-    doc_->documentLayout()->draw(&painter, context);
+    m_doc->documentLayout()->draw(&painter, context);
     painter.restore();
 }
 
@@ -219,8 +219,8 @@ void PagedTextView::wheelEvent(QWheelEvent* event) {
 }
 
 int PagedTextView::positionAt(const QPointF& viewportPoint) const {
-    const int at = doc_->documentLayout()->hitTest(toDocument(viewportPoint), Qt::FuzzyHit);
-    return at < 0 ? doc_->characterCount() - 1 : at;
+    const int at = m_doc->documentLayout()->hitTest(toDocument(viewportPoint), Qt::FuzzyHit);
+    return at < 0 ? m_doc->characterCount() - 1 : at;
 }
 
 bool PagedTextView::moveCursor(QKeyEvent* event) {
@@ -250,7 +250,7 @@ bool PagedTextView::moveCursor(QKeyEvent* event) {
     }
     const auto mode = event->modifiers() & Qt::ShiftModifier ? QTextCursor::KeepAnchor
                                                               : QTextCursor::MoveAnchor;
-    cursor_.movePosition(op, mode);
+    m_cursor.movePosition(op, mode);
     return true;
 }
 
@@ -263,7 +263,7 @@ void PagedTextView::keyPressEvent(QKeyEvent* event) {
         cursorMoved();
         return;
     }
-    if (readOnly_) {
+    if (m_readOnly) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
@@ -277,20 +277,20 @@ void PagedTextView::keyPressEvent(QKeyEvent* event) {
         return redo();
     switch (event->key()) {
     case Qt::Key_Backspace:
-        cursor_.deletePreviousChar();
+        m_cursor.deletePreviousChar();
         break;
     case Qt::Key_Delete:
-        cursor_.deleteChar();
+        m_cursor.deleteChar();
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (event->modifiers() & Qt::ShiftModifier)
-            cursor_.insertText(QString(QChar::LineSeparator));
+            m_cursor.insertText(QString(QChar::LineSeparator));
         else
-            cursor_.insertBlock();
+            m_cursor.insertBlock();
         break;
     case Qt::Key_Tab:
-        cursor_.insertText(QStringLiteral("\t"));
+        m_cursor.insertText(QStringLiteral("\t"));
         break;
     default: {
         const QString text = event->text();
@@ -299,15 +299,15 @@ void PagedTextView::keyPressEvent(QKeyEvent* event) {
             QAbstractScrollArea::keyPressEvent(event);
             return;
         }
-        cursor_.insertText(text);
+        m_cursor.insertText(text);
     }
     }
     cursorMoved();
 }
 
 void PagedTextView::inputMethodEvent(QInputMethodEvent* event) {
-    if (!readOnly_ && !event->commitString().isEmpty()) {
-        cursor_.insertText(event->commitString());
+    if (!m_readOnly && !event->commitString().isEmpty()) {
+        m_cursor.insertText(event->commitString());
         cursorMoved();
     }
     event->accept();
@@ -316,15 +316,15 @@ void PagedTextView::inputMethodEvent(QInputMethodEvent* event) {
 QVariant PagedTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
     switch (query) {
     case Qt::ImEnabled:
-        return !readOnly_;
+        return !m_readOnly;
     case Qt::ImCursorRectangle: {
         const QRectF r = cursorRectDoc();
-        return QRectF(toViewport(r.topLeft()), r.size() * zoom_).toRect();
+        return QRectF(toViewport(r.topLeft()), r.size() * m_zoom).toRect();
     }
     case Qt::ImCursorPosition:
-        return cursor_.positionInBlock();
+        return m_cursor.positionInBlock();
     case Qt::ImSurroundingText:
-        return cursor_.block().text();
+        return m_cursor.block().text();
     default:
         return QAbstractScrollArea::inputMethodQuery(query);
     }
@@ -335,26 +335,26 @@ void PagedTextView::mousePressEvent(QMouseEvent* event) {
         return QAbstractScrollArea::mousePressEvent(event);
     const auto mode = event->modifiers() & Qt::ShiftModifier ? QTextCursor::KeepAnchor
                                                               : QTextCursor::MoveAnchor;
-    cursor_.setPosition(positionAt(event->position()), mode);
+    m_cursor.setPosition(positionAt(event->position()), mode);
     cursorMoved();
 }
 
 void PagedTextView::mouseMoveEvent(QMouseEvent* event) {
     if (!(event->buttons() & Qt::LeftButton))
         return;
-    cursor_.setPosition(positionAt(event->position()), QTextCursor::KeepAnchor);
+    m_cursor.setPosition(positionAt(event->position()), QTextCursor::KeepAnchor);
     cursorMoved();
 }
 
 void PagedTextView::mouseDoubleClickEvent(QMouseEvent* event) {
-    cursor_.setPosition(positionAt(event->position()));
-    cursor_.select(QTextCursor::WordUnderCursor);
+    m_cursor.setPosition(positionAt(event->position()));
+    m_cursor.select(QTextCursor::WordUnderCursor);
     cursorMoved();
 }
 
 void PagedTextView::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
-    blink_.start(QApplication::cursorFlashTime() / 2 > 0 ? QApplication::cursorFlashTime() / 2
+    m_blink.start(QApplication::cursorFlashTime() / 2 > 0 ? QApplication::cursorFlashTime() / 2
                                                           : 500,
                  this);
     viewport()->update();
@@ -362,19 +362,19 @@ void PagedTextView::focusInEvent(QFocusEvent* event) {
 
 void PagedTextView::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
-    blink_.stop();
+    m_blink.stop();
     viewport()->update();
 }
 
 void PagedTextView::timerEvent(QTimerEvent* event) {
-    if (event->timerId() != blink_.timerId())
+    if (event->timerId() != m_blink.timerId())
         return QAbstractScrollArea::timerEvent(event);
-    cursorOn_ = !cursorOn_;
+    m_cursorOn = !m_cursorOn;
     viewport()->update();
 }
 
 void PagedTextView::cursorMoved() {
-    cursorOn_ = true;
+    m_cursorOn = true;
     ensureCursorVisible();
     viewport()->update();
     emit cursorPositionChanged();
@@ -386,7 +386,7 @@ void PagedTextView::ensureCursorVisible() {
         return;
     const QRectF r = cursorRectDoc();
     const QPointF top = toViewport(r.topLeft());
-    const qreal bottom = top.y() + r.height() * zoom_;
+    const qreal bottom = top.y() + r.height() * m_zoom;
     QScrollBar* bar = verticalScrollBar();
     if (top.y() < 0)
         bar->setValue(bar->value() + int(top.y()) - PageGap);
@@ -395,47 +395,47 @@ void PagedTextView::ensureCursorVisible() {
 }
 
 void PagedTextView::copy() {
-    if (!cursor_.hasSelection())
+    if (!m_cursor.hasSelection())
         return;
     auto* mime = new QMimeData;
-    const QTextDocumentFragment fragment = cursor_.selection();
+    const QTextDocumentFragment fragment = m_cursor.selection();
     mime->setHtml(fragment.toHtml());
     mime->setText(fragment.toPlainText());
     QApplication::clipboard()->setMimeData(mime);
 }
 
 void PagedTextView::cut() {
-    if (readOnly_ || !cursor_.hasSelection())
+    if (m_readOnly || !m_cursor.hasSelection())
         return;
     copy();
-    cursor_.removeSelectedText();
+    m_cursor.removeSelectedText();
     cursorMoved();
 }
 
 void PagedTextView::paste() {
-    if (readOnly_)
+    if (m_readOnly)
         return;
     const QMimeData* mime = QApplication::clipboard()->mimeData();
     if (!mime)
         return;
     if (mime->hasHtml())
-        cursor_.insertFragment(QTextDocumentFragment::fromHtml(mime->html(), doc_));
+        m_cursor.insertFragment(QTextDocumentFragment::fromHtml(mime->html(), m_doc));
     else if (mime->hasText())
-        cursor_.insertText(mime->text());
+        m_cursor.insertText(mime->text());
     cursorMoved();
 }
 
 void PagedTextView::selectAll() {
-    cursor_.select(QTextCursor::Document);
+    m_cursor.select(QTextCursor::Document);
     cursorMoved();
 }
 
 void PagedTextView::undo() {
-    doc_->undo(&cursor_);
+    m_doc->undo(&m_cursor);
     cursorMoved();
 }
 
 void PagedTextView::redo() {
-    doc_->redo(&cursor_);
+    m_doc->redo(&m_cursor);
     cursorMoved();
 }

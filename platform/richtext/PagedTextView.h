@@ -18,22 +18,22 @@ class PagedTextView : public QAbstractScrollArea {
 public:
     explicit PagedTextView(QWidget* parent = nullptr);
 
-    QTextDocument* document() const { return doc_; }
+    QTextDocument* document() const { return m_doc; }
     void setDocument(QTextDocument* doc); // not owned; the view's own one when null
 
-    const PageSetup& pageSetup() const { return page_; }
+    const PageSetup& pageSetup() const { return m_page; }
     void setPageSetup(const PageSetup& page);
 
-    qreal zoom() const { return zoom_; }
+    qreal zoom() const { return m_zoom; }
     void setZoom(qreal zoom);
-    bool marginsShown() const { return marginsShown_; }
+    bool marginsShown() const { return m_marginsShown; }
     void setMarginsShown(bool on);
-    bool specialCharactersShown() const { return specialShown_; }
+    bool specialCharactersShown() const { return m_specialShown; }
     void setSpecialCharactersShown(bool on);
-    bool isReadOnly() const { return readOnly_; }
-    void setReadOnly(bool on) { readOnly_ = on; }
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool on) { m_readOnly = on; }
 
-    QTextCursor textCursor() const { return cursor_; }
+    QTextCursor textCursor() const { return m_cursor; }
     void setTextCursor(const QTextCursor& cursor);
 
     int pageCount() const;
@@ -88,14 +88,14 @@ private:
     void ensureCursorVisible();
     qreal contentLeft() const;
 
-    QTextDocument* doc_ = nullptr;
-    QTextDocument* own_ = nullptr;
-    PageSetup page_;
-    QTextCursor cursor_;
-    qreal zoom_ = DefaultZoom;
-    bool marginsShown_ = true;
-    bool specialShown_ = false;
-    bool readOnly_ = false;
-    bool cursorOn_ = true;
-    QBasicTimer blink_;
+    QTextDocument* m_doc = nullptr;
+    QTextDocument* m_own = nullptr;
+    PageSetup m_page;
+    QTextCursor m_cursor;
+    qreal m_zoom = DefaultZoom;
+    bool m_marginsShown = true;
+    bool m_specialShown = false;
+    bool m_readOnly = false;
+    bool m_cursorOn = true;
+    QBasicTimer m_blink;
 };

@@ -70,26 +70,26 @@ QString damaged() {
 
 class Parser {
 public:
-    explicit Parser(const QByteArray& blob) : in_(blob) {}
+    explicit Parser(const QByteArray& blob) : m_in(blob) {}
 
     bool parse(Parsed* out, QString* error) {
-        if (in_.raw(Magic.size()) != Magic)
+        if (m_in.raw(Magic.size()) != Magic)
             return fail(error, QStringLiteral("不是本程序的文档格式，无法读取。"));
-        const std::uint16_t version = in_.u16();
-        if (in_.ok() && version > Version)
+        const std::uint16_t version = m_in.u16();
+        if (m_in.ok() && version > Version)
             return fail(error, QStringLiteral("文档版本为 %1，本程序只能读取版本 %2 以前的文档。")
                                    .arg(version)
                                    .arg(Version));
         if (version == 0)
-            in_.fail();
-        parsed_ = out;
-        out->defaultFont = in_.text();
+            m_in.fail();
+        m_parsed = out;
+        out->defaultFont = m_in.text();
         readFormats(out);
         readLists(out);
         readPictures(out);
-        if (in_.ok())
+        if (m_in.ok())
             out->content = readContent(0);
-        if (!in_.ok() || !in_.atEnd())
+        if (!m_in.ok() || !m_in.atEnd())
             return fail(error, damaged());
         return true;
     }
@@ -102,57 +102,57 @@ private:
     }
 
     void readFormats(Parsed* out) {
-        const std::uint32_t n = in_.count(5);
+        const std::uint32_t n = m_in.count(5);
         out->formats.reserve(n);
-        for (std::uint32_t i = 0; i < n && in_.ok(); ++i) {
+        for (std::uint32_t i = 0; i < n && m_in.ok(); ++i) {
             QTextFormat f;
-            TextFormatCodec::read(in_, &f);
+            TextFormatCodec::read(m_in, &f);
             out->formats << f;
         }
     }
 
     void readLists(Parsed* out) {
-        const std::uint32_t n = in_.count(4);
-        for (std::uint32_t i = 0; i < n && in_.ok(); ++i) {
-            const std::uint32_t f = in_.u32();
+        const std::uint32_t n = m_in.count(4);
+        for (std::uint32_t i = 0; i < n && m_in.ok(); ++i) {
+            const std::uint32_t f = m_in.u32();
             check(f, QTextFormat::ListFormat);
             out->listFormats << f;
         }
     }
 
     void readPictures(Parsed* out) {
-        const std::uint32_t n = in_.count(13);
-        for (std::uint32_t i = 0; i < n && in_.ok(); ++i) {
+        const std::uint32_t n = m_in.count(13);
+        for (std::uint32_t i = 0; i < n && m_in.ok(); ++i) {
             PartPicture p;
-            p.name = in_.text();
-            p.tag = in_.text();
-            const std::uint8_t v = in_.u8();
+            p.name = m_in.text();
+            p.tag = m_in.text();
+            const std::uint8_t v = m_in.u8();
             if (v >= PictureVAlignCount)
-                in_.fail();
+                m_in.fail();
             p.vAlign = PictureVAlign(v);
-            p.bytes = in_.bytes();
+            p.bytes = m_in.bytes();
             out->pictures << p;
         }
     }
 
     // A format index that must name a format of `type`.
     void check(std::uint32_t index, int type) {
-        if (index >= std::uint32_t(parsed_ ? parsed_->formats.size() : 0)) {
-            in_.fail();
+        if (index >= std::uint32_t(m_parsed ? m_parsed->formats.size() : 0)) {
+            m_in.fail();
             return;
         }
-        if (parsed_->formats[index].type() != type)
-            in_.fail();
+        if (m_parsed->formats[index].type() != type)
+            m_in.fail();
     }
 
     std::vector<Node> readContent(int depth) {
         std::vector<Node> nodes;
         if (depth > MaxNesting) {
-            in_.fail();
+            m_in.fail();
             return nodes;
         }
-        while (in_.ok()) {
-            const std::uint8_t tag = in_.u8();
+        while (m_in.ok()) {
+            const std::uint8_t tag = m_in.u8();
             if (tag == EndTag)
                 break;
             Node node;
@@ -164,45 +164,45 @@ private:
             else if (tag == FrameTag)
                 readFrame(node, depth);
             else
-                in_.fail();
-            if (in_.ok())
+                m_in.fail();
+            if (m_in.ok())
                 nodes.push_back(std::move(node));
         }
         return nodes;
     }
 
     void readBlock(Node& node) {
-        node.format = in_.u32();
+        node.format = m_in.u32();
         check(node.format, QTextFormat::BlockFormat);
-        node.charFormat = in_.u32();
+        node.charFormat = m_in.u32();
         check(node.charFormat, QTextFormat::CharFormat);
-        node.list = std::int32_t(in_.u32());
-        if (node.list < -1 || node.list >= parsed_->listFormats.size())
-            in_.fail();
-        const std::uint32_t n = in_.count(9);
-        for (std::uint32_t i = 0; i < n && in_.ok(); ++i)
+        node.list = std::int32_t(m_in.u32());
+        if (node.list < -1 || node.list >= m_parsed->listFormats.size())
+            m_in.fail();
+        const std::uint32_t n = m_in.count(9);
+        for (std::uint32_t i = 0; i < n && m_in.ok(); ++i)
             node.fragments << readFragment();
     }
 
     Fragment readFragment() {
         Fragment f;
-        const std::uint8_t kind = in_.u8();
-        f.format = in_.u32();
+        const std::uint8_t kind = m_in.u8();
+        f.format = m_in.u32();
         check(f.format, QTextFormat::CharFormat);
-        if (!in_.ok())
+        if (!m_in.ok())
             return f;
-        const bool image = parsed_->formats[f.format].isImageFormat();
+        const bool image = m_parsed->formats[f.format].isImageFormat();
         if (kind == PictureFragment) {
             f.picture = true;
-            f.pictureIndex = in_.u32();
-            if (!image || f.pictureIndex >= std::uint32_t(parsed_->pictures.size()))
-                in_.fail();
+            f.pictureIndex = m_in.u32();
+            if (!image || f.pictureIndex >= std::uint32_t(m_parsed->pictures.size()))
+                m_in.fail();
         } else if (kind == TextFragment) {
-            f.text = in_.text();
+            f.text = m_in.text();
             if (image || !plainRun(f.text))
-                in_.fail();
+                m_in.fail();
         } else {
-            in_.fail();
+            m_in.fail();
         }
         return f;
     }
@@ -218,31 +218,31 @@ private:
     }
 
     void readTable(Node& node, int depth) {
-        node.rows = in_.u32();
-        node.columns = in_.u32();
-        node.format = in_.u32();
+        node.rows = m_in.u32();
+        node.columns = m_in.u32();
+        node.format = m_in.u32();
         check(node.format, QTextFormat::FrameFormat);
-        if (!in_.ok())
+        if (!m_in.ok())
             return;
         const quint64 cellCount = quint64(node.rows) * node.columns;
         if (node.rows == 0 || node.columns == 0 || node.rows > MaxTableRows ||
             node.columns > MaxTableColumns || cellCount > MaxTableCells ||
-            !parsed_->formats[node.format].toFrameFormat().isTableFormat()) {
-            in_.fail();
+            !m_parsed->formats[node.format].toFrameFormat().isTableFormat()) {
+            m_in.fail();
             return;
         }
         std::vector<bool> taken(cellCount, false);
-        const std::uint32_t n = in_.count(21);
-        for (std::uint32_t i = 0; i < n && in_.ok(); ++i) {
+        const std::uint32_t n = m_in.count(21);
+        for (std::uint32_t i = 0; i < n && m_in.ok(); ++i) {
             Cell cell;
-            cell.row = in_.u32();
-            cell.column = in_.u32();
-            cell.rowSpan = in_.u32();
-            cell.columnSpan = in_.u32();
-            cell.format = in_.u32();
+            cell.row = m_in.u32();
+            cell.column = m_in.u32();
+            cell.rowSpan = m_in.u32();
+            cell.columnSpan = m_in.u32();
+            cell.format = m_in.u32();
             check(cell.format, QTextFormat::CharFormat);
-            if (!in_.ok() || !claim(taken, node, cell)) {
-                in_.fail();
+            if (!m_in.ok() || !claim(taken, node, cell)) {
+                m_in.fail();
                 return;
             }
             cell.content = readContent(depth + 1);
@@ -267,23 +267,23 @@ private:
     }
 
     void readFrame(Node& node, int depth) {
-        node.format = in_.u32();
+        node.format = m_in.u32();
         check(node.format, QTextFormat::FrameFormat);
-        if (in_.ok() && parsed_->formats[node.format].toFrameFormat().isTableFormat())
-            in_.fail();
-        if (in_.ok())
+        if (m_in.ok() && m_parsed->formats[node.format].toFrameFormat().isTableFormat())
+            m_in.fail();
+        if (m_in.ok())
             node.children = readContent(depth + 1);
     }
 
-    ByteReader in_;
-    Parsed* parsed_ = nullptr;
+    ByteReader m_in;
+    Parsed* m_parsed = nullptr;
 };
 
 // Puts a checked document into a QTextDocument through a cursor.
 class Builder {
 public:
     Builder(const Parsed& parsed, QTextDocument* doc)
-        : parsed_(parsed), store_(PictureStore::of(doc)) {}
+        : m_parsed(parsed), m_store(PictureStore::of(doc)) {}
 
     // Returns the first paragraph it filled (for the caller's paragraph format).
     QTextBlock build(QTextCursor& cursor, const std::vector<Node>& content, FirstBlock first) {
@@ -304,8 +304,8 @@ public:
 
 private:
     void addBlock(QTextCursor& cursor, const Node& node, FirstBlock first) {
-        const QTextBlockFormat blockFormat = parsed_.formats[node.format].toBlockFormat();
-        const QTextCharFormat charFormat = parsed_.formats[node.charFormat].toCharFormat();
+        const QTextBlockFormat blockFormat = m_parsed.formats[node.format].toBlockFormat();
+        const QTextCharFormat charFormat = m_parsed.formats[node.charFormat].toCharFormat();
         if (first == FirstBlock::Reuse) {
             cursor.setBlockFormat(blockFormat);
             cursor.setBlockCharFormat(withSpansOf(cursor.blockCharFormat(), charFormat));
@@ -316,7 +316,7 @@ private:
             if (f.picture)
                 cursor.insertImage(pictureFormat(f));
             else
-                cursor.insertText(f.text, parsed_.formats[f.format].toCharFormat());
+                cursor.insertText(f.text, m_parsed.formats[f.format].toCharFormat());
         }
         if (node.list >= 0 && first != FirstBlock::Inline)
             addToList(cursor, node.list);
@@ -337,9 +337,9 @@ private:
     }
 
     QTextImageFormat pictureFormat(const Fragment& f) {
-        const PartPicture& picture = parsed_.pictures[int(f.pictureIndex)];
-        QTextImageFormat format = parsed_.formats[f.format].toImageFormat();
-        format.setName(store_->add(picture.bytes));
+        const PartPicture& picture = m_parsed.pictures[int(f.pictureIndex)];
+        QTextImageFormat format = m_parsed.formats[f.format].toImageFormat();
+        format.setName(m_store->add(picture.bytes));
         // The display alignment stays as stored; only the picture's own attributes are set.
         format.setProperty(PictureFormat::Name, picture.name);
         format.setProperty(PictureFormat::Tag, picture.tag);
@@ -348,18 +348,18 @@ private:
     }
 
     void addToList(QTextCursor& cursor, int list) {
-        if (QTextList* existing = lists_.value(list)) {
+        if (QTextList* existing = m_lists.value(list)) {
             existing->add(cursor.block());
             return;
         }
-        const int formatIndex = int(parsed_.listFormats[list]);
-        lists_.insert(list, cursor.createList(parsed_.formats[formatIndex].toListFormat()));
+        const int formatIndex = int(m_parsed.listFormats[list]);
+        m_lists.insert(list, cursor.createList(m_parsed.formats[formatIndex].toListFormat()));
     }
 
     // Qt keeps a paragraph before every table and frame, so the writer always gave one and the
     // cursor is at its end: the table goes right there.
     void addTable(QTextCursor& cursor, const Node& node) {
-        const auto format = parsed_.formats[node.format].toTableFormat();
+        const auto format = m_parsed.formats[node.format].toTableFormat();
         QTextTable* table = cursor.insertTable(int(node.rows), int(node.columns), format);
         for (const Cell& cell : node.cells)
             if (cell.rowSpan > 1 || cell.columnSpan > 1)
@@ -367,7 +367,7 @@ private:
                                   int(cell.columnSpan));
         for (const Cell& cell : node.cells) {
             QTextTableCell target = table->cellAt(int(cell.row), int(cell.column));
-            target.setFormat(parsed_.formats[cell.format].toCharFormat());
+            target.setFormat(m_parsed.formats[cell.format].toCharFormat());
             QTextCursor inCell = target.firstCursorPosition();
             build(inCell, cell.content, FirstBlock::Reuse);
         }
@@ -375,15 +375,15 @@ private:
     }
 
     void addFrame(QTextCursor& cursor, const Node& node) {
-        QTextFrame* frame = cursor.insertFrame(parsed_.formats[node.format].toFrameFormat());
+        QTextFrame* frame = cursor.insertFrame(m_parsed.formats[node.format].toFrameFormat());
         QTextCursor inFrame = frame->firstCursorPosition();
         build(inFrame, node.children, FirstBlock::Reuse);
         cursor.setPosition(frame->lastPosition() + 1);
     }
 
-    const Parsed& parsed_;
-    PictureStore* store_;
-    QHash<int, QTextList*> lists_;
+    const Parsed& m_parsed;
+    PictureStore* m_store;
+    QHash<int, QTextList*> m_lists;
 };
 
 bool parse(const QByteArray& blob, Parsed* parsed, QString* error) {

@@ -25,7 +25,7 @@ const QList<int> CellSpanProperties{QTextFormat::TableCellRowSpan,
 } // namespace
 
 PartDocumentWriter::PartDocumentWriter(const QTextDocument& pictureSource)
-    : pictureSource_(pictureSource) {}
+    : m_pictureSource(pictureSource) {}
 
 QByteArray PartDocumentWriter::save(const QTextDocument& doc) {
     return PartDocumentWriter(doc).write(doc);
@@ -43,23 +43,23 @@ QByteArray PartDocumentWriter::write(const QTextDocument& doc) {
     writeContent(content, doc.rootFrame()->begin());
 
     qsizetype size = content.data().size() + 4096;
-    for (const QByteArray& f : formats_)
+    for (const QByteArray& f : m_formats)
         size += f.size();
-    for (const PartPicture& p : pictures_)
+    for (const PartPicture& p : m_pictures)
         size += p.bytes.size() + p.name.size() * 3 + p.tag.size() * 3 + 16;
     ByteWriter out;
     out.reserve(size); // one allocation: the pictures are most of it
     out.raw(Magic);
     out.u16(Version);
     out.text(doc.defaultFont().toString());
-    out.u32(std::uint32_t(formats_.size()));
-    for (const QByteArray& f : formats_)
+    out.u32(std::uint32_t(m_formats.size()));
+    for (const QByteArray& f : m_formats)
         out.raw(f);
-    out.u32(std::uint32_t(listFormats_.size()));
-    for (std::uint32_t f : listFormats_)
+    out.u32(std::uint32_t(m_listFormats.size()));
+    for (std::uint32_t f : m_listFormats)
         out.u32(f);
-    out.u32(std::uint32_t(pictures_.size()));
-    for (const PartPicture& p : pictures_) {
+    out.u32(std::uint32_t(m_pictures.size()));
+    for (const PartPicture& p : m_pictures) {
         out.text(p.name);
         out.text(p.tag);
         out.u8(std::uint8_t(p.vAlign));
@@ -143,28 +143,28 @@ std::uint32_t PartDocumentWriter::formatIndex(const QTextFormat& format,
                                               const QList<int>& leaveOut) {
     ByteWriter record;
     TextFormatCodec::write(record, format, leaveOut);
-    const auto found = formatIndexes_.constFind(record.data());
-    if (found != formatIndexes_.cend())
+    const auto found = m_formatIndexes.constFind(record.data());
+    if (found != m_formatIndexes.cend())
         return *found;
-    const auto index = std::uint32_t(formats_.size());
-    formats_ << record.data();
-    formatIndexes_.insert(record.data(), index);
+    const auto index = std::uint32_t(m_formats.size());
+    m_formats << record.data();
+    m_formatIndexes.insert(record.data(), index);
     return index;
 }
 
 int PartDocumentWriter::listIndex(QTextList* list) {
     if (!list)
         return -1;
-    int index = int(lists_.indexOf(list));
+    int index = int(m_lists.indexOf(list));
     if (index < 0) {
-        index = int(lists_.size());
-        lists_ << list;
-        listFormats_ << formatIndex(list->format());
+        index = int(m_lists.size());
+        m_lists << list;
+        m_listFormats << formatIndex(list->format());
     }
     return index;
 }
 
 std::uint32_t PartDocumentWriter::pictureIndex(const QTextFormat& format) {
-    pictures_ << PictureAt(&pictureSource_, format.toImageFormat());
-    return std::uint32_t(pictures_.size() - 1);
+    m_pictures << PictureAt(&m_pictureSource, format.toImageFormat());
+    return std::uint32_t(m_pictures.size() - 1);
 }

@@ -34,10 +34,10 @@ private:
     int listIndex(QTextList* list);
     std::uint32_t pictureIndex(const QTextFormat& format);
 
-    const QTextDocument& pictureSource_;
-    QList<QByteArray> formats_;
-    QHash<QByteArray, std::uint32_t> formatIndexes_;
-    QList<QTextList*> lists_;
-    QList<std::uint32_t> listFormats_;
-    QList<PartPicture> pictures_;
+    const QTextDocument& m_pictureSource;
+    QList<QByteArray> m_formats;
+    QHash<QByteArray, std::uint32_t> m_formatIndexes;
+    QList<QTextList*> m_lists;
+    QList<std::uint32_t> m_listFormats;
+    QList<PartPicture> m_pictures;
 };

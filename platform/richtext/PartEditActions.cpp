@@ -24,8 +24,8 @@ PartEditActions::PartEditActions(QObject* parent) : QObject(parent) {
                                                        {alignJustify, Qt::AlignJustify}};
     for (const auto& [action, alignment] : aligns)
         connect(action, &QAction::triggered, this, [this, alignment = alignment] {
-            if (editor_)
-                editor_->setParagraphAlignment(alignment);
+            if (m_editor)
+                m_editor->setParagraphAlignment(alignment);
         });
     indentMore = add(QStringLiteral("增加缩进"), &PartEditor::indentMore);
     indentLess = add(QStringLiteral("减少缩进"), &PartEditor::indentLess);
@@ -51,30 +51,30 @@ QAction* PartEditActions::add(const QString& text, void (PartEditor::*command)()
     auto* action = new QAction(text, this);
     if (command)
         connect(action, &QAction::triggered, this, [this, command] {
-            if (editor_)
-                (editor_->*command)();
+            if (m_editor)
+                (m_editor->*command)();
         });
-    all_ << action;
+    m_all << action;
     return action;
 }
 
 void PartEditActions::setEditor(PartEditor* editor) {
-    editor_ = editor;
-    for (QAction* a : all_)
+    m_editor = editor;
+    for (QAction* a : m_all)
         a->setEnabled(editor != nullptr);
 }
 
 void PartEditActions::chooseColor(bool background) {
-    if (!editor_)
+    if (!m_editor)
         return;
-    const QColor start = background ? editor_->currentCharFormat().background().color()
-                                    : editor_->currentCharFormat().foreground().color();
+    const QColor start = background ? m_editor->currentCharFormat().background().color()
+                                    : m_editor->currentCharFormat().foreground().color();
     const QColor c = QColorDialog::getColor(
-        start, editor_, background ? QStringLiteral("文字背景颜色") : QStringLiteral("文字颜色"));
+        start, m_editor, background ? QStringLiteral("文字背景颜色") : QStringLiteral("文字颜色"));
     if (!c.isValid())
         return;
     if (background)
-        editor_->setFontBackColor(c);
+        m_editor->setFontBackColor(c);
     else
-        editor_->setFontColor(c);
+        m_editor->setFontColor(c);
 }

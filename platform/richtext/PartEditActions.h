@@ -15,8 +15,8 @@ public:
     explicit PartEditActions(QObject* parent = nullptr);
 
     void setEditor(PartEditor* editor);
-    PartEditor* editor() const { return editor_; }
-    QList<QAction*> all() const { return all_; }
+    PartEditor* editor() const { return m_editor; }
+    QList<QAction*> all() const { return m_all; }
 
     QAction* undo;
     QAction* redo;
@@ -47,6 +47,6 @@ private:
     QAction* add(const QString& text, void (PartEditor::*command)());
     void chooseColor(bool background);
 
-    QPointer<PartEditor> editor_;
-    QList<QAction*> all_;
+    QPointer<PartEditor> m_editor;
+    QList<QAction*> m_all;
 };

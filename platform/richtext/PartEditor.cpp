@@ -120,25 +120,25 @@ bool joinsPlainBlocks(QTextDocument* doc, int at) {
 } // namespace
 
 PartEditor::PartEditor(QWidget* parent)
-    : QTextEdit(parent), highlighter_(new SpellHighlighter(document())) {
+    : QTextEdit(parent), m_highlighter(new SpellHighlighter(document())) {
     setAcceptRichText(true);
 }
 
 PartEditor::~PartEditor() = default;
 
 void PartEditor::setPartStyle(PartStyle* style) {
-    if (style_)
-        disconnect(style_, nullptr, this, nullptr);
-    style_ = style;
-    if (!style_)
+    if (m_style)
+        disconnect(m_style, nullptr, this, nullptr);
+    m_style = style;
+    if (!m_style)
         return;
-    style_->applyTo(document());
-    connect(style_, &PartStyle::changed, this,
-            [this] { document()->setDefaultFont(style_->defaultFont()); });
+    m_style->applyTo(document());
+    connect(m_style, &PartStyle::changed, this,
+            [this] { document()->setDefaultFont(m_style->defaultFont()); });
 }
 
 void PartEditor::clearPart() {
-    ClearPartDocument(document(), style_);
+    ClearPartDocument(document(), m_style);
 }
 
 QByteArray PartEditor::savePart() const {
@@ -150,22 +150,22 @@ bool PartEditor::loadPart(const QByteArray& blob, QString* error) {
 }
 
 void PartEditor::setShowSpecialCharacters(bool on) {
-    showMarks_ = on;
+    m_showMarks = on;
     viewport()->update();
 }
 
 // --- spelling ---------------------------------------------------------------------------------
 
 void PartEditor::setSpellChecker(SpellChecker* checker) {
-    highlighter_->setChecker(checker);
+    m_highlighter->setChecker(checker);
 }
 
 void PartEditor::setSpellingEnabled(bool enabled) {
-    highlighter_->setEnabled(enabled);
+    m_highlighter->setEnabled(enabled);
 }
 
 bool PartEditor::spellingEnabled() const {
-    return highlighter_->isEnabled();
+    return m_highlighter->isEnabled();
 }
 
 bool PartEditor::selectMisspelledWordAtCursor() {
@@ -176,7 +176,7 @@ bool PartEditor::selectMisspelledWordAtCursor() {
     for (const SpellHighlighter::Word& w : SpellHighlighter::words(text)) {
         if (at < w.start || at > w.start + w.length)
             continue;
-        if (!highlighter_->isMisspelled(text.mid(w.start, w.length)))
+        if (!m_highlighter->isMisspelled(text.mid(w.start, w.length)))
             return false;
         cursor.setPosition(block.position() + w.start);
         cursor.setPosition(block.position() + w.start + w.length, QTextCursor::KeepAnchor);
@@ -187,7 +187,7 @@ bool PartEditor::selectMisspelledWordAtCursor() {
 }
 
 QStringList PartEditor::suggestionsForSelection() const {
-    const SpellChecker* checker = highlighter_->checker();
+    const SpellChecker* checker = m_highlighter->checker();
     return checker ? checker->suggestions(textCursor().selectedText()) : QStringList();
 }
 
@@ -363,8 +363,8 @@ void PartEditor::clearFormat() {
         end = document()->characterCount() - 1;
         cursor.select(QTextCursor::Document);
     }
-    const QTextCharFormat plain = style_ ? style_->charFormat(0) : QTextCharFormat();
-    const QTextBlockFormat para = style_ ? style_->blockFormat(0) : QTextBlockFormat();
+    const QTextCharFormat plain = m_style ? m_style->charFormat(0) : QTextCharFormat();
+    const QTextBlockFormat para = m_style ? m_style->blockFormat(0) : QTextBlockFormat();
     cursor.beginEditBlock();
     for (const QTextBlock& b : selectedBlocks(cursor)) {
         if (QTextList* list = b.textList())
@@ -411,32 +411,32 @@ void PartEditor::insertSymbol(const QString& symbol, const QString& fontFamily) 
 }
 
 void PartEditor::showFind() {
-    if (!findDialog_)
-        findDialog_ = new FindReplaceDialog(FindReplaceDialog::Find, this);
-    findDialog_->setEditor(this);
+    if (!m_findDialog)
+        m_findDialog = new FindReplaceDialog(FindReplaceDialog::Find, this);
+    m_findDialog->setEditor(this);
     if (textCursor().hasSelection())
-        findDialog_->setFindText(textCursor().selectedText());
-    findDialog_->show();
-    findDialog_->raise();
+        m_findDialog->setFindText(textCursor().selectedText());
+    m_findDialog->show();
+    m_findDialog->raise();
 }
 
 void PartEditor::showReplace() {
-    if (!replaceDialog_)
-        replaceDialog_ = new FindReplaceDialog(FindReplaceDialog::Replace, this);
-    replaceDialog_->setEditor(this);
+    if (!m_replaceDialog)
+        m_replaceDialog = new FindReplaceDialog(FindReplaceDialog::Replace, this);
+    m_replaceDialog->setEditor(this);
     if (textCursor().hasSelection())
-        replaceDialog_->setFindText(textCursor().selectedText());
-    replaceDialog_->show();
-    replaceDialog_->raise();
+        m_replaceDialog->setFindText(textCursor().selectedText());
+    m_replaceDialog->show();
+    m_replaceDialog->raise();
 }
 
 void PartEditor::showInsertSymbol() {
-    if (!symbolDialog_) {
-        symbolDialog_ = new InsertSymbolDialog(this);
-        connect(symbolDialog_, &InsertSymbolDialog::symbolChosen, this, &PartEditor::insertSymbol);
+    if (!m_symbolDialog) {
+        m_symbolDialog = new InsertSymbolDialog(this);
+        connect(m_symbolDialog, &InsertSymbolDialog::symbolChosen, this, &PartEditor::insertSymbol);
     }
-    symbolDialog_->show();
-    symbolDialog_->raise();
+    m_symbolDialog->show();
+    m_symbolDialog->raise();
 }
 
 // --- pictures and the clipboard -----------------------------------------------------------------
@@ -549,7 +549,7 @@ void PartEditor::mousePressEvent(QMouseEvent* event) {
 
 void PartEditor::paintEvent(QPaintEvent* event) {
     QTextEdit::paintEvent(event);
-    if (!showMarks_)
+    if (!m_showMarks)
         return;
     QPainter painter(viewport());
     drawMarks(painter);

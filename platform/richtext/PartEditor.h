@@ -31,7 +31,7 @@ public:
 
     // The host's style object, shared by all editors of the host (not owned).
     void setPartStyle(PartStyle* style);
-    PartStyle* partStyle() const { return style_; }
+    PartStyle* partStyle() const { return m_style; }
     // Empties the document (and its undo history) and gives it the host's styles.
     void clearPart();
     QByteArray savePart() const;
@@ -40,7 +40,7 @@ public:
     // Paragraph and line-break marks, drawn over the view; never part of the document, so they are
     // neither saved, printed nor exported.
     void setShowSpecialCharacters(bool on);
-    bool showSpecialCharacters() const { return showMarks_; }
+    bool showSpecialCharacters() const { return m_showMarks; }
 
     // Live spelling: unknown words are marked while `enabled`.
     void setSpellChecker(SpellChecker* checker);
@@ -110,10 +110,10 @@ private:
     bool selectPictureAt(const QPoint& viewportPos);
     void drawMarks(QPainter& painter);
 
-    QPointer<PartStyle> style_;
-    SpellHighlighter* highlighter_;
-    FindReplaceDialog* findDialog_ = nullptr;
-    FindReplaceDialog* replaceDialog_ = nullptr;
-    InsertSymbolDialog* symbolDialog_ = nullptr;
-    bool showMarks_ = false;
+    QPointer<PartStyle> m_style;
+    SpellHighlighter* m_highlighter;
+    FindReplaceDialog* m_findDialog = nullptr;
+    FindReplaceDialog* m_replaceDialog = nullptr;
+    InsertSymbolDialog* m_symbolDialog = nullptr;
+    bool m_showMarks = false;
 };

@@ -9,48 +9,48 @@ PartStyle::PartStyle(QObject* parent) : QObject(parent) {
     ChineseFontNames::install(); // 宋体 is drawn in an installed Song face
     QFont font(QStringLiteral("宋体"));
     font.setPointSize(14);
-    textStyles_ << PartTextStyle{QStringLiteral("Normal text"), font, Qt::black};
-    paraStyles_ << PartParaStyle{QStringLiteral("Normal"), 8, 160, Qt::AlignLeft};
+    m_textStyles << PartTextStyle{QStringLiteral("Normal text"), font, Qt::black};
+    m_paraStyles << PartParaStyle{QStringLiteral("Normal"), 8, 160, Qt::AlignLeft};
 }
 
 int PartStyle::addTextStyle(const PartTextStyle& style) {
-    textStyles_ << style;
+    m_textStyles << style;
     emit changed();
-    return int(textStyles_.size() - 1);
+    return int(m_textStyles.size() - 1);
 }
 
 int PartStyle::addParaStyle(const PartParaStyle& style) {
-    paraStyles_ << style;
+    m_paraStyles << style;
     emit changed();
-    return int(paraStyles_.size() - 1);
+    return int(m_paraStyles.size() - 1);
 }
 
 void PartStyle::setTextStyle(int index, const PartTextStyle& style) {
-    if (index < 0 || index >= textStyles_.size())
+    if (index < 0 || index >= m_textStyles.size())
         return;
-    textStyles_[index] = style;
+    m_textStyles[index] = style;
     emit changed();
 }
 
 void PartStyle::setParaStyle(int index, const PartParaStyle& style) {
-    if (index < 0 || index >= paraStyles_.size())
+    if (index < 0 || index >= m_paraStyles.size())
         return;
-    paraStyles_[index] = style;
+    m_paraStyles[index] = style;
     emit changed();
 }
 
 QTextCharFormat PartStyle::charFormat(int textStyle) const {
     QTextCharFormat format;
-    if (textStyle <= 0 || textStyle >= textStyles_.size())
+    if (textStyle <= 0 || textStyle >= m_textStyles.size())
         return format;
-    const PartTextStyle& s = textStyles_[textStyle];
+    const PartTextStyle& s = m_textStyles[textStyle];
     format.setFont(s.font, QTextCharFormat::FontPropertiesSpecifiedOnly);
     format.setForeground(s.color);
     return format;
 }
 
 QTextBlockFormat PartStyle::blockFormat(int paraStyle) const {
-    const PartParaStyle& s = paraStyles_.value(qBound(0, paraStyle, int(paraStyles_.size()) - 1));
+    const PartParaStyle& s = m_paraStyles.value(qBound(0, paraStyle, int(m_paraStyles.size()) - 1));
     QTextBlockFormat format;
     format.setLeftMargin(s.leftIndent);
     format.setLineHeight(s.lineSpacingPercent, QTextBlockFormat::ProportionalHeight);

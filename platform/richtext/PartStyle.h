@@ -32,14 +32,14 @@ public:
     // line spacing of 160 %.
     explicit PartStyle(QObject* parent = nullptr);
 
-    const QList<PartTextStyle>& textStyles() const { return textStyles_; }
-    const QList<PartParaStyle>& paraStyles() const { return paraStyles_; }
+    const QList<PartTextStyle>& textStyles() const { return m_textStyles; }
+    const QList<PartParaStyle>& paraStyles() const { return m_paraStyles; }
     int addTextStyle(const PartTextStyle& style);
     int addParaStyle(const PartParaStyle& style);
     void setTextStyle(int index, const PartTextStyle& style);
     void setParaStyle(int index, const PartParaStyle& style);
 
-    QFont defaultFont() const { return textStyles_.first().font; }
+    QFont defaultFont() const { return m_textStyles.first().font; }
     QTextCharFormat charFormat(int textStyle) const;
     QTextBlockFormat blockFormat(int paraStyle) const;
 
@@ -50,6 +50,6 @@ signals:
     void changed();
 
 private:
-    QList<PartTextStyle> textStyles_;
-    QList<PartParaStyle> paraStyles_;
+    QList<PartTextStyle> m_textStyles;
+    QList<PartParaStyle> m_paraStyles;
 };

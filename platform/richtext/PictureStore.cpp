@@ -7,18 +7,18 @@ namespace {
 const char* const KeyScheme = "kxpic:";
 }
 
-PictureStore::PictureStore(QTextDocument* doc) : QObject(doc), doc_(doc) {
+PictureStore::PictureStore(QTextDocument* doc) : QObject(doc), m_doc(doc) {
     setObjectName(QStringLiteral("kx_picture_store"));
     // Decoded pictures go into the document's own resources, so clones made for printing carry
     // them; the original bytes stay here.
     doc->setResourceProvider([this](const QUrl& url) -> QVariant {
         const QString key = url.toString();
-        if (!bytes_.contains(key))
+        if (!m_bytes.contains(key))
             return {};
-        const QImage image = QImage::fromData(bytes_.value(key));
+        const QImage image = QImage::fromData(m_bytes.value(key));
         if (image.isNull())
             return {};
-        doc_->addResource(QTextDocument::ImageResource, url, image);
+        m_doc->addResource(QTextDocument::ImageResource, url, image);
         return image;
     });
 }
@@ -36,14 +36,14 @@ const PictureStore* PictureStore::find(const QTextDocument* doc) {
 QString PictureStore::add(const QByteArray& bytes) {
     QString key;
     do {
-        key = QLatin1String(KeyScheme) + QString::number(next_++);
-    } while (bytes_.contains(key));
-    bytes_.insert(key, bytes);
+        key = QLatin1String(KeyScheme) + QString::number(m_next++);
+    } while (m_bytes.contains(key));
+    m_bytes.insert(key, bytes);
     return key;
 }
 
 void PictureStore::clear() {
-    bytes_.clear();
+    m_bytes.clear();
 }
 
 PartPicture PictureAt(const QTextDocument* doc, const QTextImageFormat& format) {

@@ -20,17 +20,17 @@ public:
 
     // Keeps `bytes` under a new key and returns it.
     QString add(const QByteArray& bytes);
-    QByteArray bytes(const QString& key) const { return bytes_.value(key); }
-    bool contains(const QString& key) const { return bytes_.contains(key); }
+    QByteArray bytes(const QString& key) const { return m_bytes.value(key); }
+    bool contains(const QString& key) const { return m_bytes.contains(key); }
     // Forgets every picture; for a document that was emptied and whose undo history is gone.
     void clear();
 
 private:
     explicit PictureStore(QTextDocument* doc);
 
-    QTextDocument* doc_;
-    QHash<QString, QByteArray> bytes_;
-    quint64 next_ = 1;
+    QTextDocument* m_doc;
+    QHash<QString, QByteArray> m_bytes;
+    quint64 m_next = 1;
 };
 
 // The picture at a character format of `doc`: bytes from the store, attributes from the format.

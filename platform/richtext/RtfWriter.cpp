@@ -96,26 +96,26 @@ bool isAscii(const QString& text) {
 
 class RtfSink : public DocumentSink {
 public:
-    explicit RtfSink(const QTextDocument& doc) : doc_(doc) {
+    explicit RtfSink(const QTextDocument& doc) : m_doc(doc) {
         fontIndex(doc.defaultFont().family());
-        colors_ << QColor(Qt::black);
+        m_colors << QColor(Qt::black);
     }
 
     QByteArray document(const PageSetup& page) const {
         QByteArray out = "{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1\n{\\fonttbl";
-        for (int i = 0; i < fonts_.size(); ++i) {
+        for (int i = 0; i < m_fonts.size(); ++i) {
             out += "{\\f" + num(i) + "\\fnil\\fcharset134 ";
             // Font names are written in the code page, as word processors expect them there.
             int uc = 1;
-            const QByteArray name = fallbackBytes(fonts_[i]);
-            if (isAscii(fonts_[i]) || name == "?")
-                out += escapeText(fonts_[i], &uc);
+            const QByteArray name = fallbackBytes(m_fonts[i]);
+            if (isAscii(m_fonts[i]) || name == "?")
+                out += escapeText(m_fonts[i], &uc);
             else
                 appendHexBytes(out, name);
             out += ";}";
         }
         out += "}\n{\\colortbl;";
-        for (const QColor& c : colors_)
+        for (const QColor& c : m_colors)
             out += "\\red" + num(c.red()) + "\\green" + num(c.green()) + "\\blue" + num(c.blue()) + ';';
         out += "}\n";
         out += "\\paperw" + num(PageSetup::mmToTwips(page.paperMm.width())) + "\\paperh" +
@@ -126,157 +126,157 @@ public:
                num(PageSetup::mmToTwips(page.marginsMm.bottom())) + "\\headery" +
                num(PageSetup::mmToTwips(page.headerMm)) + "\\footery" +
                num(PageSetup::mmToTwips(page.footerMm)) + "\\sectd\n";
-        out += body_;
+        out += m_body;
         out += "}\n";
         return out;
     }
 
     void beginParagraph(const QTextBlockFormat& f, const QString& marker) override {
-        body_ += "\\pard\\plain";
-        if (inTable_)
-            body_ += "\\intbl";
+        m_body += "\\pard\\plain";
+        if (m_inTable)
+            m_body += "\\intbl";
         const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
-        body_ += a & Qt::AlignHCenter ? "\\qc" : a & Qt::AlignRight ? "\\qr"
+        m_body += a & Qt::AlignHCenter ? "\\qc" : a & Qt::AlignRight ? "\\qr"
                  : a & Qt::AlignJustify ? "\\qj" : "\\ql";
         if (f.leftMargin() != 0)
-            body_ += "\\li" + num(twips(f.leftMargin()));
+            m_body += "\\li" + num(twips(f.leftMargin()));
         if (f.rightMargin() != 0)
-            body_ += "\\ri" + num(twips(f.rightMargin()));
+            m_body += "\\ri" + num(twips(f.rightMargin()));
         if (f.textIndent() != 0)
-            body_ += "\\fi" + num(twips(f.textIndent()));
+            m_body += "\\fi" + num(twips(f.textIndent()));
         if (f.topMargin() != 0)
-            body_ += "\\sb" + num(twips(f.topMargin()));
+            m_body += "\\sb" + num(twips(f.topMargin()));
         if (f.bottomMargin() != 0)
-            body_ += "\\sa" + num(twips(f.bottomMargin()));
+            m_body += "\\sa" + num(twips(f.bottomMargin()));
         switch (f.lineHeightType()) {
         case QTextBlockFormat::ProportionalHeight:
             if (f.lineHeight() != 100)
-                body_ += "\\sl" + num(qRound(240 * f.lineHeight() / 100)) + "\\slmult1";
+                m_body += "\\sl" + num(qRound(240 * f.lineHeight() / 100)) + "\\slmult1";
             break;
         case QTextBlockFormat::FixedHeight:
-            body_ += "\\sl-" + num(twips(f.lineHeight())) + "\\slmult0";
+            m_body += "\\sl-" + num(twips(f.lineHeight())) + "\\slmult0";
             break;
         case QTextBlockFormat::MinimumHeight:
-            body_ += "\\sl" + num(twips(f.lineHeight())) + "\\slmult0";
+            m_body += "\\sl" + num(twips(f.lineHeight())) + "\\slmult0";
             break;
         default:
             break;
         }
-        body_ += ' ';
+        m_body += ' ';
         if (!marker.isEmpty())
-            text({marker + QLatin1Char(' '), doc_.defaultFont(), {}, QTextCharFormat::AlignNormal});
+            text({marker + QLatin1Char(' '), m_doc.defaultFont(), {}, QTextCharFormat::AlignNormal});
     }
 
     void text(const ExportRun& run) override {
-        body_ += "{\\f" + num(fontIndex(run.font.family()));
+        m_body += "{\\f" + num(fontIndex(run.font.family()));
         qreal pt = run.font.pointSizeF();
         if (pt <= 0 && run.font.pixelSize() > 0)
             pt = run.font.pixelSize() * 72.0 / PageSetup::DocumentDpi;
         if (pt > 0)
-            body_ += "\\fs" + num(qRound(pt * 2));
+            m_body += "\\fs" + num(qRound(pt * 2));
         if (run.font.bold())
-            body_ += "\\b";
+            m_body += "\\b";
         if (run.font.italic())
-            body_ += "\\i";
+            m_body += "\\i";
         if (run.font.underline())
-            body_ += "\\ul";
+            m_body += "\\ul";
         if (run.font.strikeOut())
-            body_ += "\\strike";
+            m_body += "\\strike";
         if (run.color.isValid())
-            body_ += "\\cf" + num(colorIndex(run.color));
+            m_body += "\\cf" + num(colorIndex(run.color));
         if (run.vAlign == QTextCharFormat::AlignSuperScript)
-            body_ += "\\super";
+            m_body += "\\super";
         else if (run.vAlign == QTextCharFormat::AlignSubScript)
-            body_ += "\\sub";
-        body_ += ' ';
+            m_body += "\\sub";
+        m_body += ' ';
         // The run's group ends the \uc it sets, so each run starts from the document's \uc1.
         int uc = 1;
-        body_ += escapeText(run.text, &uc);
-        body_ += '}';
+        m_body += escapeText(run.text, &uc);
+        m_body += '}';
     }
 
-    void lineBreak() override { body_ += "\\line "; }
+    void lineBreak() override { m_body += "\\line "; }
 
     void picture(const ExportPicture& p) override {
         if (p.bytes.isEmpty())
             return;
-        body_ += p.jpeg ? "{\\pict\\jpegblip" : "{\\pict\\pngblip";
-        body_ += "\\picw" + num(p.pixels.width()) + "\\pich" + num(p.pixels.height()) +
+        m_body += p.jpeg ? "{\\pict\\jpegblip" : "{\\pict\\pngblip";
+        m_body += "\\picw" + num(p.pixels.width()) + "\\pich" + num(p.pixels.height()) +
                  "\\picwgoal" + num(twips(p.shownDoc.width())) + "\\pichgoal" +
                  num(twips(p.shownDoc.height())) + '\n';
-        body_ += p.bytes.toHex();
-        body_ += "}";
+        m_body += p.bytes.toHex();
+        m_body += "}";
     }
 
-    void endParagraph(bool lastInCell) override { body_ += lastInCell ? "\\cell\n" : "\\par\n"; }
+    void endParagraph(bool lastInCell) override { m_body += lastInCell ? "\\cell\n" : "\\par\n"; }
 
     void beginTable(const ExportTable& t) override {
-        table_ = t;
-        inTable_ = true;
+        m_table = t;
+        m_inTable = true;
     }
 
     void beginRow(int, const QList<ExportCell>& cells) override {
-        const QByteArray pad = num(twips(table_.padding));
-        body_ += "\\trowd\\trgaph" + pad + "\\trpaddl" + pad + "\\trpaddr" + pad + "\\trpaddt" +
+        const QByteArray pad = num(twips(m_table.padding));
+        m_body += "\\trowd\\trgaph" + pad + "\\trpaddl" + pad + "\\trpaddr" + pad + "\\trpaddt" +
                  pad + "\\trpaddb" + pad + "\\trpaddfl3\\trpaddfr3\\trpaddft3\\trpaddfb3";
-        if (table_.spacing > 0)
-            body_ += "\\trspdl" + num(twips(table_.spacing / 2)) + "\\trspdfl3";
+        if (m_table.spacing > 0)
+            m_body += "\\trspdl" + num(twips(m_table.spacing / 2)) + "\\trspdfl3";
         const QByteArray border = this->border();
         if (!border.isEmpty())
             for (const char* side : {"t", "l", "b", "r", "h", "v"})
-                body_ += QByteArray("\\trbrdr") + side + border;
+                m_body += QByteArray("\\trbrdr") + side + border;
         for (const ExportCell& c : cells) {
             if (c.continuation)
-                body_ += "\\clvmrg";
+                m_body += "\\clvmrg";
             else if (c.rowSpan > 1)
-                body_ += "\\clvmgf";
+                m_body += "\\clvmgf";
             if (!border.isEmpty())
                 for (const char* side : {"t", "l", "b", "r"})
-                    body_ += QByteArray("\\clbrdr") + side + border;
-            body_ += "\\cellx" + num(twips(c.leftDoc + c.widthDoc));
+                    m_body += QByteArray("\\clbrdr") + side + border;
+            m_body += "\\cellx" + num(twips(c.leftDoc + c.widthDoc));
         }
-        body_ += '\n';
+        m_body += '\n';
     }
 
     void beginCell(const ExportCell&) override {}
     void endCell(const ExportCell&) override {}
-    void endRow(int) override { body_ += "\\row\n"; }
+    void endRow(int) override { m_body += "\\row\n"; }
     void endTable() override {
-        inTable_ = false;
+        m_inTable = false;
         // A paragraph right after a table must not join its last row.
-        body_ += "\\pard\\plain ";
+        m_body += "\\pard\\plain ";
     }
 
 private:
     QByteArray border() const {
-        if (table_.border <= 0)
+        if (m_table.border <= 0)
             return {};
-        return "\\brdrs\\brdrw" + num(qBound(1, twips(table_.border), 75));
+        return "\\brdrs\\brdrw" + num(qBound(1, twips(m_table.border), 75));
     }
 
     int fontIndex(const QString& family) {
-        const qsizetype i = fonts_.indexOf(family);
+        const qsizetype i = m_fonts.indexOf(family);
         if (i >= 0)
             return int(i);
-        fonts_ << family;
-        return int(fonts_.size() - 1);
+        m_fonts << family;
+        return int(m_fonts.size() - 1);
     }
 
     int colorIndex(const QColor& color) {
         const QColor rgb = color.toRgb();
-        for (qsizetype i = 0; i < colors_.size(); ++i)
-            if (colors_[i].rgb() == rgb.rgb())
+        for (qsizetype i = 0; i < m_colors.size(); ++i)
+            if (m_colors[i].rgb() == rgb.rgb())
                 return int(i + 1);
-        colors_ << rgb;
-        return int(colors_.size());
+        m_colors << rgb;
+        return int(m_colors.size());
     }
 
-    const QTextDocument& doc_;
-    QByteArray body_;
-    QStringList fonts_;
-    QList<QColor> colors_;
-    ExportTable table_;
-    bool inTable_ = false;
+    const QTextDocument& m_doc;
+    QByteArray m_body;
+    QStringList m_fonts;
+    QList<QColor> m_colors;
+    ExportTable m_table;
+    bool m_inTable = false;
 };
 
 } // namespace

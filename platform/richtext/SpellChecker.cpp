@@ -28,24 +28,24 @@ Hunspell* loadDictionary(const QString& dic, const QString& aff, const QString& 
 } // namespace
 
 SpellChecker::SpellChecker(QObject* parent) : QObject(parent) {
-    connect(&watcher_, &QFutureWatcher<Hunspell*>::finished, this, [this] {
-        hunspell_.reset(watcher_.result());
-        ready_ = true;
+    connect(&m_watcher, &QFutureWatcher<Hunspell*>::finished, this, [this] {
+        m_hunspell.reset(m_watcher.result());
+        m_ready = true;
         emit ready();
     });
 }
 
 SpellChecker::~SpellChecker() {
-    if (watcher_.isRunning()) {
-        watcher_.waitForFinished();
-        delete watcher_.result();
+    if (m_watcher.isRunning()) {
+        m_watcher.waitForFinished();
+        delete m_watcher.result();
     }
 }
 
 void SpellChecker::load(const QString& dicFile, const QString& affFile,
                         const QString& userDicFile) {
-    ready_ = false;
-    watcher_.setFuture(QtConcurrent::run(loadDictionary, dicFile, affFile, userDicFile));
+    m_ready = false;
+    m_watcher.setFuture(QtConcurrent::run(loadDictionary, dicFile, affFile, userDicFile));
 }
 
 void SpellChecker::loadFromProgramFolder(const QString& programFolder) {
@@ -56,25 +56,25 @@ void SpellChecker::loadFromProgramFolder(const QString& programFolder) {
 
 bool SpellChecker::waitUntilReady(int msecs) {
     QDeadlineTimer deadline(msecs);
-    while (!ready_ && !deadline.hasExpired()) {
+    while (!m_ready && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (!ready_)
+        if (!m_ready)
             QThread::msleep(2);
     }
-    return ready_;
+    return m_ready;
 }
 
 bool SpellChecker::isKnown(const QString& word) const {
-    if (!hunspell_)
+    if (!m_hunspell)
         return true;
-    return hunspell_->spell(word.toStdString());
+    return m_hunspell->spell(word.toStdString());
 }
 
 QStringList SpellChecker::suggestions(const QString& word) const {
     QStringList out;
-    if (!hunspell_)
+    if (!m_hunspell)
         return out;
-    for (const std::string& s : hunspell_->suggest(word.toStdString()))
+    for (const std::string& s : m_hunspell->suggest(word.toStdString()))
         out << QString::fromStdString(s);
     return out;
 }

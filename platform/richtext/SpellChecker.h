@@ -24,7 +24,7 @@ public:
     void loadFromProgramFolder(const QString& programFolder);
     bool waitUntilReady(int msecs = 30000);
 
-    bool isReady() const { return ready_; }
+    bool isReady() const { return m_ready; }
     bool isKnown(const QString& word) const;
     // In the checker's own order.
     QStringList suggestions(const QString& word) const;
@@ -36,7 +36,7 @@ signals:
     void ready();
 
 private:
-    std::unique_ptr<Hunspell> hunspell_;
-    QFutureWatcher<Hunspell*> watcher_;
-    bool ready_ = false;
+    std::unique_ptr<Hunspell> m_hunspell;
+    QFutureWatcher<Hunspell*> m_watcher;
+    bool m_ready = false;
 };

@@ -11,18 +11,18 @@ bool isWordChar(QChar c) {
 SpellHighlighter::SpellHighlighter(QTextDocument* doc) : QSyntaxHighlighter(doc) {}
 
 void SpellHighlighter::setChecker(SpellChecker* checker) {
-    if (checker_)
-        disconnect(checker_, nullptr, this, nullptr);
-    checker_ = checker;
-    if (checker_)
-        connect(checker_, &SpellChecker::ready, this, &SpellHighlighter::rehighlight);
+    if (m_checker)
+        disconnect(m_checker, nullptr, this, nullptr);
+    m_checker = checker;
+    if (m_checker)
+        connect(m_checker, &SpellChecker::ready, this, &SpellHighlighter::rehighlight);
     rehighlight();
 }
 
 void SpellHighlighter::setEnabled(bool on) {
-    if (enabled_ == on)
+    if (m_enabled == on)
         return;
-    enabled_ = on;
+    m_enabled = on;
     rehighlight();
 }
 
@@ -45,11 +45,11 @@ QList<SpellHighlighter::Word> SpellHighlighter::words(const QString& text) {
 }
 
 bool SpellHighlighter::isMisspelled(const QString& word) const {
-    return enabled_ && checker_ && SpellChecker::isCheckable(word) && !checker_->isKnown(word);
+    return m_enabled && m_checker && SpellChecker::isCheckable(word) && !m_checker->isKnown(word);
 }
 
 void SpellHighlighter::highlightBlock(const QString& text) {
-    if (!enabled_ || !checker_ || !checker_->isReady())
+    if (!m_enabled || !m_checker || !m_checker->isReady())
         return;
     QTextCharFormat mark;
     mark.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);

@@ -14,8 +14,8 @@ public:
 
     void setChecker(SpellChecker* checker);
     void setEnabled(bool on);
-    bool isEnabled() const { return enabled_; }
-    SpellChecker* checker() const { return checker_; }
+    bool isEnabled() const { return m_enabled; }
+    SpellChecker* checker() const { return m_checker; }
 
     // Where the words of a text start and how long they are (Latin letters and inner apostrophes).
     struct Word {
@@ -29,6 +29,6 @@ protected:
     void highlightBlock(const QString& text) override;
 
 private:
-    QPointer<SpellChecker> checker_;
-    bool enabled_ = false;
+    QPointer<SpellChecker> m_checker;
+    bool m_enabled = false;
 };
