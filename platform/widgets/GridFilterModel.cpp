@@ -13,7 +13,6 @@ GridFilterModel::GridFilterModel(QObject* parent)
 void GridFilterModel::setSourceModel(QAbstractItemModel* source) {
     // The keys follow the source before this proxy re-sorts on the same signal.
     m_sortKeys->setModel(source);
-    m_keyedSource = source;
     QSortFilterProxyModel::setSourceModel(source);
 }
 
@@ -84,7 +83,7 @@ bool GridFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceP
 
 bool GridFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
     const int role = sortRole();
-    const bool keyed = left.model() == m_keyedSource && right.model() == m_keyedSource &&
+    const bool keyed = left.model() == sourceModel() && right.model() == sourceModel() &&
                        left.column() == right.column() && !left.parent().isValid();
     if (!keyed)
         return isLess(left.data(role), right.data(role));

@@ -3,7 +3,6 @@
 #include "FilterCondition.h"
 
 #include <QHash>
-#include <QPointer>
 #include <QSet>
 #include <QSortFilterProxyModel>
 #include <functional>
@@ -49,7 +48,6 @@ private:
     bool isLess(const QVariant& left, const QVariant& right) const;
 
     SortKeyCache* m_sortKeys;
-    QPointer<const QAbstractItemModel> m_keyedSource;
     QHash<int, QSet<QString>> m_columnFilters;
     QHash<int, ColumnCondition> m_columnConditions;
     RowFilter m_rowFilter;
