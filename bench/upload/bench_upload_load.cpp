@@ -81,14 +81,14 @@ public:
     Tricklers(int count, int port) {
         for (int i = 0; i < count; ++i) {
             const QByteArray source = "127.0.6." + QByteArray::number(1 + i % 200);
-            clients_.push_back(std::make_unique<SlowClient>(source.constData(), port));
+            m_clients.push_back(std::make_unique<SlowClient>(source.constData(), port));
         }
-        thread_ = std::thread([this] {
+        m_thread = std::thread([this] {
             const QByteArray request = "POST /API/TSmUpload/Upload HTTP/1.1\r\nHost: phone\r\n"
                                        "Content-Length: 1000000\r\n\r\n" +
                                        QByteArray(1000000, ' ');
-            for (int at = 0; running_ && at < request.size(); ++at) {
-                for (auto& client : clients_)
+            for (int at = 0; m_running && at < request.size(); ++at) {
+                for (auto& client : m_clients)
                     client->send(request.mid(at, 1));
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }
@@ -96,18 +96,18 @@ public:
     }
     // Stops trickling and counts the clients the server has cut off within `ms`.
     int stopAndCountCutOff(int ms) {
-        running_ = false;
-        thread_.join();
+        m_running = false;
+        m_thread.join();
         int cut = 0;
-        for (auto& client : clients_)
+        for (auto& client : m_clients)
             cut += client->waitUntilClosed(ms) ? 1 : 0;
         return cut;
     }
 
 private:
-    std::vector<std::unique_ptr<SlowClient>> clients_;
-    std::atomic<bool> running_{true};
-    std::thread thread_;
+    std::vector<std::unique_ptr<SlowClient>> m_clients;
+    std::atomic<bool> m_running{true};
+    std::thread m_thread;
 };
 
 Request makeRequest(int round, int index, qint64 bound) {

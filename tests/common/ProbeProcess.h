@@ -17,13 +17,13 @@ public:
             env.remove("XDG_RUNTIME_DIR");
         else
             env.insert("XDG_RUNTIME_DIR", runtimeFolder);
-        process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     }
     ~ProbeProcess() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
         }
     }
 
@@ -31,37 +31,37 @@ public:
         QStringList args{name};
         if (startAt)
             args << QString::number(startAt);
-        process_.start(KX_PROBE, args);
+        m_process.start(KX_PROBE, args);
     }
 
     // The next line it prints ("first", "second", "activated <n>"), empty after the timeout.
     QByteArray nextLine(int timeoutMs = 10000) {
         QElapsedTimer timer;
         timer.start();
-        while (!process_.canReadLine() && timer.elapsed() < timeoutMs) {
-            if (!process_.waitForReadyRead(50) && process_.state() == QProcess::NotRunning &&
-                !process_.canReadLine())
+        while (!m_process.canReadLine() && timer.elapsed() < timeoutMs) {
+            if (!m_process.waitForReadyRead(50) && m_process.state() == QProcess::NotRunning &&
+                !m_process.canReadLine())
                 break;
         }
-        return process_.canReadLine() ? process_.readLine().trimmed() : QByteArray();
+        return m_process.canReadLine() ? m_process.readLine().trimmed() : QByteArray();
     }
 
     // Ends it the polite way (its standard input closes) and gives its exit code.
     int stop() {
-        process_.closeWriteChannel();
+        m_process.closeWriteChannel();
         return waitForExit();
     }
     int waitForExit(int timeoutMs = 10000) {
-        if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(timeoutMs))
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(timeoutMs))
             return -1;
-        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -2;
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
     }
     void killHard() {
-        ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
-        process_.waitForFinished(5000);
+        ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
+        m_process.waitForFinished(5000);
     }
-    QProcess& process() { return process_; }
+    QProcess& process() { return m_process; }
 
 private:
-    QProcess process_;
+    QProcess m_process;
 };

@@ -7,9 +7,9 @@
 class TestIniFile : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
+    QTemporaryDir m_dir;
 
-    QString path(const QString& name) const { return dir_.filePath(name); }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
 
     void writeBytes(const QString& name, const QByteArray& bytes) {
         QFile file(path(name));
@@ -23,7 +23,7 @@ class TestIniFile : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
 
     void missingFileIsEmpty() {
         IniFile ini(path("missing.ini"));

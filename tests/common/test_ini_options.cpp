@@ -41,11 +41,11 @@ struct FileSizeLimit {
 class TestIniOptions : public QObject {
     Q_OBJECT
 
-    QTemporaryDir appDir_;
-    QTemporaryDir secretDir_;
-    QTemporaryDir otherSecretDir_;
+    QTemporaryDir m_appDir;
+    QTemporaryDir m_secretDir;
+    QTemporaryDir m_otherSecretDir;
 
-    QString iniPath() const { return appDir_.filePath("conf_sv5.ini"); }
+    QString iniPath() const { return m_appDir.filePath("conf_sv5.ini"); }
 
     void writeFile(const QByteArray& bytes) {
         QFile file(iniPath());
@@ -67,15 +67,15 @@ class TestIniOptions : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(appDir_.isValid() && secretDir_.isValid() && otherSecretDir_.isValid());
-        ProgramFolder::overridePath(appDir_.path());
+        QVERIFY(m_appDir.isValid() && m_secretDir.isValid() && m_otherSecretDir.isValid());
+        ProgramFolder::overridePath(m_appDir.path());
     }
     void init() {
-        QDir app(appDir_.path());
+        QDir app(m_appDir.path());
         for (const QString& name : app.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
             QFileInfo(app.filePath(name)).isDir() ? QDir(app.filePath(name)).removeRecursively()
                                                   : QFile::remove(app.filePath(name));
-        useSecretDir(secretDir_);
+        useSecretDir(m_secretDir);
     }
 
     void newObjectIsEmpty() {
@@ -295,12 +295,12 @@ private slots:
         TIniOptions options;
         QVERIFY(!options.LoadFromFile(iniPath()));
         const QStringList aside =
-            QDir(appDir_.path()).entryList({"conf_sv5.ini.unreadable-*"}, QDir::Files);
+            QDir(m_appDir.path()).entryList({"conf_sv5.ini.unreadable-*"}, QDir::Files);
         QCOMPARE(aside.size(), 1);
         QVERIFY(options.lastError().contains(iniPath()));
-        QVERIFY(options.lastError().contains(appDir_.filePath(aside.first())));
+        QVERIFY(options.lastError().contains(m_appDir.filePath(aside.first())));
         QVERIFY(!QFile::exists(iniPath()));
-        QFile moved(appDir_.filePath(aside.first()));
+        QFile moved(m_appDir.filePath(aside.first()));
         QVERIFY(moved.open(QIODevice::ReadOnly));
         QCOMPARE(moved.readAll(), big);
         QCOMPARE(options.SystemSkin, QString("Metropolis.skinres")); // the default
@@ -384,13 +384,13 @@ private slots:
         options.DSClientConPassword = "Y2xpZW50";
         QVERIFY(options.SaveToFile(iniPath()));
 
-        useSecretDir(otherSecretDir_);
+        useSecretDir(m_otherSecretDir);
         TIniOptions elsewhere;
         elsewhere.LoadFromFile(iniPath());
         QCOMPARE(elsewhere.DSServerConPassword, QString("test"));
         QCOMPARE(elsewhere.DSClientConPassword, QString("test"));
 
-        useSecretDir(secretDir_);
+        useSecretDir(m_secretDir);
         TIniOptions home;
         home.LoadFromFile(iniPath());
         QCOMPARE(home.DSServerConPassword, QString("b3RoZXI="));
@@ -422,7 +422,7 @@ private slots:
         QVERIFY(!saved);
         QVERIFY(options.lastError().contains(iniPath()));
         QCOMPARE(readFile(), before);
-        QCOMPARE(QDir(appDir_.path()).entryList(QDir::Files), QStringList{"conf_sv5.ini"});
+        QCOMPARE(QDir(m_appDir.path()).entryList(QDir::Files), QStringList{"conf_sv5.ini"});
     }
 
     void writeIntoAFileAsFolderFails() {

@@ -18,20 +18,20 @@
 // companion's program name.
 class TestSendText : public QObject {
     Q_OBJECT
-    std::unique_ptr<FakeCompanionFolder> folder_;
+    std::unique_ptr<FakeCompanionFolder> m_folder;
 
-    QStringList logLines() const { return folder_->logLines(); }
+    QStringList logLines() const { return m_folder->logLines(); }
     void installFake(const Companion& companion, bool silent = false) {
-        QVERIFY(folder_->install(companion, silent));
+        QVERIFY(m_folder->install(companion, silent));
     }
 
 private slots:
     void init() {
-        folder_ = std::make_unique<FakeCompanionFolder>(KX_FAKE_COMPANION);
-        QVERIFY(folder_->isValid());
+        m_folder = std::make_unique<FakeCompanionFolder>(KX_FAKE_COMPANION);
+        QVERIFY(m_folder->isValid());
     }
     // A fake that was started must not outlive its test.
-    void cleanup() { folder_.reset(); }
+    void cleanup() { m_folder.reset(); }
 
     void closeNeverStartsACompanion_data() {
         QTest::addColumn<bool>("toServer");

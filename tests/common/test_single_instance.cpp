@@ -16,32 +16,32 @@
 class TestSingleInstance : public QObject {
     Q_OBJECT
 
-    QTemporaryDir runtime_;
-    int nameCounter_ = 0;
+    QTemporaryDir m_runtime;
+    int m_nameCounter = 0;
 
     // A name no other test (or a running notebook) uses.
     QString uniqueName() {
         return QString("I am the test %1-%2!")
             .arg(QCoreApplication::applicationPid())
-            .arg(++nameCounter_);
+            .arg(++m_nameCounter);
     }
     QStringList socketFiles() const {
-        return QDir(runtime_.path()).entryList({"*.sock"}, QDir::System | QDir::Files);
+        return QDir(m_runtime.path()).entryList({"*.sock"}, QDir::System | QDir::Files);
     }
 
 private slots:
     void initTestCase() {
-        QVERIFY(runtime_.isValid());
-        qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+        QVERIFY(m_runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
     }
 
     void secondStartEndsAtOnceAndTheFirstIsToldOnce() {
         const QString name = uniqueName();
-        ProbeProcess first(runtime_.path());
+        ProbeProcess first(m_runtime.path());
         first.start(name);
         QCOMPARE(first.nextLine(), QByteArray("first"));
 
-        ProbeProcess second(runtime_.path());
+        ProbeProcess second(m_runtime.path());
         second.start(name);
         QCOMPARE(second.nextLine(), QByteArray("second"));
         QCOMPARE(second.waitForExit(), 0);
@@ -56,8 +56,8 @@ private slots:
         for (int round = 0; round < 50; ++round) {
             const QString name = uniqueName();
             const qint64 at = QDateTime::currentMSecsSinceEpoch() + 150;
-            auto a = std::make_unique<ProbeProcess>(runtime_.path());
-            auto b = std::make_unique<ProbeProcess>(runtime_.path());
+            auto a = std::make_unique<ProbeProcess>(m_runtime.path());
+            auto b = std::make_unique<ProbeProcess>(m_runtime.path());
             a->start(name, at);
             b->start(name, at);
             const QByteArray verdictA = a->nextLine();
@@ -75,16 +75,16 @@ private slots:
 
     void staleClaimOfAKilledOwnerIsTakenOver() {
         const QString name = uniqueName();
-        ProbeProcess killed(runtime_.path());
+        ProbeProcess killed(m_runtime.path());
         killed.start(name);
         QCOMPARE(killed.nextLine(), QByteArray("first"));
         killed.killHard();
         QCOMPARE(socketFiles().size(), 1); // left behind: nobody removed it
 
-        ProbeProcess next(runtime_.path());
+        ProbeProcess next(m_runtime.path());
         next.start(name);
         QCOMPARE(next.nextLine(), QByteArray("first"));
-        ProbeProcess third(runtime_.path());
+        ProbeProcess third(m_runtime.path());
         third.start(name);
         QCOMPARE(third.nextLine(), QByteArray("second"));
         QCOMPARE(third.waitForExit(), 0);
@@ -96,14 +96,14 @@ private slots:
         const QString suffix = QString(" %1").arg(QCoreApplication::applicationPid());
         const QStringList names{"I am the Varnok_SV5!" + suffix,
                                 "I am the RestSvr_Quorvan!" + suffix};
-        ProbeProcess notebook(runtime_.path());
-        ProbeProcess server(runtime_.path());
+        ProbeProcess notebook(m_runtime.path());
+        ProbeProcess server(m_runtime.path());
         notebook.start(names[0]);
         server.start(names[1]);
         QCOMPARE(notebook.nextLine(), QByteArray("first"));
         QCOMPARE(server.nextLine(), QByteArray("first"));
 
-        ProbeProcess secondNotebook(runtime_.path());
+        ProbeProcess secondNotebook(m_runtime.path());
         secondNotebook.start(names[0]);
         QCOMPARE(secondNotebook.nextLine(), QByteArray("second"));
         QCOMPARE(notebook.nextLine(), QByteArray("activated 1"));
@@ -173,7 +173,7 @@ private slots:
         const QString base = QFileInfo(InstanceClaim::socketPath(name)).fileName();
         auto restore = qScopeGuard([this] {
             qunsetenv("TMPDIR");
-            qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+            qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
         });
         if (!sharedRuntimeFolder) {
             qunsetenv("XDG_RUNTIME_DIR");

@@ -56,61 +56,61 @@ QStringList questionIds(const QString& storeFile) {
 class TestBackupRestoreX11 : public QObject {
     Q_OBJECT
 
-    QTemporaryDir appDir_;
-    QTemporaryDir runtime_;
-    QProcess kolvex_;
-    FakeFileManager fileManager_;
-    QString backups_;
-    QString shots_ = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
+    QTemporaryDir m_appDir;
+    QTemporaryDir m_runtime;
+    QProcess m_kolvex;
+    FakeFileManager m_fileManager;
+    QString m_backups;
+    QString m_shots = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
 
     struct Places {
         QPoint backupTile, restoreTile, okButton;
-    } at_;
+    } m_at;
 
-    QImage screenshot(const QString& name) { return screenshotOfDisplay(shots_, name); }
+    QImage screenshot(const QString& name) { return screenshotOfDisplay(m_shots, name); }
     // A window of the notebook once it is drawn and the display is still.
     QString drawnWindow(const QString& name) {
-        return waitForDrawnWindow(kolvex_.processId(), name, shots_,
+        return waitForDrawnWindow(m_kolvex.processId(), name, m_shots,
                                   QStringLiteral("backup-restore-x11-window.png"));
     }
 
     void measureTwin(const QSize& mainSize, const QSize& dialogSize) {
         MainWindowTwin twin(mainSize);
         twin.window.RunAutoBackup = [] {};
-        at_.backupTile = twin.centre(twin.window.tileItemBackup);
-        at_.restoreTile = twin.centre(twin.window.tileItemRestore);
+        m_at.backupTile = twin.centre(twin.window.tileItemBackup);
+        m_at.restoreTile = twin.centre(twin.window.tileItemRestore);
         TfrmBackupOptions dialog(&twin.window);
         layOutTwin(dialog, dialogSize);
-        at_.okButton = centreIn(dialog.btnOK, &dialog);
+        m_at.okButton = centreIn(dialog.btnOK, &dialog);
         dialog.reject();
     }
 
     QStringList archives() const {
-        return QDir(backups_).entryList({"V5错题备份*.zip"}, QDir::Files, QDir::Name);
+        return QDir(m_backups).entryList({"V5错题备份*.zip"}, QDir::Files, QDir::Name);
     }
 
 private slots:
     void initTestCase() {
         ReplaceResourceStrings();
-        QVERIFY(appDir_.isValid());
-        QVERIFY(runtime_.isValid());
+        QVERIFY(m_appDir.isValid());
+        QVERIFY(m_runtime.isValid());
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
         // A folder two levels below one that does not exist yet.
-        backups_ = appDir_.filePath("backups/new/nested/");
-        QVERIFY(prepareNotebookFolder(QDir(appDir_.path()),
-                                      normalWindowSettings() + "[Backup]\r\nDestDir=" +
-                                          backups_.toUtf8() + "\r\nLastDate=" +
-                                          DateToText(QDate::currentDate()).toUtf8() + "\r\n"));
-        QVERIFY2(fileManager_.start(KX_FAKE_FILE_MANAGER), qPrintable(fileManager_.problem));
+        m_backups = m_appDir.filePath("backups/new/nested/");
+        QVERIFY(prepareNotebookFolder(
+            QDir(m_appDir.path()),
+            normalWindowSettings() + "[Backup]\r\nDestDir=" + m_backups.toUtf8() +
+                "\r\nLastDate=" + DateToText(QDate::currentDate()).toUtf8() + "\r\n"));
+        QVERIFY2(m_fileManager.start(KX_FAKE_FILE_MANAGER), qPrintable(m_fileManager.problem));
         // The notebook gets the private bus as its session bus.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", fileManager_.address.toUtf8());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_fileManager.address.toUtf8());
         // Every character of the archive's path, typed into the file dialog later.
-        QVERIFY(mapCharactersForTyping(backups_ + "V5错题备份0123456789.zip"));
+        QVERIFY(mapCharactersForTyping(m_backups + "V5错题备份0123456789.zip"));
     }
 
     void backupThenRestore() {
         qunsetenv("KOLVEX_STORE_KEY");
-        QVERIFY(::startNotebook(kolvex_, KX_KOLVEX, appDir_.path(), runtime_.path()));
+        QVERIFY(::startNotebook(m_kolvex, KX_KOLVEX, m_appDir.path(), m_runtime.path()));
         const QString window = drawnWindow({});
         QVERIFY(!window.isEmpty());
         const QRect main = geometry(window);
@@ -118,7 +118,7 @@ private slots:
         qunsetenv("KOLVEX_STORE_KEY"); // the twin's fixture set its own
 
         // "备份数据", then "确定" in the options.
-        click(window, at_.backupTile);
+        click(window, m_at.backupTile);
         const QString options = drawnWindow("^数据备份选项$");
         QVERIFY(!options.isEmpty());
         const QRect optionsRect = geometry(options);
@@ -126,19 +126,19 @@ private slots:
             measureTwin(main.size(), optionsRect.size());
         qunsetenv("KOLVEX_STORE_KEY");
         screenshot("backup-x11-options.png");
-        click(options, at_.okButton);
+        click(options, m_at.okButton);
         QTRY_COMPARE_WITH_TIMEOUT(archives().size(), 1, 30000);
-        const QString archive = backups_ + archives().first();
+        const QString archive = m_backups + archives().first();
         // The file manager was asked to show exactly that archive.
         QTRY_COMPARE_WITH_TIMEOUT(
-            fileManager_.calls(),
+            m_fileManager.calls(),
             QStringList{"ShowItems " + QUrl::fromLocalFile(archive).toString(QUrl::FullyEncoded)},
             15000);
         screenshot("backup-x11-done.png");
 
         // A question arrives after the backup (from a second connection, as the data service
         // or another window would write it).
-        const QString store = appDir_.filePath("Varnok_SV5.db");
+        const QString store = m_appDir.filePath("Varnok_SV5.db");
         const QStringList before = questionIds(store);
         {
             Connection con;
@@ -151,7 +151,7 @@ private slots:
         QTest::qWait(1100); // the safety archive gets a name of its own second
 
         // "恢复数据": the archive is typed into the file dialog.
-        click(window, at_.restoreTile);
+        click(window, m_at.restoreTile);
         const QString open = drawnWindow("^打开$");
         QVERIFY(!open.isEmpty());
         screenshot("restore-x11-dialog.png");
@@ -162,29 +162,29 @@ private slots:
         // The dialog's completer may show a list for the typed path; its Return only takes the
         // completion, and a second one opens the file.
         QDeadlineTimer shut(5000);
-        while (!findWindow(kolvex_.processId(), "^打开$").isEmpty() && !shut.hasExpired())
+        while (!findWindow(m_kolvex.processId(), "^打开$").isEmpty() && !shut.hasExpired())
             QTest::qWait(200);
-        if (!findWindow(kolvex_.processId(), "^打开$").isEmpty())
+        if (!findWindow(m_kolvex.processId(), "^打开$").isEmpty())
             keyTo(open, "Return");
         const QString notice = drawnWindow("^提示$");
         QVERIFY(!notice.isEmpty());
         const QImage restored = screenshot("restore-x11-done.png");
         QVERIFY(!restored.isNull());
         keyTo(notice, "Return");
-        QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvex_.processId(), "^提示$").isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(findWindow(m_kolvex.processId(), "^提示$").isEmpty(), 10000);
         // No error was shown, and the store is the one of the archive.
-        QVERIFY(findWindow(kolvex_.processId(), "^错误$").isEmpty());
+        QVERIFY(findWindow(m_kolvex.processId(), "^错误$").isEmpty());
         QCOMPARE(questionIds(store), before);
 
         // The safety archive, written before the store was replaced, holds the question.
         QCOMPARE(archives().size(), 2);
         QTemporaryDir out;
-        ZipArchive::extractEntry(backups_ + archives().last(), "Varnok_SV5.db",
+        ZipArchive::extractEntry(m_backups + archives().last(), "Varnok_SV5.db",
                                  out.filePath("safety.db"), qint64(1) << 32);
         QVERIFY(questionIds(out.filePath("safety.db")).contains("after-backup"));
 
-        QVERIFY(closeNotebook(kolvex_, window));
-        QCOMPARE(kolvex_.exitCode(), 0);
+        QVERIFY(closeNotebook(m_kolvex, window));
+        QCOMPARE(m_kolvex.exitCode(), 0);
 
         // The sqlcipher shell opens the restored store with the key; it is intact.
         QProcess shell;
@@ -201,7 +201,7 @@ private slots:
         QCOMPARE(lines.mid(lines.size() - 2), (QStringList{"ok", QString::number(before.size())}));
     }
 
-    void cleanupTestCase() { killIfRunning(kolvex_); }
+    void cleanupTestCase() { killIfRunning(m_kolvex); }
 };
 
 QTEST_MAIN(TestBackupRestoreX11)

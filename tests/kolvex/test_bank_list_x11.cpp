@@ -47,7 +47,7 @@ QString stored(const QString& sql) {
 
 class TestBankListX11 : public QObject {
     Q_OBJECT
-    QString shots_ = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
+    QString m_shots = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
 
 private slots:
     void aNewUserCopiesChangesAndPrintsTwoQuestions() {
@@ -86,7 +86,7 @@ private slots:
         QTest::qWait(400);
         QCOMPARE(list->rvQuestion->toPlainText(), QString("解方程 2x + 1 = 5"));
         QVERIFY(fraBank_Nav->isVisible());
-        screenshotOfDisplay(shots_, "bank-list-x11-page.png");
+        screenshotOfDisplay(m_shots, "bank-list-x11-page.png");
 
         // Two ticks, clicked.
         for (int row = 0; row < 2; ++row)
@@ -107,7 +107,7 @@ private slots:
             QTest::qWait(200);
             clickOn(d->treeLstPack->viewport()->mapToGlobal(d->treeLstPack->visualRect(pack).center()));
             QVERIFY(waitUntil([d] { return d->treeLstPack->focusedId() == "P"; }));
-            screenshotOfDisplay(shots_, "bank-list-x11-pick.png");
+            screenshotOfDisplay(m_shots, "bank-list-x11-pick.png");
             clickOn(centreOf(d->btnOK));
             picked = waitUntil([d] { return !d->isVisible(); });
         });
@@ -132,7 +132,7 @@ private slots:
             QVERIFY(waitUntil([d] { return d->txtEdtDescription->hasFocus(); }));
             runXdotool({"type", "--delay", "40", "a,b"});
             QVERIFY(waitUntil([d] { return d->txtEdtDescription->text() == "a,b"; }));
-            screenshotOfDisplay(shots_, "bank-list-x11-properties.png");
+            screenshotOfDisplay(m_shots, "bank-list-x11-properties.png");
             clickOn(centreOf(d->btnOK));
             changed = waitUntil([d] { return !d->isVisible(); });
         });
@@ -146,7 +146,7 @@ private slots:
                 if (grid->value(r, list->column("id")).toString() == id)
                     QCOMPARE(grid->displayText(r, list->column("description")), QString("a,b"));
         QTest::qWait(300);
-        screenshotOfDisplay(shots_, "bank-list-x11-keyword.png");
+        screenshotOfDisplay(m_shots, "bank-list-x11-keyword.png");
 
         // "输出题目" with "题干" and "答案".
         clickOn(centreOf(list->chkExportAnswer));
@@ -163,7 +163,7 @@ private slots:
                 if (b.text() == QStringLiteral("答案："))
                     labels << b.text();
             }
-            screenshotOfDisplay(shots_, "bank-list-x11-preview.png");
+            screenshotOfDisplay(m_shots, "bank-list-x11-preview.png");
             runXdotool({"key", "Escape"});
             waitUntil([p] { return !p->isVisible(); });
         });

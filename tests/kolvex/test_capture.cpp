@@ -32,13 +32,13 @@ void drag(QWidget* view, QPoint from, QPoint to) {
 class TestCapture : public QObject {
     Q_OBJECT
 
-    QPixmap picture_;
+    QPixmap m_picture;
 
-    // A capture window of 640 × 480 on `picture_`.
+    // A capture window of 640 × 480 on `m_picture`.
     std::unique_ptr<TfrmCapture> open() {
         auto form = std::make_unique<TfrmCapture>();
         form->setGeometry(0, 0, 640, 480);
-        form->Init(picture_);
+        form->Init(m_picture);
         form->open();
         if (!QTest::qWaitForWindowExposed(form.get()))
             return nullptr;
@@ -46,7 +46,7 @@ class TestCapture : public QObject {
     }
 
 private slots:
-    void initTestCase() { picture_ = numberedPicture({640, 480}); }
+    void initTestCase() { m_picture = numberedPicture({640, 480}); }
 
     void panelPlacement_data() {
         QTest::addColumn<QPoint>("cursor");
@@ -79,7 +79,7 @@ private slots:
         QCOMPARE(form->result(), int(QDialog::Accepted));
         const QImage image = form->SelectedImage();
         QCOMPARE(image.size(), QSize(151, 61));
-        QCOMPARE(image, picture_.toImage().copy(250, 60, 151, 61).convertToFormat(image.format()));
+        QCOMPARE(image, m_picture.toImage().copy(250, 60, 151, 61).convertToFormat(image.format()));
     }
 
     void theSelectionIsTakenAtFullResolution() {
@@ -151,7 +151,7 @@ private slots:
         auto form = open();
         QVERIFY(form);
         drag(form->img1, {10, 10}, {200, 200});
-        form->Init(picture_);
+        form->Init(m_picture);
         QVERIFY(!form->pnlTool->isVisible());
         QVERIFY(form->SelectedImage().isNull());
     }
@@ -195,7 +195,7 @@ private slots:
         const QImage saved = reader.read();
         QCOMPARE(saved.size(), QSize(40, 20));
         QCOMPARE(saved.convertToFormat(QImage::Format_RGB32),
-                 picture_.toImage().copy(20, 30, 40, 20).convertToFormat(QImage::Format_RGB32));
+                 m_picture.toImage().copy(20, 30, 40, 20).convertToFormat(QImage::Format_RGB32));
     }
 
     void aCancelledSaveDialogWritesNothingAndCloses() {

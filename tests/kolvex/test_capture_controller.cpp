@@ -37,60 +37,60 @@ const QString kNoItem = "请先创建或抓取题目！";
 class TestCaptureController : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    TIniOptions options_;
-    std::unique_ptr<QMainWindow> window_;
-    std::unique_ptr<CaptureController> controller_;
-    FakeInput input_;
-    QList<Alert> alerts_;
-    QList<QAction*> actions_;
-    QAction* restore_ = nullptr;
-    Qt::WindowStates myWindowState_;
-    int inputPageOpened_ = 0;
+    QTemporaryDir m_dir;
+    TIniOptions m_options;
+    std::unique_ptr<QMainWindow> m_window;
+    std::unique_ptr<CaptureController> m_controller;
+    FakeInput m_input;
+    QList<Alert> m_alerts;
+    QList<QAction*> m_actions;
+    QAction* m_restore = nullptr;
+    Qt::WindowStates m_myWindowState;
+    int m_inputPageOpened = 0;
 
     // What the test does in the capture window once it is shown.
-    std::function<void(TfrmCapture*)> inCaptureWindow_;
+    std::function<void(TfrmCapture*)> m_inCaptureWindow;
 
 private slots:
     void initTestCase() {
-        options_.LoadFromFile(dir_.filePath("conf_sv5.ini"));
-        IniOptions = &options_;
+        m_options.LoadFromFile(m_dir.filePath("conf_sv5.ini"));
+        IniOptions = &m_options;
     }
 
     void init() {
         CaptureState = 0;
-        input_ = FakeInput();
-        alerts_.clear();
-        inputPageOpened_ = 0;
-        options_.CaptureMinimize = true;
-        window_ = std::make_unique<QMainWindow>();
-        window_->resize(400, 300);
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        myWindowState_ = window_->windowState();
-        controller_ = std::make_unique<CaptureController>(window_.get(), &myWindowState_);
-        controller_->setInputTarget(&input_);
-        controller_->showAlert = [this](const QString& text, bool warning) {
-            alerts_.append({text, warning});
+        m_input = FakeInput();
+        m_alerts.clear();
+        m_inputPageOpened = 0;
+        m_options.CaptureMinimize = true;
+        m_window = std::make_unique<QMainWindow>();
+        m_window->resize(400, 300);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_myWindowState = m_window->windowState();
+        m_controller = std::make_unique<CaptureController>(m_window.get(), &m_myWindowState);
+        m_controller->setInputTarget(&m_input);
+        m_controller->showAlert = [this](const QString& text, bool warning) {
+            m_alerts.append({text, warning});
         };
-        controller_->openInputPage = [this] { ++inputPageOpened_; };
-        actions_.clear();
+        m_controller->openInputPage = [this] { ++m_inputPageOpened; };
+        m_actions.clear();
         for (int tag = 0; tag <= 5; ++tag) {
-            auto* action = new QAction(window_.get());
+            auto* action = new QAction(m_window.get());
             action->setData(tag);
-            actions_ << action;
+            m_actions << action;
         }
-        restore_ = new QAction(window_.get());
-        controller_->bindActions(actions_, restore_);
+        m_restore = new QAction(m_window.get());
+        m_controller->bindActions(m_actions, m_restore);
         // By default the test cancels the capture window at once.
-        inCaptureWindow_ = [](TfrmCapture* form) { form->reject(); };
-        connect(controller_.get(), &CaptureController::captureWindowShown, this,
-                [this](TfrmCapture* form) { inCaptureWindow_(form); });
+        m_inCaptureWindow = [](TfrmCapture* form) { form->reject(); };
+        connect(m_controller.get(), &CaptureController::captureWindowShown, this,
+                [this](TfrmCapture* form) { m_inCaptureWindow(form); });
     }
 
     void cleanup() {
-        controller_.reset();
-        window_.reset();
+        m_controller.reset();
+        m_window.reset();
     }
 
     void refusedCapturesChangeNothing_data() {
@@ -111,53 +111,53 @@ private slots:
         QFETCH(int, items);
         QFETCH(int, state);
         QFETCH(QString, alert);
-        input_.items = items;
+        m_input.items = items;
         CaptureState = state;
-        window_->showMaximized();
-        myWindowState_ = Qt::WindowNoState;
+        m_window->showMaximized();
+        m_myWindowState = Qt::WindowNoState;
         bool shown = false;
-        inCaptureWindow_ = [&shown](TfrmCapture* form) {
+        m_inCaptureWindow = [&shown](TfrmCapture* form) {
             shown = true;
             form->reject();
         };
         // Started from the tile, which minimizes whatever the settings say.
-        controller_->captureMinimized(tag);
-        QCOMPARE(alerts_.size(), 1);
-        QCOMPARE(alerts_[0].text, alert);
-        QVERIFY(alerts_[0].warning);
+        m_controller->captureMinimized(tag);
+        QCOMPARE(m_alerts.size(), 1);
+        QCOMPARE(m_alerts[0].text, alert);
+        QVERIFY(m_alerts[0].warning);
         QVERIFY(!shown);
         QCOMPARE(CaptureState, state);
-        QCOMPARE(inputPageOpened_, 0);
-        QVERIFY(window_->windowState() & Qt::WindowMaximized);
-        QVERIFY(!(window_->windowState() & Qt::WindowMinimized));
-        QCOMPARE(myWindowState_, Qt::WindowStates(Qt::WindowNoState));
-        QVERIFY(input_.captured.isEmpty());
+        QCOMPARE(m_inputPageOpened, 0);
+        QVERIFY(m_window->windowState() & Qt::WindowMaximized);
+        QVERIFY(!(m_window->windowState() & Qt::WindowMinimized));
+        QCOMPARE(m_myWindowState, Qt::WindowStates(Qt::WindowNoState));
+        QVERIFY(m_input.captured.isEmpty());
     }
 
     void aHotKeyForTheAnswerWithoutAnItemShowsTheAlert() {
-        controller_->MyHotKeyOperate(CaptureController::C_Answer_ID);
-        QCOMPARE(alerts_.size(), 1);
-        QCOMPARE(alerts_[0].text, kNoItem);
+        m_controller->MyHotKeyOperate(CaptureController::C_Answer_ID);
+        QCOMPARE(m_alerts.size(), 1);
+        QCOMPARE(m_alerts[0].text, kNoItem);
     }
 
     void twentyNineOpenItemsStillCapture() {
-        input_.items = 29;
+        m_input.items = 29;
         bool shown = false;
-        inCaptureWindow_ = [&shown](TfrmCapture* form) {
+        m_inCaptureWindow = [&shown](TfrmCapture* form) {
             shown = true;
             QCOMPARE(CaptureState, 1);
             form->reject();
         };
-        actions_[2]->trigger();
+        m_actions[2]->trigger();
         QVERIFY(shown);
-        QVERIFY(alerts_.isEmpty());
+        QVERIFY(m_alerts.isEmpty());
         QCOMPARE(CaptureState, 0);
-        QCOMPARE(inputPageOpened_, 1);
-        QVERIFY(input_.captured.isEmpty()); // cancelled
+        QCOMPARE(m_inputPageOpened, 1);
+        QVERIFY(m_input.captured.isEmpty()); // cancelled
     }
 
     void completedCaptureHandsThePictureOn() {
-        inCaptureWindow_ = [](TfrmCapture* form) {
+        m_inCaptureWindow = [](TfrmCapture* form) {
             form->Init(QPixmap::fromImage([form] {
                 QImage image(form->img1->size(), QImage::Format_RGB32);
                 image.fill(Qt::green);
@@ -168,29 +168,29 @@ private slots:
             QTest::mouseRelease(form->img1, Qt::LeftButton, {}, {49, 29});
             QTest::mouseClick(form->btnOK, Qt::LeftButton);
         };
-        actions_[0]->trigger(); // F2 with no item: the input module creates the first one
-        QCOMPARE(input_.captured.size(), 1);
-        QCOMPARE(input_.captured[0].second, 0);
-        const QImage picture = input_.captured[0].first;
+        m_actions[0]->trigger(); // F2 with no item: the input module creates the first one
+        QCOMPARE(m_input.captured.size(), 1);
+        QCOMPARE(m_input.captured[0].second, 0);
+        const QImage picture = m_input.captured[0].first;
         QCOMPARE(picture.size(), QSize(40, 20));
         QCOMPARE(picture.pixelColor(0, 0), QColor(Qt::green));
         QCOMPARE(CaptureState, 0);
-        QVERIFY(controller_->captureWindow() == nullptr);
+        QVERIFY(m_controller->captureWindow() == nullptr);
     }
 
     void aSecondCaptureWhileTheWindowIsOpenIsRefused() {
-        inCaptureWindow_ = [this](TfrmCapture* form) {
-            controller_->MyHotKeyOperate(CaptureController::C_Question_ID);
+        m_inCaptureWindow = [this](TfrmCapture* form) {
+            m_controller->MyHotKeyOperate(CaptureController::C_Question_ID);
             form->reject();
         };
-        actions_[0]->trigger();
-        QCOMPARE(alerts_.size(), 1);
-        QCOMPARE(alerts_[0].text, kBusy);
+        m_actions[0]->trigger();
+        QCOMPARE(m_alerts.size(), 1);
+        QCOMPARE(m_alerts[0].text, kBusy);
         QCOMPARE(CaptureState, 0);
     }
 
     void theStateIsBackToIdleAfterAnError() {
-        inCaptureWindow_ = [](TfrmCapture* form) {
+        m_inCaptureWindow = [](TfrmCapture* form) {
             QTest::mousePress(form->img1, Qt::LeftButton, {}, {10, 10});
             QTest::mouseMove(form->img1, {49, 29});
             QTest::mouseRelease(form->img1, Qt::LeftButton, {}, {49, 29});
@@ -200,60 +200,60 @@ private slots:
             int ItemCount() const override { return 0; }
             void CaptureBMP(const QImage&, int) override { throw std::runtime_error("store"); }
         } throwing;
-        controller_->setInputTarget(&throwing);
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, actions_[0]->trigger());
+        m_controller->setInputTarget(&throwing);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_actions[0]->trigger());
         QCOMPARE(CaptureState, 0);
     }
 
     void minimizingFollowsTheSetting() {
-        options_.CaptureMinimize = false;
-        actions_[0]->trigger();
-        QVERIFY(!(window_->windowState() & Qt::WindowMinimized));
-        QCOMPARE(inputPageOpened_, 1);
-        options_.CaptureMinimize = true;
-        actions_[0]->trigger();
-        QVERIFY(window_->windowState() & Qt::WindowMinimized);
+        m_options.CaptureMinimize = false;
+        m_actions[0]->trigger();
+        QVERIFY(!(m_window->windowState() & Qt::WindowMinimized));
+        QCOMPARE(m_inputPageOpened, 1);
+        m_options.CaptureMinimize = true;
+        m_actions[0]->trigger();
+        QVERIFY(m_window->windowState() & Qt::WindowMinimized);
     }
 
     void theTileMinimizesAlways() {
-        options_.CaptureMinimize = false;
-        controller_->captureMinimized(0);
-        QVERIFY(window_->windowState() & Qt::WindowMinimized);
+        m_options.CaptureMinimize = false;
+        m_controller->captureMinimized(0);
+        QVERIFY(m_window->windowState() & Qt::WindowMinimized);
     }
 
     void theStateFromBeforeTheFirstOfSeveralCapturesIsRestored() {
-        window_->showMaximized();
-        actions_[0]->trigger(); // minimizes
-        QVERIFY(window_->windowState() & Qt::WindowMinimized);
-        input_.items = 1;
-        actions_[2]->trigger(); // taken while minimized
-        QCOMPARE(myWindowState_, Qt::WindowStates(Qt::WindowMaximized));
-        inputPageOpened_ = 0;
-        controller_->MyHotKeyOperate(CaptureController::Restore_Window);
-        QCOMPARE(window_->windowState(), Qt::WindowStates(Qt::WindowMaximized));
-        QCOMPARE(inputPageOpened_, 1);
+        m_window->showMaximized();
+        m_actions[0]->trigger(); // minimizes
+        QVERIFY(m_window->windowState() & Qt::WindowMinimized);
+        m_input.items = 1;
+        m_actions[2]->trigger(); // taken while minimized
+        QCOMPARE(m_myWindowState, Qt::WindowStates(Qt::WindowMaximized));
+        m_inputPageOpened = 0;
+        m_controller->MyHotKeyOperate(CaptureController::Restore_Window);
+        QCOMPARE(m_window->windowState(), Qt::WindowStates(Qt::WindowMaximized));
+        QCOMPARE(m_inputPageOpened, 1);
     }
 
     void capturesAreRefusedWhileAnotherDialogIsOpen() {
-        QDialog editor(window_.get());
+        QDialog editor(m_window.get());
         editor.open();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         QTRY_COMPARE(QApplication::activeModalWidget(), &editor);
-        input_.items = 1;
+        m_input.items = 1;
         bool shown = false;
-        inCaptureWindow_ = [&shown](TfrmCapture* form) {
+        m_inCaptureWindow = [&shown](TfrmCapture* form) {
             shown = true;
             form->reject();
         };
-        actions_[1]->trigger();
-        QCOMPARE(alerts_.size(), 1);
-        QCOMPARE(alerts_[0].text, QString("请先关闭当前打开的对话框，再截取屏幕！"));
+        m_actions[1]->trigger();
+        QCOMPARE(m_alerts.size(), 1);
+        QCOMPARE(m_alerts[0].text, QString("请先关闭当前打开的对话框，再截取屏幕！"));
         QVERIFY(!shown);
         // The Word import's window takes captures.
-        controller_->setCaptureDialog(&editor);
-        actions_[1]->trigger();
+        m_controller->setCaptureDialog(&editor);
+        m_actions[1]->trigger();
         QVERIFY(shown);
-        QCOMPARE(alerts_.size(), 1);
+        QCOMPARE(m_alerts.size(), 1);
         editor.reject();
     }
 
@@ -272,37 +272,37 @@ private slots:
         QFETCH(int, id);
         QFETCH(int, tag);
         QList<int> fired;
-        for (QAction* action : actions_)
+        for (QAction* action : m_actions)
             connect(action, &QAction::triggered, this,
                     [&fired, action] { fired << action->data().toInt(); });
         CaptureState = 1; // every capture is refused, so only the dispatch is seen
-        controller_->MyHotKeyOperate(id);
+        m_controller->MyHotKeyOperate(id);
         QCOMPARE(fired, tag < 0 ? QList<int>() : QList<int>{tag});
     }
 
     void theSwitchNamesTheKeysThatDoNotWork() {
         // No X11 here: every key fails, and the switch says so instead of claiming success.
-        controller_->SwitchHotKeys(0);
-        QCOMPARE(alerts_.size(), 1);
-        QCOMPARE(alerts_[0].text, QString("截取快捷键失效！"));
-        QVERIFY(!alerts_[0].warning);
-        options_.HotKeyCapture_Annex = "";       // emptied on purpose: not a problem
-        options_.HotKeyCapture_Similar = "test"; // no key
-        controller_->SwitchHotKeys(1);
-        QCOMPARE(alerts_.size(), 2);
-        QVERIFY(alerts_[1].warning);
-        QVERIFY2(alerts_[1].text.startsWith("当前桌面不支持全局快捷键（需要 X11 会话）"),
-                 qPrintable(alerts_[1].text));
+        m_controller->SwitchHotKeys(0);
+        QCOMPARE(m_alerts.size(), 1);
+        QCOMPARE(m_alerts[0].text, QString("截取快捷键失效！"));
+        QVERIFY(!m_alerts[0].warning);
+        m_options.HotKeyCapture_Annex = "";       // emptied on purpose: not a problem
+        m_options.HotKeyCapture_Similar = "test"; // no key
+        m_controller->SwitchHotKeys(1);
+        QCOMPARE(m_alerts.size(), 2);
+        QVERIFY(m_alerts[1].warning);
+        QVERIFY2(m_alerts[1].text.startsWith("当前桌面不支持全局快捷键（需要 X11 会话）"),
+                 qPrintable(m_alerts[1].text));
         // Key by key: each that failed, with its reason.
-        const QStringList problems = controller_->MyHotKeysRegister();
+        const QStringList problems = m_controller->MyHotKeysRegister();
         QCOMPARE(problems.size(), 6);
         QCOMPARE(problems[0], QString("截取题目 F2（当前桌面不支持全局快捷键（需要 X11 会话））"));
         QVERIFY(problems.contains("截取到同类题 test（不是有效的快捷键）"));
         QVERIFY(!problems.join(' ').contains("截取到错误"));
-        controller_->SwitchHotKeys(2);
-        QCOMPARE(alerts_.size(), 2);
-        options_.HotKeyCapture_Annex = "F5";
-        options_.HotKeyCapture_Similar = "F6";
+        m_controller->SwitchHotKeys(2);
+        QCOMPARE(m_alerts.size(), 2);
+        m_options.HotKeyCapture_Annex = "F5";
+        m_options.HotKeyCapture_Similar = "F6";
     }
 };
 

@@ -32,74 +32,74 @@ const QPoint kInsideMain(300, 250);
 class TestCaptureWmX11 : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    TIniOptions options_;
-    WindowManagerUnderX windowManager_;
-    std::unique_ptr<QMainWindow> main_;
-    std::unique_ptr<CaptureController> controller_;
-    NoInput input_;
-    Qt::WindowStates myWindowState_;
-    QAction* capture_ = nullptr;
-    QAction* restore_ = nullptr;
-    QColor seen_;         // the frozen picture's colour where the main window stands
-    bool exposed_ = true; // whether the main window was on the screen when the picture was taken
+    QTemporaryDir m_dir;
+    TIniOptions m_options;
+    WindowManagerUnderX m_windowManager;
+    std::unique_ptr<QMainWindow> m_main;
+    std::unique_ptr<CaptureController> m_controller;
+    NoInput m_input;
+    Qt::WindowStates m_myWindowState;
+    QAction* m_capture = nullptr;
+    QAction* m_restore = nullptr;
+    QColor m_seen;         // the frozen picture's colour where the main window stands
+    bool m_exposed = true; // whether the main window was on the screen when the picture was taken
 
     void captureOnce() {
-        seen_ = QColor();
-        capture_->trigger();
+        m_seen = QColor();
+        m_capture->trigger();
     }
 
 private slots:
     void initTestCase() {
-        QVERIFY(options_.LoadFromFile(dir_.filePath("conf_sv5.ini")));
-        IniOptions = &options_;
-        QVERIFY(windowManager_.start());
+        QVERIFY(m_options.LoadFromFile(m_dir.filePath("conf_sv5.ini")));
+        IniOptions = &m_options;
+        QVERIFY(m_windowManager.start());
 
-        main_ = std::make_unique<QMainWindow>();
-        main_->setAutoFillBackground(true);
+        m_main = std::make_unique<QMainWindow>();
+        m_main->setAutoFillBackground(true);
         QPalette palette;
         palette.setColor(QPalette::Window, kMainColour);
-        main_->setPalette(palette);
-        main_->setGeometry(100, 100, 400, 300);
-        main_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main_.get(), 60000));
+        m_main->setPalette(palette);
+        m_main->setGeometry(100, 100, 400, 300);
+        m_main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_main.get(), 60000));
         QTest::qWait(200);
-        myWindowState_ = main_->windowState();
-        controller_ = std::make_unique<CaptureController>(main_.get(), &myWindowState_);
-        controller_->setInputTarget(&input_);
-        controller_->showAlert = [](const QString& text, bool) { qWarning() << text; };
-        capture_ = new QAction(main_.get());
-        capture_->setData(0);
-        restore_ = new QAction(main_.get());
-        controller_->bindActions({capture_}, restore_);
-        connect(controller_.get(), &CaptureController::captureWindowShown, this,
+        m_myWindowState = m_main->windowState();
+        m_controller = std::make_unique<CaptureController>(m_main.get(), &m_myWindowState);
+        m_controller->setInputTarget(&m_input);
+        m_controller->showAlert = [](const QString& text, bool) { qWarning() << text; };
+        m_capture = new QAction(m_main.get());
+        m_capture->setData(0);
+        m_restore = new QAction(m_main.get());
+        m_controller->bindActions({m_capture}, m_restore);
+        connect(m_controller.get(), &CaptureController::captureWindowShown, this,
                 [this](TfrmCapture* form) {
-                    seen_ = form->img1->picture().toImage().pixelColor(kInsideMain);
-                    exposed_ = main_->windowHandle()->isExposed();
+                    m_seen = form->img1->picture().toImage().pixelColor(kInsideMain);
+                    m_exposed = m_main->windowHandle()->isExposed();
                     form->reject();
                 });
     }
 
     void cleanupTestCase() {
-        controller_.reset();
-        main_.reset();
-        windowManager_.stop();
+        m_controller.reset();
+        m_main.reset();
+        m_windowManager.stop();
     }
 
     void withoutMinimizingTheMainWindowIsInThePicture() {
-        options_.CaptureMinimize = false;
+        m_options.CaptureMinimize = false;
         captureOnce();
-        QCOMPARE(seen_, kMainColour);
-        QVERIFY(exposed_);
+        QCOMPARE(m_seen, kMainColour);
+        QVERIFY(m_exposed);
     }
 
     void aMinimizedMainWindowIsGoneBeforeThePictureIsTaken() {
-        options_.CaptureMinimize = true;
+        m_options.CaptureMinimize = true;
         captureOnce();
-        QVERIFY(seen_.isValid());
-        QVERIFY(!exposed_);
-        QVERIFY(seen_ != kMainColour);
-        QVERIFY(main_->isMinimized());
+        QVERIFY(m_seen.isValid());
+        QVERIFY(!m_exposed);
+        QVERIFY(m_seen != kMainColour);
+        QVERIFY(m_main->isMinimized());
     }
 
     // F2 during a capture: the alert is seen above the full-screen capture window.
@@ -132,10 +132,10 @@ private slots:
     }
 
     void theRestoreKeyBringsItBack() {
-        QVERIFY(main_->isMinimized());
-        restore_->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(main_->windowHandle()->isExposed(), 60000);
-        QVERIFY(!main_->isMinimized());
+        QVERIFY(m_main->isMinimized());
+        m_restore->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(m_main->windowHandle()->isExposed(), 60000);
+        QVERIFY(!m_main->isMinimized());
     }
 };
 

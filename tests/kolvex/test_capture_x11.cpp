@@ -38,67 +38,67 @@ const QColor kColour(30, 140, 70);
 class TestCaptureX11 : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    TIniOptions options_;
-    std::unique_ptr<QMainWindow> main_;
-    std::unique_ptr<QWidget> coloured_;
-    std::unique_ptr<CaptureController> controller_;
-    FakeInput input_;
-    QStringList alerts_;
-    Qt::WindowStates myWindowState_;
-    QList<QAction*> actions_;
-    std::function<void(TfrmCapture*)> inCaptureWindow_;
+    QTemporaryDir m_dir;
+    TIniOptions m_options;
+    std::unique_ptr<QMainWindow> m_main;
+    std::unique_ptr<QWidget> m_coloured;
+    std::unique_ptr<CaptureController> m_controller;
+    FakeInput m_input;
+    QStringList m_alerts;
+    Qt::WindowStates m_myWindowState;
+    QList<QAction*> m_actions;
+    std::function<void(TfrmCapture*)> m_inCaptureWindow;
 
 private slots:
     void initTestCase() {
-        QVERIFY(options_.LoadFromFile(dir_.filePath("conf_sv5.ini")));
-        IniOptions = &options_;
+        QVERIFY(m_options.LoadFromFile(m_dir.filePath("conf_sv5.ini")));
+        IniOptions = &m_options;
         // No window manager runs here to take a minimized window away; the main window stands
         // apart from the coloured one instead.
-        options_.CaptureMinimize = false;
-        coloured_ = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
-        coloured_->setAutoFillBackground(true);
+        m_options.CaptureMinimize = false;
+        m_coloured = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
+        m_coloured->setAutoFillBackground(true);
         QPalette palette;
         palette.setColor(QPalette::Window, kColour);
-        coloured_->setPalette(palette);
-        coloured_->setGeometry(100, 100, 400, 300);
-        coloured_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(coloured_.get()));
-        main_ = std::make_unique<QMainWindow>();
-        main_->setGeometry(800, 600, 300, 200);
-        main_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
-        myWindowState_ = main_->windowState();
-        controller_ = std::make_unique<CaptureController>(main_.get(), &myWindowState_);
-        controller_->setInputTarget(&input_);
-        controller_->showAlert = [this](const QString& text, bool) { alerts_ << text; };
+        m_coloured->setPalette(palette);
+        m_coloured->setGeometry(100, 100, 400, 300);
+        m_coloured->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_coloured.get()));
+        m_main = std::make_unique<QMainWindow>();
+        m_main->setGeometry(800, 600, 300, 200);
+        m_main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+        m_myWindowState = m_main->windowState();
+        m_controller = std::make_unique<CaptureController>(m_main.get(), &m_myWindowState);
+        m_controller->setInputTarget(&m_input);
+        m_controller->showAlert = [this](const QString& text, bool) { m_alerts << text; };
         for (int tag = 0; tag <= 5; ++tag) {
-            auto* action = new QAction(main_.get());
+            auto* action = new QAction(m_main.get());
             action->setData(tag);
-            actions_ << action;
+            m_actions << action;
         }
-        controller_->bindActions(actions_, new QAction(main_.get()));
-        connect(controller_.get(), &CaptureController::captureWindowShown, this,
-                [this](TfrmCapture* form) { inCaptureWindow_(form); });
+        m_controller->bindActions(m_actions, new QAction(m_main.get()));
+        connect(m_controller.get(), &CaptureController::captureWindowShown, this,
+                [this](TfrmCapture* form) { m_inCaptureWindow(form); });
         QTest::qWait(300); // let both windows paint before the screen is taken
     }
 
     void cleanupTestCase() {
-        controller_.reset();
-        main_.reset();
-        coloured_.reset();
+        m_controller.reset();
+        m_main.reset();
+        m_coloured.reset();
     }
 
     void init() {
-        alerts_.clear();
-        input_.captured.clear();
-        controller_->MyHotKeysUnregister();
+        m_alerts.clear();
+        m_input.captured.clear();
+        m_controller->MyHotKeysUnregister();
     }
 
     void f2AndADragGiveExactlyThatRectangle() {
-        QCOMPARE(controller_->MyHotKeysRegister(), QStringList());
+        QCOMPARE(m_controller->MyHotKeysRegister(), QStringList());
         bool shot = false;
-        inCaptureWindow_ = [&shot](TfrmCapture* form) {
+        m_inCaptureWindow = [&shot](TfrmCapture* form) {
             QVERIFY(QTest::qWaitForWindowExposed(form));
             QCOMPARE(form->geometry(), QGuiApplication::primaryScreen()->geometry());
             QVERIFY(xdotool({"mousemove", "150", "150", "mousedown", "1", "mousemove", "250", "200",
@@ -114,58 +114,58 @@ private slots:
                 {"mousemove", QString::number(ok.x()), QString::number(ok.y()), "click", "1"}));
         };
         QVERIFY(xdotool({"key", "F2"}));
-        QTRY_COMPARE_WITH_TIMEOUT(input_.captured.size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_input.captured.size(), 1, 15000);
         QVERIFY(shot);
-        QCOMPARE(input_.captured[0].second, 0);
-        const QImage picture = input_.captured[0].first;
+        QCOMPARE(m_input.captured[0].second, 0);
+        const QImage picture = m_input.captured[0].first;
         QCOMPARE(picture.size(), QSize(200, 100));
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x)
                 QCOMPARE(picture.pixelColor(x, y), kColour);
         QCOMPARE(CaptureState, 0);
-        QVERIFY(alerts_.isEmpty());
+        QVERIFY(m_alerts.isEmpty());
     }
 
     void f2InTheCaptureWindowIsRefusedAndEscCancels() {
-        QCOMPARE(controller_->MyHotKeysRegister(), QStringList());
+        QCOMPARE(m_controller->MyHotKeysRegister(), QStringList());
         bool shown = false;
-        inCaptureWindow_ = [this, &shown](TfrmCapture* form) {
+        m_inCaptureWindow = [this, &shown](TfrmCapture* form) {
             shown = true;
             QVERIFY(QTest::qWaitForWindowExposed(form));
             QTest::qWait(100);
             // The window holds the keyboard: F2 arrives there and is handed to the hot keys.
             QVERIFY(xdotool({"key", "F2"}));
-            QVERIFY(QTest::qWaitFor([this] { return !alerts_.isEmpty(); }, 5000));
+            QVERIFY(QTest::qWaitFor([this] { return !m_alerts.isEmpty(); }, 5000));
             QVERIFY(form->isVisible());
             QVERIFY(xdotool({"key", "Escape"}));
         };
         QVERIFY(xdotool({"key", "F2"}));
         QTRY_VERIFY_WITH_TIMEOUT(shown && CaptureState == 0, 15000);
-        QCOMPARE(alerts_, QStringList({"当前正处于截屏状态，请取消或完成采集动作才能继续！"}));
-        QVERIFY(input_.captured.isEmpty());
+        QCOMPARE(m_alerts, QStringList({"当前正处于截屏状态，请取消或完成采集动作才能继续！"}));
+        QVERIFY(m_input.captured.isEmpty());
     }
 
     void aKeyAnotherProgramHoldsIsNamed() {
         OtherClient other;
         QVERIFY(other.ok());
         QVERIFY(other.grab(XK_F6));
-        const QStringList problems = controller_->MyHotKeysRegister();
+        const QStringList problems = m_controller->MyHotKeysRegister();
         QCOMPARE(problems, QStringList({"截取到同类题 F6（已被其他程序占用）"}));
-        controller_->SwitchHotKeys(0);
-        controller_->SwitchHotKeys(1);
-        QCOMPARE(alerts_,
+        m_controller->SwitchHotKeys(0);
+        m_controller->SwitchHotKeys(1);
+        QCOMPARE(m_alerts,
                  QStringList({"截取快捷键失效！",
                               "以下截取快捷键没有生效：\r截取到同类题 F6（已被其他程序占用）"}));
     }
 
     void theSwitchClaimsSuccessOnlyWhenEveryKeyWorks() {
         // The server lets the other program's keys go once it has seen that program leave.
-        QTRY_VERIFY(controller_->MyHotKeysRegister().isEmpty());
-        controller_->MyHotKeysUnregister();
-        controller_->SwitchHotKeys(1);
-        QCOMPARE(alerts_, QStringList({"截取快捷键恢复！"}));
+        QTRY_VERIFY(m_controller->MyHotKeysRegister().isEmpty());
+        m_controller->MyHotKeysUnregister();
+        m_controller->SwitchHotKeys(1);
+        QCOMPARE(m_alerts, QStringList({"截取快捷键恢复！"}));
         // The keys are off while the switch says so.
-        controller_->SwitchHotKeys(0);
+        m_controller->SwitchHotKeys(0);
         OtherClient other;
         QVERIFY(other.grab(XK_F2));
     }

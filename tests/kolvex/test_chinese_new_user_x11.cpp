@@ -45,34 +45,34 @@ bool drawnOver(const QImage& before, const QImage& after, const QRect& area) {
 class TestChineseNewUserX11 : public QObject {
     Q_OBJECT
 
-    QString shots_ = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
+    QString m_shots = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
 
     struct Places {
         QPoint restoreTile, randomTestTile, newQuestionTile;
         QPoint dateArrow;    // in the random test's options
         QRect dateBelow;     // where its calendar drops down
         QPoint description;  // the new question's description, in the main window
-    } at_;
+    } m_at;
 
     void measureTwin(const QSize& mainSize, const QSize& optionsSize) {
         MainWindowTwin twin(mainSize);
         TfrmVarnokMain& window = twin.window;
-        at_.restoreTile = twin.centre(window.tileItemRestore);
-        at_.randomTestTile = twin.centre(window.tileItemRadomTest);
-        at_.newQuestionTile = twin.centre(window.tileItemNewQuestion);
+        m_at.restoreTile = twin.centre(window.tileItemRestore);
+        m_at.randomTestTile = twin.centre(window.tileItemRadomTest);
+        m_at.newQuestionTile = twin.centre(window.tileItemNewQuestion);
         {
             TfrmRandomTestOptions options(&window);
             layOutTwin(options, optionsSize);
             DateEdit* date = options.dateEdtStart;
-            at_.dateArrow = date->mapTo(&options, QPoint(date->width() - 6, date->height() / 2));
+            m_at.dateArrow = date->mapTo(&options, QPoint(date->width() - 6, date->height() / 2));
             const QPoint below = date->mapTo(&options, QPoint(0, date->height()));
-            at_.dateBelow = QRect(below + QPoint(0, 10), QSize(date->width(), 120));
+            m_at.dateBelow = QRect(below + QPoint(0, 10), QSize(date->width(), 120));
         }
         window.tileItemNewQuestion->click();
         QTest::qWait(400);
         TfraQuestionItem* item = fraModuleQuestionInput->CurItem();
         QVERIFY(item);
-        at_.description = twin.centre(item->mmoDescription->viewport());
+        m_at.description = twin.centre(item->mmoDescription->viewport());
     }
 
 private slots:
@@ -113,50 +113,51 @@ private slots:
         QCOMPARE(runXdotool({"getwindowname", window}),
                  QString("Quorvan错题本  问题与建议请联系您的学校老师"));
         const QRect main = geometry(window);
-        const QImage tiles = settledScreenshot(shots_, "new-user-" + tag + "-tiles.png", main);
+        const QImage tiles = settledScreenshot(m_shots, "new-user-" + tag + "-tiles.png", main);
         QVERIFY(!tiles.isNull());
 
         // "恢复数据": Qt's own file dialog, in Chinese.
         measureTwin(main.size(), QSize(400, 400));
         qunsetenv("KOLVEX_STORE_KEY"); // the twin's fixture set its own
-        click(window, at_.restoreTile);
+        click(window, m_at.restoreTile);
         const QString open = waitForWindowNamed(pid, "打开");
         QVERIFY(!open.isEmpty());
-        QVERIFY(!settledScreenshot(shots_, "new-user-" + tag + "-restore.png", geometry(open), tiles)
-                     .isNull());
+        QVERIFY(
+            !settledScreenshot(m_shots, "new-user-" + tag + "-restore.png", geometry(open), tiles)
+                 .isNull());
         keyTo(open, "Escape");
         QVERIFY(waitForNoWindowNamed(pid, "打开"));
 
         // "随机测验": the start date's calendar.
-        click(window, at_.randomTestTile);
+        click(window, m_at.randomTestTile);
         const QString options = waitForWindowNamed(pid, "随机测试条件设置");
         QVERIFY(!options.isEmpty());
         const QRect optionsRect = geometry(options);
         measureTwin(main.size(), optionsRect.size());
         qunsetenv("KOLVEX_STORE_KEY");
-        const QRect below = at_.dateBelow.translated(optionsRect.topLeft());
+        const QRect below = m_at.dateBelow.translated(optionsRect.topLeft());
         const QImage closed =
-            settledScreenshot(shots_, "new-user-" + tag + "-options.png", optionsRect, tiles);
+            settledScreenshot(m_shots, "new-user-" + tag + "-options.png", optionsRect, tiles);
         QVERIFY(!closed.isNull());
-        click(options, at_.dateArrow);
+        click(options, m_at.dateArrow);
         const QImage calendar =
-            settledScreenshot(shots_, "new-user-" + tag + "-calendar.png", below, closed);
+            settledScreenshot(m_shots, "new-user-" + tag + "-calendar.png", below, closed);
         QVERIFY2(drawnOver(closed, calendar, below), "the calendar did not drop down");
         keyTo(options, "Escape"); // the calendar
         keyTo(options, "Escape"); // the options
         QVERIFY(waitForNoWindowNamed(pid, "随机测试条件设置"));
 
         // A new question: the description's context menu.
-        click(window, at_.newQuestionTile);
+        click(window, m_at.newQuestionTile);
         const QImage question =
-            settledScreenshot(shots_, "new-user-" + tag + "-question.png", main, tiles);
+            settledScreenshot(m_shots, "new-user-" + tag + "-question.png", main, tiles);
         QVERIFY(!question.isNull());
-        const QRect menuArea(main.topLeft() + at_.description + QPoint(5, 5), QSize(100, 150));
-        runXdotool({"mousemove", "--window", window, QString::number(at_.description.x()),
-                    QString::number(at_.description.y())});
+        const QRect menuArea(main.topLeft() + m_at.description + QPoint(5, 5), QSize(100, 150));
+        runXdotool({"mousemove", "--window", window, QString::number(m_at.description.x()),
+                    QString::number(m_at.description.y())});
         runXdotool({"click", "3"});
         const QImage menu =
-            settledScreenshot(shots_, "new-user-" + tag + "-menu.png", menuArea, question);
+            settledScreenshot(m_shots, "new-user-" + tag + "-menu.png", menuArea, question);
         QVERIFY2(drawnOver(question, menu, menuArea), "no context menu");
         keyTo(window, "Escape");
 
@@ -179,11 +180,11 @@ private slots:
         const QRect area(viewport->mapToGlobal(QPoint(0, viewport->height() / 3)),
                          QSize(viewport->width(), viewport->height() / 3));
         // The empty grid's text comes up in the middle (a blank viewport has a colour or two).
-        QDir().mkpath(shots_);
+        QDir().mkpath(m_shots);
         QImage shot;
         QVERIFY2(QTest::qWaitFor(
                      [&] {
-                         shot = grabDisplay(shots_ + "/new-user-empty-grid.png");
+                         shot = grabDisplay(m_shots + "/new-user-empty-grid.png");
                          return colours(shot, area) > 10;
                      },
                      30000),

@@ -91,9 +91,9 @@ int pictureCount(const QString& pdf) {
 class TestExportOffice : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    QList<qint64> rowids_;
-    int pictures_ = 0;
+    QTemporaryDir m_dir;
+    QList<qint64> m_rowids;
+    int m_pictures = 0;
 
     // The page every case reads back, over a store of its own; fill() puts the questions on it.
     struct FilledPage {
@@ -103,7 +103,7 @@ class TestExportOffice : public QObject {
     };
 
     void fill(TfraRTFDoc& page) {
-        rowids_.clear();
+        m_rowids.clear();
         page.InitModuleLayout();
         QStringList ids;
         for (int i = 0; i < 3; ++i) {
@@ -111,15 +111,15 @@ class TestExportOffice : public QObject {
             q.question = part(QStringLiteral("题干%1").arg(i),
                               {png(900 + 100 * i, 300, QColor(40 * i, 90, 200))});
             q.similar = part(QStringLiteral("同类%1").arg(i), {png(200, 120, QColor(200, 40 * i, 0))});
-            rowids_ << insert(q);
+            m_rowids << insert(q);
             ids << q.id;
         }
-        pictures_ = 6;
+        m_pictures = 6;
         page.DisplayQuestions(ids, TExportOptions::fromInt(31));
     }
 
 private slots:
-    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
 
     void libreOfficeReadsTheSavedFiles_data() {
         QTest::addColumn<bool>("docx");
@@ -132,7 +132,7 @@ private slots:
         TfraRTFDoc& page = filled.page;
         fill(page);
         const QString name = docx ? QStringLiteral("page.docx") : QStringLiteral("page.rtf");
-        const QString file = dir_.filePath(name);
+        const QString file = m_dir.filePath(name);
         if (docx) {
             QVERIFY(page.SaveDocX(file));
             int code = -1;
@@ -141,20 +141,21 @@ private slots:
         } else {
             QVERIFY(RtfWriter::save(*page.document(), page.pageSetup(), file));
         }
-        const QString profile = QUrl::fromLocalFile(dir_.filePath(QStringLiteral("lo-profile"))).toString();
+        const QString profile =
+            QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("lo-profile"))).toString();
         int code = -1;
         run(QStringLiteral("soffice"),
             {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
              QStringLiteral("--norestore"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-             QStringLiteral("--outdir"), dir_.filePath(name + QStringLiteral("-pdf")), file},
+             QStringLiteral("--outdir"), m_dir.filePath(name + QStringLiteral("-pdf")), file},
             &code, 240000);
         QCOMPARE(code, 0);
-        const QString pdf = dir_.filePath(name + QStringLiteral("-pdf/page.pdf"));
+        const QString pdf = m_dir.filePath(name + QStringLiteral("-pdf/page.pdf"));
         QVERIFY2(QFile::exists(pdf), qPrintable(pdf));
         const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-        const QString missing = missingInOrder(text, expectedLines(rowids_));
+        const QString missing = missingInOrder(text, expectedLines(m_rowids));
         QVERIFY2(missing.isEmpty(), qPrintable(missing + QStringLiteral(" not in order in:\n") + text));
-        QCOMPARE(pictureCount(pdf), pictures_);
+        QCOMPARE(pictureCount(pdf), m_pictures);
         const QString info = run(QStringLiteral("pdfinfo"), {pdf});
         QVERIFY2(info.contains(QStringLiteral("(A4)")), qPrintable(info));
     }
@@ -164,7 +165,7 @@ private slots:
         TfraRTFDoc& page = filled.page;
         fill(page);
         QVERIFY(page.CurRVEdit()->specialCharactersShown());
-        const QString pdf = dir_.filePath(QStringLiteral("printed.pdf"));
+        const QString pdf = m_dir.filePath(QStringLiteral("printed.pdf"));
         {
             QPdfWriter writer(pdf);
             writer.setResolution(300);
@@ -179,9 +180,9 @@ private slots:
             QVERIFY2(text.contains(QStringLiteral("- %1 -").arg(p)), qPrintable(text));
         QVERIFY(!text.contains(QChar(0xb6)));
         QVERIFY(!text.contains(QChar(0x21b5)));
-        const QString missing = missingInOrder(text, expectedLines(rowids_));
+        const QString missing = missingInOrder(text, expectedLines(m_rowids));
         QVERIFY2(missing.isEmpty(), qPrintable(missing + QStringLiteral(" in:\n") + text.left(600)));
-        QCOMPARE(pictureCount(pdf), pictures_);
+        QCOMPARE(pictureCount(pdf), m_pictures);
     }
 };
 

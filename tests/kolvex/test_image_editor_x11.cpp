@@ -90,27 +90,27 @@ struct StoredPicture {
 class TestImageEditorX11 : public QObject {
     Q_OBJECT
 
-    QTemporaryDir appDir_;
-    QTemporaryDir runtime_;
-    QProcess kolvex_;
-    QString shots_ = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
+    QTemporaryDir m_appDir;
+    QTemporaryDir m_runtime;
+    QProcess m_kolvex;
+    QString m_shots = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
 
     struct MainPlaces {
         QPoint newQuestionTile, questionEditor, answerPage, answerEditor, saveAll;
         QPoint firstPack, okButton;
-    } main_;
+    } m_main;
     struct EditorPlaces {
         QPoint picture;  // top-left of the shown picture
         QPoint rotate, saveExit, leftHand, questionTab;
         QPoint clockwise, rotateOk;
-    } editor_;
+    } m_editor;
 
     // A window of the notebook once it is drawn and the display is still.
     QString waitForWindow(const QString& name, int ms = 30000) {
-        return waitForDrawnWindow(kolvex_.processId(), name, shots_,
+        return waitForDrawnWindow(m_kolvex.processId(), name, m_shots,
                                   QStringLiteral("image-editor-x11-window.png"), ms);
     }
-    QImage screenshot(const QString& name) { return screenshotOfDisplay(shots_, name); }
+    QImage screenshot(const QString& name) { return screenshotOfDisplay(m_shots, name); }
     // The clipboard holds `picture` from this process, as from another program; the notebook
     // takes it while this process's event loop runs.
     void pasteInto(const QString& window, const QPoint& editor, const QImage& picture) {
@@ -125,23 +125,23 @@ class TestImageEditorX11 : public QObject {
     void measureMain(const QSize& size, const QSize& dialogSize) {
         MainWindowTwin twin(size);
         TfrmVarnokMain& window = twin.window;
-        main_.newQuestionTile = twin.centre(window.tileItemNewQuestion);
+        m_main.newQuestionTile = twin.centre(window.tileItemNewQuestion);
         window.tileItemNewQuestion->click();
         QTest::qWait(400);
         TfraModuleQuestionInput* input = fraModuleQuestionInput;
         TfraQuestionItem* item = input->CurItem();
         QVERIFY(item);
-        main_.questionEditor = twin.centre(item->rveQuestion->viewport());
+        m_main.questionEditor = twin.centre(item->rveQuestion->viewport());
         QTabBar* parts = item->pcQuestionItem->tabBar();
-        main_.answerPage = parts->mapTo(&window, parts->tabRect(1).center());
+        m_main.answerPage = parts->mapTo(&window, parts->tabRect(1).center());
         item->pcQuestionItem->setCurrentIndex(1);
         QTest::qWait(20);
-        main_.answerEditor = twin.centre(item->rveAnswer->viewport());
-        main_.saveAll = twin.centre(buttonOf(input->barModuleBase, input->actInput_SaveAll));
+        m_main.answerEditor = twin.centre(item->rveAnswer->viewport());
+        m_main.saveAll = twin.centre(buttonOf(input->barModuleBase, input->actInput_SaveAll));
         const PackDialogPlaces pack = measurePackDialog(dialogSize);
         QVERIFY(!pack.firstPackTitle.isEmpty());
-        main_.firstPack = pack.firstPack;
-        main_.okButton = pack.ok;
+        m_main.firstPack = pack.firstPack;
+        m_main.okButton = pack.ok;
     }
 
     void measureEditor(const QSize& size, const QSize& rotateSize) {
@@ -156,21 +156,22 @@ class TestImageEditorX11 : public QObject {
         layOutTwin(window, size, 200);
         TfraImageItem* picture = window.CurImageItem();
         QVERIFY(picture);
-        editor_.picture = picture->imgItem->viewport()->mapTo(&window, QPoint(0, 0));
-        editor_.rotate = centreIn(buttonOf(window.loTools, window.toolActions.at(28)), &window);
-        editor_.saveExit = centreIn(window.barImageEdit->widgetForAction(window.actSaveExit), &window);
-        editor_.leftHand = centreIn(window.chkLeftHand, &window);
+        m_editor.picture = picture->imgItem->viewport()->mapTo(&window, QPoint(0, 0));
+        m_editor.rotate = centreIn(buttonOf(window.loTools, window.toolActions.at(28)), &window);
+        m_editor.saveExit =
+            centreIn(window.barImageEdit->widgetForAction(window.actSaveExit), &window);
+        m_editor.leftHand = centreIn(window.chkLeftHand, &window);
         TfrmRotateOptions rotate;
         layOutTwin(rotate, rotateSize);
-        editor_.clockwise = centreIn(rotate.rbClockwise, &rotate);
-        editor_.rotateOk = centreIn(rotate.btnOk, &rotate);
+        m_editor.clockwise = centreIn(rotate.rbClockwise, &rotate);
+        m_editor.rotateOk = centreIn(rotate.btnOk, &rotate);
         window.hide();
     }
 
     QList<StoredPicture> storedPictures() {
         DataModuleFixture reader(false);
         qunsetenv("KOLVEX_STORE_KEY"); // the notebook's own key
-        reader.storePath = appDir_.filePath("Varnok_SV5.db");
+        reader.storePath = m_appDir.filePath("Varnok_SV5.db");
         reader.connectOnly();
         if (!reader.dm->conMain->isOpen())
             return {};
@@ -196,42 +197,42 @@ class TestImageEditorX11 : public QObject {
         const QString notice = waitForWindow("^提示$", 15000);
         if (!notice.isEmpty()) {
             keyTo(notice, "Return");
-            QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvex_.processId(), "^提示$").isEmpty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(findWindow(m_kolvex.processId(), "^提示$").isEmpty(), 10000);
         }
     }
 
 private slots:
     void initTestCase() {
         ReplaceResourceStrings();
-        QVERIFY(appDir_.isValid());
-        QVERIFY(runtime_.isValid());
+        QVERIFY(m_appDir.isValid());
+        QVERIFY(m_runtime.isValid());
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
-        QVERIFY(prepareNotebookFolder(QDir(appDir_.path())));
+        QVERIFY(prepareNotebookFolder(QDir(m_appDir.path())));
         QVERIFY(mapCharactersForTyping(QStringLiteral("解")));
     }
 
     void photosAreEditedAndStored() {
-        QVERIFY(::startNotebook(kolvex_, KX_KOLVEX, appDir_.path(), runtime_.path()));
+        QVERIFY(::startNotebook(m_kolvex, KX_KOLVEX, m_appDir.path(), m_runtime.path()));
         const QString window = waitForWindow({});
         QVERIFY(!window.isEmpty());
         const QRect mainRect = geometry(window);
         measureMain(mainRect.size(), QSize(460, 560));
 
         // A new question with a page in "原始题干" and two in "答案与评析".
-        click(window, main_.newQuestionTile);
-        pasteInto(window, main_.questionEditor, photo(1));
-        click(window, main_.answerPage);
-        pasteInto(window, main_.answerEditor, photo(2));
+        click(window, m_main.newQuestionTile);
+        pasteInto(window, m_main.questionEditor, photo(1));
+        click(window, m_main.answerPage);
+        pasteInto(window, m_main.answerEditor, photo(2));
         key("Return");
-        pasteInto(window, main_.answerEditor, photo(3));
+        pasteInto(window, m_main.answerEditor, photo(3));
         screenshot("image-editor-x11-pasted.png");
-        click(window, main_.saveAll);
+        click(window, m_main.saveAll);
         const QString dialog = waitForWindow("指定题目存放位置", 15000);
         QVERIFY(!dialog.isEmpty());
         if (geometry(dialog).size() != QSize(460, 560))
             measureMain(mainRect.size(), geometry(dialog).size());
-        click(dialog, main_.firstPack);
-        click(dialog, main_.okButton);
+        click(dialog, m_main.firstPack);
+        click(dialog, m_main.okButton);
         answerNotice();
         const QList<StoredPicture> before = storedPictures();
         QCOMPARE(before.size(), 3);
@@ -239,13 +240,13 @@ private slots:
         QCOMPARE(before.at(2).part, 1);
 
         // Ctrl+E: the editor opens on "题干".
-        click(window, main_.questionEditor);
+        click(window, m_main.questionEditor);
         key("ctrl+e");
         const QString editor = waitForWindow("^编辑图片$");
         QVERIFY(!editor.isEmpty());
         measureEditor(geometry(editor).size(), QSize(620, 360));
         screenshot("image-editor-x11-opened.png");
-        const QPoint page = editor_.picture;
+        const QPoint page = m_editor.picture;
         click(editor, page + QPoint(300, 230)); // on the page, nothing armed
         key("1");
         screenshot("image-editor-x11-whitened.png");
@@ -259,39 +260,39 @@ private slots:
         QTest::qWait(300);
         key("Return");
         screenshot("image-editor-x11-drawn.png");
-        click(editor, editor_.leftHand);
+        click(editor, m_editor.leftHand);
         QTest::qWait(500);
         screenshot("image-editor-x11-left-hand.png");
-        click(editor, editor_.leftHand);
+        click(editor, m_editor.leftHand);
         QTest::qWait(500);
 
-        click(editor, editor_.rotate);
+        click(editor, m_editor.rotate);
         const QString rotate = waitForWindow("^旋转选项$", 15000);
         QVERIFY(!rotate.isEmpty());
         if (geometry(rotate).size() != QSize(620, 360))
             measureEditor(geometry(editor).size(), geometry(rotate).size());
-        click(rotate, editor_.clockwise);
+        click(rotate, m_editor.clockwise);
         screenshot("image-editor-x11-rotate.png");
-        click(rotate, editor_.rotateOk);
-        QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvex_.processId(), "^旋转选项$").isEmpty(), 10000);
+        click(rotate, m_editor.rotateOk);
+        QTRY_VERIFY_WITH_TIMEOUT(findWindow(m_kolvex.processId(), "^旋转选项$").isEmpty(), 10000);
         screenshot("image-editor-x11-rotated.png");
-        click(editor, editor_.saveExit);
-        QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvex_.processId(), "^编辑图片$").isEmpty(), 15000);
+        click(editor, m_editor.saveExit);
+        QTRY_VERIFY_WITH_TIMEOUT(findWindow(m_kolvex.processId(), "^编辑图片$").isEmpty(), 15000);
 
-        click(window, main_.saveAll);
+        click(window, m_main.saveAll);
         answerNotice();
         QVERIFY(sendDeleteWindow(window.toUInt()));
         const QString ask = waitForWindow("^提示$", 30000);
         if (!ask.isEmpty())
             keyTo(ask, "Return"); // closing with an open question: Yes
-        QVERIFY(waitForEnd(kolvex_));
-        QCOMPARE(kolvex_.exitCode(), 0);
+        QVERIFY(waitForEnd(m_kolvex));
+        QCOMPARE(m_kolvex.exitCode(), 0);
 
         // After a restart the store has the edited pictures, where and as they were named.
-        QVERIFY(::startNotebook(kolvex_, KX_KOLVEX, appDir_.path(), runtime_.path()));
+        QVERIFY(::startNotebook(m_kolvex, KX_KOLVEX, m_appDir.path(), m_runtime.path()));
         const QString again = waitForWindow({});
         QVERIFY(!again.isEmpty());
-        QVERIFY(closeNotebook(kolvex_, again));
+        QVERIFY(closeNotebook(m_kolvex, again));
         const QList<StoredPicture> after = storedPictures();
         QCOMPARE(after.size(), 3);
         for (int i = 0; i < 3; ++i) {
@@ -332,7 +333,7 @@ private slots:
         }
     }
 
-    void cleanupTestCase() { killIfRunning(kolvex_); }
+    void cleanupTestCase() { killIfRunning(m_kolvex); }
 };
 
 QTEST_MAIN(TestImageEditorX11)

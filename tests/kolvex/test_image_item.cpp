@@ -75,12 +75,12 @@ int countColour(const QImage& picture, QRgb colour) {
 class TestImageItem : public QObject {
     Q_OBJECT
 
-    TIniOptions options_;
-    std::unique_ptr<TfraImageItem> item_;
-    QList<double> zooms_;
+    TIniOptions m_options;
+    std::unique_ptr<TfraImageItem> m_item;
+    QList<double> m_zooms;
 
-    VectorView* view() { return item_->imgItem; }
-    QWidget* port() { return item_->imgItem->viewport(); }
+    VectorView* view() { return m_item->imgItem; }
+    QWidget* port() { return m_item->imgItem->viewport(); }
     void drag(QPoint from, QPoint to) {
         QTest::mousePress(port(), Qt::LeftButton, {}, from);
         QTest::mouseMove(port(), (from + to) / 2);
@@ -96,20 +96,20 @@ class TestImageItem : public QObject {
 private slots:
     void initTestCase() {
         // A missing file gives every default.
-        QVERIFY(options_.LoadFromFile(QDir::temp().filePath("kx-no-such-settings.ini")));
+        QVERIFY(m_options.LoadFromFile(QDir::temp().filePath("kx-no-such-settings.ini")));
     }
     void init() {
-        IniOptions = &options_;
-        item_ = std::make_unique<TfraImageItem>();
-        item_->resize(400, 300);
-        item_->LoadImage(ramp());
-        zooms_.clear();
-        item_->OnZoom = [this](double z) { zooms_ << z; };
-        item_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(item_.get()));
+        IniOptions = &m_options;
+        m_item = std::make_unique<TfraImageItem>();
+        m_item->resize(400, 300);
+        m_item->LoadImage(ramp());
+        m_zooms.clear();
+        m_item->OnZoom = [this](double z) { m_zooms << z; };
+        m_item->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_item.get()));
     }
     void cleanup() {
-        item_.reset();
+        m_item.reset();
         IniOptions = nullptr;
     }
 
@@ -122,26 +122,26 @@ private slots:
 
     void manualThresholdAlwaysStartsFromItsSnapshot() {
         view()->setZoom(150);
-        item_->M_PiaoBai(68);
+        m_item->M_PiaoBai(68);
         const QImage first = view()->image();
         QCOMPARE(first, imaging::thresholdManual(ramp(), 68));
-        item_->M_PiaoBai(200);
+        m_item->M_PiaoBai(200);
         QVERIFY(!differences(first, view()->image()).isEmpty());
-        item_->M_PiaoBai(68);
+        m_item->M_PiaoBai(68);
         QVERIFY(differences(first, view()->image()).isEmpty());
         // The 100 % the threshold sets is told to the zoom display.
         QCOMPARE(view()->zoom(), 100.0);
-        QVERIFY(!zooms_.isEmpty());
-        QCOMPARE(zooms_.last(), 100.0);
+        QVERIFY(!m_zooms.isEmpty());
+        QCOMPARE(m_zooms.last(), 100.0);
         // One undo step for the adjustment: back to the picture before it.
-        item_->Undo();
+        m_item->Undo();
         QVERIFY(differences(view()->image(), ramp()).isEmpty());
     }
 
     void regionThresholdStaysInItsRectangle() {
-        item_->SetM_PiaoBai_Sel_State();
+        m_item->SetM_PiaoBai_Sel_State();
         select(QRect(10, 10, 30, 20));
-        item_->M_PiaoBai(128);
+        m_item->M_PiaoBai(128);
         for (const QPoint& p : differences(view()->image(), ramp()))
             QVERIFY2(QRect(10, 10, 30, 20).contains(p), qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())));
         QVERIFY(!differences(view()->image(), ramp()).isEmpty());
@@ -149,24 +149,24 @@ private slots:
         // A second region in the same adjustment keeps the first one's result.
         view()->clearSelection();
         select(QRect(60, 40, 30, 20));
-        item_->M_PiaoBai(60);
+        m_item->M_PiaoBai(60);
         QVERIFY(differences(view()->image().copy(10, 10, 30, 20), afterFirst).isEmpty());
         for (const QPoint& p : differences(view()->image(), ramp()))
             QVERIFY(QRect(10, 10, 30, 20).contains(p) || QRect(60, 40, 30, 20).contains(p));
     }
 
     void rightClickKeepsTheThresholdAdjustment() {
-        item_->M_PiaoBai(100);
+        m_item->M_PiaoBai(100);
         QTest::mouseClick(port(), Qt::RightButton, {}, QPoint(5, 5));
-        QCOMPARE(item_->State, otM_PiaoBai);
-        item_->M_PiaoBai(30);
+        QCOMPARE(m_item->State, otM_PiaoBai);
+        m_item->M_PiaoBai(30);
         QCOMPARE(view()->image(), imaging::thresholdManual(ramp(), 30));
     }
 
     void eraserPaintsItsExactDiscAndOneStrokeIsOneStep() {
-        item_->LoadImage(plain(60, 40, qRgb(0, 0, 0)));
-        item_->Eraser(3);
-        QVERIFY(item_->EraserActive());
+        m_item->LoadImage(plain(60, 40, qRgb(0, 0, 0)));
+        m_item->Eraser(3);
+        QVERIFY(m_item->EraserActive());
         const QImage before = view()->image();
         QTest::mouseMove(port(), QPoint(20, 20));
         QTest::mousePress(port(), Qt::LeftButton, {}, QPoint(20, 20));
@@ -183,12 +183,12 @@ private slots:
         // A stroke: press, drag, release.
         drag(QPoint(5, 30), QPoint(45, 30));
         QVERIFY(countColour(view()->image(), qRgb(255, 255, 255)) > 30);
-        item_->Undo();
+        m_item->Undo();
         QCOMPARE(differences(before, view()->image()), expected);
-        item_->Undo();
+        m_item->Undo();
         QVERIFY(differences(before, view()->image()).isEmpty());
         // The eraser stays usable after undo.
-        QVERIFY(item_->EraserActive());
+        QVERIFY(m_item->EraserActive());
     }
 
     void noDiscIsLeftAfterATool_data() {
@@ -212,41 +212,41 @@ private slots:
         TfraImageItem reference;
         reference.LoadImage(ramp());
         run(reference);
-        item_->Eraser(5);
+        m_item->Eraser(5);
         QTest::mouseMove(port(), QPoint(31, 21));
         QTest::mouseMove(port(), QPoint(30, 20));
         QCOMPARE(view()->layer(1).position, QPoint(28, 18));
-        run(*item_);
+        run(*m_item);
         QCOMPARE(view()->layerCount(), 1);
-        QVERIFY(!item_->EraserActive());
+        QVERIFY(!m_item->EraserActive());
         QVERIFY(differences(view()->image(), reference.imgItem->image()).isEmpty());
     }
 
     void eachDrawingIsOneUndoStepTakenBeforeIt() {
-        item_->LoadImage(ramp(300, 200));
+        m_item->LoadImage(ramp(300, 200));
         // Lines drawn on a whitened picture keep their colour when it is flattened.
-        item_->PiaoBai();
-        item_->PenColor = Qt::red;
-        item_->Draw_Line();
+        m_item->PiaoBai();
+        m_item->PenColor = Qt::red;
+        m_item->Draw_Line();
         for (int i = 0; i < 6; ++i)
             drag(QPoint(10, 10 + 20 * i), QPoint(200, 10 + 20 * i));
         QCOMPARE(view()->objects().size(), 6);
         // Six steps, five undoable, each Undo takes one line away.
         for (int expected = 5; expected >= 1; --expected) {
-            item_->Undo();
+            m_item->Undo();
             QCOMPARE(view()->objects().size(), expected);
         }
-        item_->Undo();
+        m_item->Undo();
         QCOMPARE(view()->objects().size(), 1);
-        item_->Redo();
+        m_item->Redo();
         QCOMPARE(view()->objects().size(), 2);
-        item_->ImgMergeAll();
+        m_item->ImgMergeAll();
         QVERIFY(countColour(view()->image(), qRgb(255, 0, 0)) > 300);
     }
 
     void aTextBoxIsOneStepAndHoldsWhatWasTyped() {
-        item_->LoadImage(plain(300, 200, qRgb(200, 200, 200)));
-        item_->Draw_Text();
+        m_item->LoadImage(plain(300, 200, qRgb(200, 200, 200)));
+        m_item->Draw_Text();
         drag(QPoint(20, 20), QPoint(160, 60));
         QVERIFY(view()->textEditor());
         typeText(view()->textEditor(), QStringLiteral("解"));
@@ -257,13 +257,13 @@ private slots:
         QCOMPARE(view()->objects().first().font.bold(), true);
         // One box per command: the next drag moves instead of putting a second box.
         QCOMPARE(view()->objectMode(), imaging::ObjectMode::Select);
-        item_->Undo();
+        m_item->Undo();
         QVERIFY(view()->objects().isEmpty());
     }
 
     void pastedTextLiesAtItsPlaceOverThePicture() {
-        options_.ConstFontSize = 19;
-        item_->ObjTextAdd(19, QStringLiteral("解：x＝2"));
+        m_options.ConstFontSize = 19;
+        m_item->ObjTextAdd(19, QStringLiteral("解：x＝2"));
         QCOMPARE(view()->objects().size(), 1);
         QCOMPARE(view()->objects().first().box, QRectF(30, 30, 200, 35));
         QCOMPARE(view()->objects().first().text, QStringLiteral("解：x＝2"));
@@ -271,48 +271,48 @@ private slots:
         QCOMPARE(flat.size(), ramp().size());
         for (const QPoint& p : differences(flat, ramp()))
             QVERIFY(QRect(30, 30, 200, 35).contains(p));
-        item_->Undo();
+        m_item->Undo();
         QVERIFY(view()->objects().isEmpty());
     }
 
     void regionToolsArmThenApply() {
-        item_->PiaoBai_Sel();
-        QCOMPARE(item_->State, otSel_PiaoBai);
+        m_item->PiaoBai_Sel();
+        QCOMPARE(m_item->State, otSel_PiaoBai);
         select(QRect(20, 20, 40, 30));
-        item_->PiaoBai_Sel();
+        m_item->PiaoBai_Sel();
         QVERIFY(!view()->hasSelection());
-        QCOMPARE(item_->State, otSel_PiaoBai);
+        QCOMPARE(m_item->State, otSel_PiaoBai);
         for (const QPoint& p : differences(view()->image(), ramp()))
             QVERIFY(QRect(20, 20, 40, 30).contains(p));
         QVERIFY(differences(view()->image().copy(20, 20, 40, 30),
                             imaging::whiten(ramp().copy(20, 20, 40, 30))).isEmpty());
         // A selection made for another tool: cropping does nothing.
         select(QRect(1, 1, 10, 10)); // (0, 0) would be the centre to QTest
-        item_->Crop();
+        m_item->Crop();
         QCOMPARE(view()->imageSize(), ramp().size());
         QVERIFY(view()->hasSelection());
     }
 
     void enterCropsAndEscDropsTheSelection() {
-        item_->Crop();
+        m_item->Crop();
         select(QRect(5, 6, 30, 20));
         QTest::keyClick(view(), Qt::Key_Escape);
         QVERIFY(!view()->hasSelection());
         select(QRect(5, 6, 30, 20));
         QTest::keyClick(view(), Qt::Key_Return);
         QCOMPARE(view()->image(), ramp().copy(5, 6, 30, 20));
-        item_->Undo();
+        m_item->Undo();
         QCOMPARE(view()->imageSize(), ramp().size());
     }
 
     void brightnessIsAbsoluteWithinOneAdjustmentAndBakedInAtTheMerge() {
-        item_->LoadImage(plain(10, 10, qRgb(100, 100, 100)));
-        item_->ChangeBrightness(40);
-        item_->ChangeBrightness(20);
+        m_item->LoadImage(plain(10, 10, qRgb(100, 100, 100)));
+        m_item->ChangeBrightness(40);
+        m_item->ChangeBrightness(20);
         QCOMPARE(qRed(view()->image().pixel(0, 0)), 100);
-        item_->ImgMergeAll();
+        m_item->ImgMergeAll();
         QCOMPARE(qRed(view()->image().pixel(0, 0)), 120);
-        item_->Undo();
+        m_item->Undo();
         QCOMPARE(qRed(view()->image().pixel(0, 0)), 100);
     }
 
@@ -320,48 +320,48 @@ private slots:
         QWheelEvent up(QPointF(10, 10), QPointF(10, 10), {}, QPoint(0, 120), Qt::NoButton, {},
                        Qt::NoScrollPhase, false);
         QApplication::sendEvent(port(), &up);
-        QCOMPARE(zooms_, QList<double>{125});
-        item_->zoom(2000);
-        QCOMPARE(zooms_.last(), VectorView::MaxZoom);
+        QCOMPARE(m_zooms, QList<double>{125});
+        m_item->zoom(2000);
+        QCOMPARE(m_zooms.last(), VectorView::MaxZoom);
     }
 
     void deletingAsksFirst() {
         ScriptedMessageService messages;
-        item_->ObjTextAdd(12, QStringLiteral("甲"));
+        m_item->ObjTextAdd(12, QStringLiteral("甲"));
         view()->selectObject(0);
         messages.yesNoAnswers << false << true;
-        item_->Obj_Del();
+        m_item->Obj_Del();
         QCOMPARE(view()->objects().size(), 1);
-        item_->Obj_Del();
+        m_item->Obj_Del();
         QVERIFY(view()->objects().isEmpty());
         QCOMPARE(messages.count(MessageService::Kind::Question), 2);
         QCOMPARE(messages.lastText(MessageService::Kind::Question), QStringLiteral("确定要删除当前所选吗？"));
     }
 
     void copiedObjectsPasteOffsetAndDamagedOnesAreIgnored() {
-        item_->ObjTextAdd(12, QStringLiteral("乙"));
+        m_item->ObjTextAdd(12, QStringLiteral("乙"));
         view()->selectObject(0);
-        item_->ObjCopy();
-        item_->ObjPaste();
+        m_item->ObjCopy();
+        m_item->ObjPaste();
         QCOMPARE(view()->objects().size(), 2);
         QCOMPARE(view()->objects().at(1).box.topLeft(), QPointF(80, 80));
         auto* forged = new QMimeData;
         forged->setData(imaging::VectorObjectClipboard::mimeType(), QByteArray(64, '\xff'));
         QApplication::clipboard()->setMimeData(forged);
-        item_->ObjPaste();
+        m_item->ObjPaste();
         QCOMPARE(view()->objects().size(), 2);
         QCOMPARE(view()->objectMode(), imaging::ObjectMode::Select);
     }
 
     void aPastedPictureFloatsUntilTheMerge() {
-        item_->PastePic(plain(20, 10, qRgb(0, 0, 255)));
+        m_item->PastePic(plain(20, 10, qRgb(0, 0, 255)));
         QCOMPARE(view()->layerCount(), 2);
         QCOMPARE(view()->mouseMode(), imaging::MouseMode::MoveLayers);
         drag(QPoint(5, 5), QPoint(45, 25));
         QCOMPARE(view()->layer(1).position, QPoint(40, 20));
-        item_->ImgMergeAll();
+        m_item->ImgMergeAll();
         QCOMPARE(view()->image().pixel(41, 21) & 0xffffff, 0x0000ffu);
-        item_->Undo();
+        m_item->Undo();
         QCOMPARE(view()->layerCount(), 1);
         QCOMPARE(view()->image(), ramp());
     }

@@ -14,11 +14,11 @@
 class TestKolvexStartup : public QObject {
     Q_OBJECT
 
-    QTemporaryDir appDir_;
-    QTemporaryDir runtime_;
-    const QByteArray settings_ = "[System]\r\nTileTitle=测试班\r\n";
+    QTemporaryDir m_appDir;
+    QTemporaryDir m_runtime;
+    const QByteArray m_settings = "[System]\r\nTileTitle=测试班\r\n";
 
-    QString settingsFile() const { return appDir_.filePath("conf_sv5.ini"); }
+    QString settingsFile() const { return m_appDir.filePath("conf_sv5.ini"); }
     QByteArray settingsBytes() const {
         QFile f(settingsFile());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -26,12 +26,12 @@ class TestKolvexStartup : public QObject {
     void writeSettings() {
         QFile f(settingsFile());
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(settings_);
+        f.write(m_settings);
     }
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("KX_APP_DIR", appDir_.path());
-        env.insert("XDG_RUNTIME_DIR", runtime_.path());
+        env.insert("KX_APP_DIR", m_appDir.path());
+        env.insert("XDG_RUNTIME_DIR", m_runtime.path());
         env.remove("KX_SHORT_DATE_FORMAT");
         return env;
     }
@@ -74,7 +74,7 @@ class TestKolvexStartup : public QObject {
     // The notebooks running against this test's program folder.
     QList<pid_t> runningNotebooks() const {
         QList<pid_t> found;
-        const QByteArray marker = "KX_APP_DIR=" + appDir_.path().toLocal8Bit();
+        const QByteArray marker = "KX_APP_DIR=" + m_appDir.path().toLocal8Bit();
         for (const qint64 pid : processesRunning(KX_KOLVEX)) {
             QFile variables(QString("/proc/%1/environ").arg(pid));
             if (variables.open(QIODevice::ReadOnly) &&
@@ -84,15 +84,15 @@ class TestKolvexStartup : public QObject {
         return found;
     }
     QStringList sockets() const {
-        return QDir(runtime_.path()).entryList({"*.sock"}, QDir::System | QDir::Files);
+        return QDir(m_runtime.path()).entryList({"*.sock"}, QDir::System | QDir::Files);
     }
 
 private slots:
     void initTestCase() {
-        QVERIFY(appDir_.isValid());
-        QVERIFY(runtime_.isValid());
+        QVERIFY(m_appDir.isValid());
+        QVERIFY(m_runtime.isValid());
         // A complete program folder: the shipped store and field labels beside the settings.
-        QVERIFY(copyFromBuiltProgramFolder({"Varnok_SV5.db", "fields.txt"}, QDir(appDir_.path())));
+        QVERIFY(copyFromBuiltProgramFolder({"Varnok_SV5.db", "fields.txt"}, QDir(m_appDir.path())));
     }
     // A notebook a failed case left running is ended before the next case starts one.
     void cleanup() {
@@ -103,20 +103,20 @@ private slots:
     void secondStartEndsAtOnceAndLeavesTheSettingsAlone() {
         writeSettings();
         const QDateTime written = QFileInfo(settingsFile()).lastModified();
-        ProbeProcess running(runtime_.path());
+        ProbeProcess running(m_runtime.path());
         running.start("I am the Varnok_SV5!");
         QCOMPARE(running.nextLine(), QByteArray("first"));
 
         QCOMPARE(runKolvex(environment()), 0);
         QCOMPARE(running.nextLine(), QByteArray("activated 1"));
-        QCOMPARE(settingsBytes(), settings_);
+        QCOMPARE(settingsBytes(), m_settings);
         QCOMPARE(QFileInfo(settingsFile()).lastModified(), written);
         QCOMPARE(running.stop(), 0);
     }
 
     void startAfterAKilledNotebookRunsAndWritesTheSettings() {
         writeSettings();
-        ProbeProcess killed(runtime_.path());
+        ProbeProcess killed(m_runtime.path());
         killed.start("I am the Varnok_SV5!");
         QCOMPARE(killed.nextLine(), QByteArray("first"));
         killed.killHard();

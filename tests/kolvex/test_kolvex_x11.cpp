@@ -35,12 +35,12 @@ QString run(const QString& program, const QStringList& arguments) {
 class TestKolvexX11 : public QObject {
     Q_OBJECT
 
-    QTemporaryDir appDir_;
-    QTemporaryDir runtime_;
-    QProcess kolvex_;
+    QTemporaryDir m_appDir;
+    QTemporaryDir m_runtime;
+    QProcess m_kolvex;
 
     QString uploadServer() const {
-        return QFileInfo(appDir_.filePath("Tundrel")).canonicalFilePath();
+        return QFileInfo(m_appDir.filePath("Tundrel")).canonicalFilePath();
     }
     // How many upload servers run from the test's folder, once that is `wanted` or after a
     // while. The list of processes is read once a look: the server's short-lived children make
@@ -53,18 +53,18 @@ class TestKolvexX11 : public QObject {
         return seen;
     }
     QString settings() const {
-        QFile file(appDir_.filePath("conf_sv5.ini"));
+        QFile file(m_appDir.filePath("conf_sv5.ini"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
 private slots:
     void initTestCase() {
-        QVERIFY(appDir_.isValid());
-        QVERIFY(runtime_.isValid());
+        QVERIFY(m_appDir.isValid());
+        QVERIFY(m_runtime.isValid());
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
         QVERIFY(copyFromBuiltProgramFolder({"Varnok_SV5.db", "fields.txt", "Tundrel"},
-                                           QDir(appDir_.path())));
-        QFile ini(appDir_.filePath("conf_sv5.ini"));
+                                           QDir(m_appDir.path())));
+        QFile ini(m_appDir.filePath("conf_sv5.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));
         // A window state that is none of the three and a last-backup date edited by hand.
         ini.write("[System]\r\nWindowState=13\r\n[Backup]\r\nLastDate=31.12.2024\r\n");
@@ -73,23 +73,23 @@ private slots:
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         const quint16 port = probe.serverPort();
         probe.close();
-        QFile upload(appDir_.filePath("conf_upload.ini"));
+        QFile upload(m_appDir.filePath("conf_upload.ini"));
         QVERIFY(upload.open(QIODevice::WriteOnly));
         upload.write(QString("[Sys]\r\nPort=%1\r\nUploadDir=%2\r\nStartMini=1\r\n")
                          .arg(port)
-                         .arg(appDir_.filePath("upload"))
+                         .arg(m_appDir.filePath("upload"))
                          .toUtf8());
     }
 
     void startsIntoTheTileScreenAndWritesTheSettingsAtClose() {
-        QVERIFY(startNotebook(kolvex_, KX_KOLVEX, appDir_.path(), runtime_.path()));
+        QVERIFY(startNotebook(m_kolvex, KX_KOLVEX, m_appDir.path(), m_runtime.path()));
 
         // Each look runs xdotool once and keeps what it found (a second run may not agree).
         QString window;
         QVERIFY(QTest::qWaitFor(
             [&] {
                 window = run("xdotool", {"search", "--onlyvisible", "--pid",
-                                         QString::number(kolvex_.processId())})
+                                         QString::number(m_kolvex.processId())})
                              .section('\n', 0, 0);
                 return !window.isEmpty();
             },
@@ -131,9 +131,9 @@ private slots:
         QVERIFY2(colours.size() > 50, qPrintable(QString::number(colours.size())));
 
         // One close request closes it.
-        QVERIFY(closeNotebook(kolvex_, window));
-        QCOMPARE(kolvex_.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(kolvex_.exitCode(), 0);
+        QVERIFY(closeNotebook(m_kolvex, window));
+        QCOMPARE(m_kolvex.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_kolvex.exitCode(), 0);
         const QString written = settings();
         QVERIFY2(written.contains("WindowState=10"), qPrintable(written));
         QVERIFY(written.contains("LastDate=" + DateToText(QDate::currentDate())));
@@ -142,7 +142,7 @@ private slots:
     }
 
     void cleanupTestCase() {
-        killIfRunning(kolvex_);
+        killIfRunning(m_kolvex);
         for (const qint64 pid : processesRunning(uploadServer()))
             ::kill(pid_t(pid), SIGKILL);
     }

@@ -30,63 +30,63 @@ QString visibleWindowOf(const QProcess& process) {
 class TestOneNotebookPerDisplayX11 : public QObject {
     Q_OBJECT
 
-    QTemporaryDir appDir_;
-    QTemporaryDir runtime_;
-    QProcess first_;
-    QProcess second_;
-    QProcess next_;
+    QTemporaryDir m_appDir;
+    QTemporaryDir m_runtime;
+    QProcess m_first;
+    QProcess m_second;
+    QProcess m_next;
     // Held for the whole test: with no client left (the first notebook killed) the X server
     // would reset and refuse the next start for a moment.
-    xcb_connection_t* display_ = nullptr;
+    xcb_connection_t* m_display = nullptr;
 
     bool start(QProcess& process) const {
-        return startNotebook(process, KX_KOLVEX, appDir_.path(), runtime_.path());
+        return startNotebook(process, KX_KOLVEX, m_appDir.path(), m_runtime.path());
     }
     QByteArray settings() const {
-        QFile file(appDir_.filePath("conf_sv5.ini"));
+        QFile file(m_appDir.filePath("conf_sv5.ini"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
 private slots:
     void initTestCase() {
-        QVERIFY(appDir_.isValid());
-        QVERIFY(runtime_.isValid());
+        QVERIFY(m_appDir.isValid());
+        QVERIFY(m_runtime.isValid());
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
-        display_ = xcb_connect(nullptr, nullptr);
-        QVERIFY(!xcb_connection_has_error(display_));
+        m_display = xcb_connect(nullptr, nullptr);
+        QVERIFY(!xcb_connection_has_error(m_display));
         // No upload server in this folder, so a killed notebook leaves no companion behind.
-        QVERIFY(copyFromBuiltProgramFolder({"Varnok_SV5.db", "fields.txt"}, QDir(appDir_.path())));
+        QVERIFY(copyFromBuiltProgramFolder({"Varnok_SV5.db", "fields.txt"}, QDir(m_appDir.path())));
     }
 
     void secondStartEndsAndAKilledNotebookIsFollowed() {
-        QVERIFY(start(first_));
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowOf(first_).isEmpty(), 30000);
+        QVERIFY(start(m_first));
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowOf(m_first).isEmpty(), 30000);
         const QByteArray settingsBefore = settings();
 
-        QVERIFY(start(second_));
-        QVERIFY2(second_.waitForFinished(15000), "the second notebook did not end");
-        QCOMPARE(second_.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second_.exitCode(), 0);
-        QCOMPARE(first_.state(), QProcess::Running);
+        QVERIFY(start(m_second));
+        QVERIFY2(m_second.waitForFinished(15000), "the second notebook did not end");
+        QCOMPARE(m_second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_second.exitCode(), 0);
+        QCOMPARE(m_first.state(), QProcess::Running);
         QCOMPARE(settings(), settingsBefore);
-        QVERIFY(!visibleWindowOf(first_).isEmpty());
+        QVERIFY(!visibleWindowOf(m_first).isEmpty());
 
-        ::kill(pid_t(first_.processId()), SIGKILL);
-        QVERIFY(first_.waitForFinished(10000));
+        ::kill(pid_t(m_first.processId()), SIGKILL);
+        QVERIFY(m_first.waitForFinished(10000));
 
-        QVERIFY(start(next_));
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowOf(next_).isEmpty(), 30000);
-        QCOMPARE(next_.state(), QProcess::Running);
-        ::kill(pid_t(next_.processId()), SIGTERM);
-        QVERIFY(next_.waitForFinished(20000));
-        QCOMPARE(next_.exitStatus(), QProcess::NormalExit);
+        QVERIFY(start(m_next));
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowOf(m_next).isEmpty(), 30000);
+        QCOMPARE(m_next.state(), QProcess::Running);
+        ::kill(pid_t(m_next.processId()), SIGTERM);
+        QVERIFY(m_next.waitForFinished(20000));
+        QCOMPARE(m_next.exitStatus(), QProcess::NormalExit);
     }
 
     void cleanupTestCase() {
-        for (QProcess* process : {&first_, &second_, &next_})
+        for (QProcess* process : {&m_first, &m_second, &m_next})
             killIfRunning(*process, 10000);
-        if (display_)
-            xcb_disconnect(display_);
+        if (m_display)
+            xcb_disconnect(m_display);
     }
 };
 

@@ -76,29 +76,29 @@ QImage screenshot(const QString& file) {
 class TestOpenPictureViewerX11 : public QObject {
     Q_OBJECT
 
-    QTemporaryDir runtime_;
-    std::unique_ptr<DataModuleFixture> fixture_;
-    QString viewerProgram_;
+    QTemporaryDir m_runtime;
+    std::unique_ptr<DataModuleFixture> m_fixture;
+    QString m_viewerProgram;
 
-    QList<qint64> viewers() const { return processesRunning(viewerProgram_); }
+    QList<qint64> viewers() const { return processesRunning(m_viewerProgram); }
 
 private slots:
     void initTestCase() {
-        QVERIFY(runtime_.isValid());
+        QVERIFY(m_runtime.isValid());
         // The viewer's command socket lives here, so no viewer running elsewhere is ever told
         // anything and ours is never found by anybody else.
-        qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
-        fixture_ = std::make_unique<DataModuleFixture>();
-        QVERIFY(fixture_->dir.isValid());
-        QVERIFY(copyFromBuiltProgramFolder({"Miravel"}, QDir(fixture_->dir.path())));
-        viewerProgram_ = fixture_->dir.filePath("Miravel");
-        QVERIFY(IniOptions->LoadFromFile(fixture_->dir.filePath("conf_sv5.ini")));
-        fixture_->dm->DataModuleCreate();
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+        m_fixture = std::make_unique<DataModuleFixture>();
+        QVERIFY(m_fixture->dir.isValid());
+        QVERIFY(copyFromBuiltProgramFolder({"Miravel"}, QDir(m_fixture->dir.path())));
+        m_viewerProgram = m_fixture->dir.filePath("Miravel");
+        QVERIFY(IniOptions->LoadFromFile(m_fixture->dir.filePath("conf_sv5.ini")));
+        m_fixture->dm->DataModuleCreate();
     }
     void cleanupTestCase() {
         for (const qint64 pid : viewers())
             ::kill(pid_t(pid), SIGKILL);
-        fixture_.reset();
+        m_fixture.reset();
     }
 
     void openedPictureShowsInTheStartedViewerWhichEndsWithTheNotebook() {
@@ -112,7 +112,7 @@ private slots:
         auto main = std::make_unique<TfrmVarnokMain>();
         TfraModuleQuestionInput page;
         page.InitModuleLayout();
-        fixture_->messages.fileAnswers << opened;
+        m_fixture->messages.fileAnswers << opened;
         page.actC_Open->trigger();
 
         // The viewer started from our program folder and its window is on the display.

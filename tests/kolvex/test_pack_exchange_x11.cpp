@@ -55,7 +55,7 @@ bool typeIntoFileDialog(QFileDialog* dialog, const QString& path, const QString&
 
 class TestPackExchangeX11 : public QObject {
     Q_OBJECT
-    QString shots_ = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
+    QString m_shots = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
 
 private slots:
     void exportThenImportThroughTheTileIntoAnEmptyPack() {
@@ -94,7 +94,7 @@ private slots:
         QObject exportSteps;
         bool typedExport = false;
         actOnModalDialog<QFileDialog>(&exportSteps, [&](QFileDialog* d) {
-            typedExport = typeIntoFileDialog(d, folder.filePath("pack"), shots_,
+            typedExport = typeIntoFileDialog(d, folder.filePath("pack"), m_shots,
                                              "pack-exchange-x11-save.png");
         });
         // The menu runs a loop of its own: the item is clicked from there.
@@ -107,7 +107,7 @@ private slots:
             menuPoll.stop();
             menuShown = true;
             QTest::qWait(300);
-            screenshotOfDisplay(shots_, "pack-exchange-x11-menu.png");
+            screenshotOfDisplay(m_shots, "pack-exchange-x11-menu.png");
             clickOn(
                 nav->pmAll->mapToGlobal(nav->pmAll->actionGeometry(nav->actPack_Export).center()));
         });
@@ -140,18 +140,18 @@ private slots:
             const QRect row = d->treeLstPack->visualRect(packE);
             clickOn(d->treeLstPack->viewport()->mapToGlobal(row.center()));
             QVERIFY(waitUntil([d] { return d->treeLstPack->focusedId() == "P"; }));
-            screenshotOfDisplay(shots_, "pack-exchange-x11-pick.png");
+            screenshotOfDisplay(m_shots, "pack-exchange-x11-pick.png");
             clickOn(centreOf(d->btnOK));
             pickedPack = waitUntil([d] { return !d->isVisible(); });
         });
         actOnModalDialog<QFileDialog>(&importSteps, [&](QFileDialog* d) {
-            typedImport = typeIntoFileDialog(d, file, shots_, "pack-exchange-x11-open.png");
+            typedImport = typeIntoFileDialog(d, file, m_shots, "pack-exchange-x11-open.png");
         });
         actOnModalDialog<QMessageBox>(&importSteps, [&](QMessageBox* box) {
             QVERIFY(QTest::qWaitForWindowExposed(box, 15000));
             QTest::qWait(300);
             notice = box->text();
-            screenshotOfDisplay(shots_, "pack-exchange-x11-done.png");
+            screenshotOfDisplay(m_shots, "pack-exchange-x11-done.png");
             clickOn(centreOf(box->buttons().value(0)));
             waitUntil([box] { return !box->isVisible(); });
         });
@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(notice, QString("导入成功！"));
         QVERIFY(waitUntil([&] { return window.tileCtrlMain->isVisible(); }));
         QTest::qWait(500); // for the picture only: the tiles drawn again
-        screenshotOfDisplay(shots_, "pack-exchange-x11-tiles.png");
+        screenshotOfDisplay(m_shots, "pack-exchange-x11-tiles.png");
 
         // The same questions, with ids of their own, the parts byte for byte.
         QCOMPARE(exchange::contents("P").size(), 2);

@@ -16,19 +16,19 @@ using dataset::QueryModel;
 class TestQueryRoutines : public QObject {
     Q_OBJECT
 
-    StoreFixture store_{StoreFixture::plainTables()};
-    Connection connection_;
+    StoreFixture m_store{StoreFixture::plainTables()};
+    Connection m_connection;
 
 private slots:
     void initTestCase() {
-        connection_.setDatabase(store_.path);
-        connection_.setKey(StoreFixture::key());
-        connection_.exec("insert into tb_Ban (Id, BanJi) values (?, ?), (?, ?)",
-                         {"1", "小6.1", "2", "小6.2"});
+        m_connection.setDatabase(m_store.path);
+        m_connection.setKey(StoreFixture::key());
+        m_connection.exec("insert into tb_Ban (Id, BanJi) values (?, ?), (?, ?)",
+                          {"1", "小6.1", "2", "小6.2"});
     }
 
     void refreshRunsTheNewStatementAndResetsTheGrids() {
-        Query query(&connection_);
+        Query query(&m_connection);
         query.open("select Id, BanJi from tb_Ban order by Id");
         QueryModel model(&query);
         QCOMPARE(model.rowCount(), 2);
@@ -42,7 +42,7 @@ private slots:
     }
 
     void failingStatementReachesTheCallerAndLeavesTheGridsUsable() {
-        Query query(&connection_);
+        Query query(&m_connection);
         query.open("select Id, BanJi from tb_Ban");
         QueryModel model(&query);
         QSignalSpy aboutToReset(&model, &QAbstractItemModel::modelAboutToBeReset);
@@ -56,7 +56,7 @@ private slots:
     }
 
     void labelsComeFromMatchingLinesOnly() {
-        Query query(&connection_);
+        Query query(&m_connection);
         query.open("select Id, BanJi, RiQi_Update from tb_Ban");
         QueryModel model(&query);
         SetFieldLabels(
@@ -69,7 +69,7 @@ private slots:
     }
 
     void labelMayHoldAnEqualsSign() {
-        Query query(&connection_);
+        Query query(&m_connection);
         query.open("select BanJi from tb_Ban");
         QueryModel model(&query);
         SetFieldLabels(model, {"BanJi=a=b"});

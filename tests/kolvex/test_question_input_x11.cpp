@@ -46,10 +46,10 @@ const char* const Answer = "答案：1";
 class TestQuestionInputX11 : public QObject {
     Q_OBJECT
 
-    QTemporaryDir appDir_;
-    QTemporaryDir runtime_;
-    QProcess kolvex_;
-    QString shots_ = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
+    QTemporaryDir m_appDir;
+    QTemporaryDir m_runtime;
+    QProcess m_kolvex;
+    QString m_shots = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
 
     // Where the user clicks, relative to the windows they belong to.
     struct Places {
@@ -57,60 +57,60 @@ class TestQuestionInputX11 : public QObject {
         QRect firstTab;
         QPoint firstPack, okButton;
         QString packTitle;
-    } at_;
+    } m_at;
 
     void startNotebook() {
-        QVERIFY(::startNotebook(kolvex_, KX_KOLVEX, appDir_.path(), runtime_.path()));
+        QVERIFY(::startNotebook(m_kolvex, KX_KOLVEX, m_appDir.path(), m_runtime.path()));
     }
     // The window named `name` (the main window when empty) once it is drawn, shot as `shot`
     // (into `shown` when given).
     QString drawnWindow(const QString& name, const QString& shot, QImage* shown = nullptr) {
-        return waitForDrawnWindow(kolvex_.processId(), name, shots_, shot, 60000, shown);
+        return waitForDrawnWindow(m_kolvex.processId(), name, m_shots, shot, 60000, shown);
     }
-    QImage screenshot(const QString& name) { return screenshotOfDisplay(shots_, name); }
+    QImage screenshot(const QString& name) { return screenshotOfDisplay(m_shots, name); }
     // The display once `window` is drawn and nothing moves any more (after a click: once the
     // display is no longer `before`).
     QImage settledShot(const QString& name, const QString& window, const QImage& before = {}) {
-        return settledScreenshot(shots_, name, geometry(window), before, 60000);
+        return settledScreenshot(m_shots, name, geometry(window), before, 60000);
     }
 
     // The twin: the same windows laid out here at the notebook's sizes, off the screen.
     void measureTwin(const QSize& mainSize, const QSize& dialogSize) {
         MainWindowTwin twin(mainSize);
         TfrmVarnokMain& window = twin.window;
-        at_.newQuestionTile = twin.centre(window.tileItemNewQuestion);
+        m_at.newQuestionTile = twin.centre(window.tileItemNewQuestion);
         window.tileItemNewQuestion->click();
         QTest::qWait(400); // until the new question's page is laid out
         TfraModuleQuestionInput* input = fraModuleQuestionInput;
         TfraQuestionItem* item = input->CurItem();
         QVERIFY(item);
-        at_.questionEditor = twin.centre(item->rveQuestion->viewport());
-        at_.boldButton = twin.centre(buttonOf(input->loCtrlTool, input->rvActFontBold1));
+        m_at.questionEditor = twin.centre(item->rveQuestion->viewport());
+        m_at.boldButton = twin.centre(buttonOf(input->loCtrlTool, input->rvActFontBold1));
         QTabBar* parts = item->pcQuestionItem->tabBar();
-        at_.answerPage = parts->mapTo(&window, parts->tabRect(1).center());
+        m_at.answerPage = parts->mapTo(&window, parts->tabRect(1).center());
         item->pcQuestionItem->setCurrentIndex(1);
         QTest::qWait(20);
-        at_.answerEditor = twin.centre(item->rveAnswer->viewport());
-        at_.saveAll = twin.centre(buttonOf(input->barModuleBase, input->actInput_SaveAll));
+        m_at.answerEditor = twin.centre(item->rveAnswer->viewport());
+        m_at.saveAll = twin.centre(buttonOf(input->barModuleBase, input->actInput_SaveAll));
         QTabBar* tabs = input->pcItems->tabBar();
-        at_.firstTab =
+        m_at.firstTab =
             QRect(tabs->mapTo(&window, tabs->tabRect(0).topLeft()), tabs->tabRect(0).size());
 
         const PackDialogPlaces pack = measurePackDialog(dialogSize);
         QVERIFY(!pack.firstPackTitle.isEmpty());
-        at_.packTitle = pack.firstPackTitle;
-        at_.firstPack = pack.firstPack;
-        at_.okButton = pack.ok;
+        m_at.packTitle = pack.firstPackTitle;
+        m_at.firstPack = pack.firstPack;
+        m_at.okButton = pack.ok;
     }
 
 private slots:
     void initTestCase() {
         // The twin lays out in the program's own font.
         ReplaceResourceStrings();
-        QVERIFY(appDir_.isValid());
-        QVERIFY(runtime_.isValid());
+        QVERIFY(m_appDir.isValid());
+        QVERIFY(m_runtime.isValid());
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
-        QVERIFY(prepareNotebookFolder(QDir(appDir_.path())));
+        QVERIFY(prepareNotebookFolder(QDir(m_appDir.path())));
         QVERIFY(mapCharactersForTyping(QString(Question) + Answer));
     }
 
@@ -124,20 +124,20 @@ private slots:
         // The dialog's size is its own; measure it from a twin of the same class first.
         measureTwin(main.size(), QSize(460, 560));
 
-        click(window, at_.newQuestionTile);
-        click(window, at_.questionEditor);
+        click(window, m_at.newQuestionTile);
+        click(window, m_at.questionEditor);
         runXdotool({"type", "--delay", "60", QuestionStart});
-        click(window, at_.boldButton);
+        click(window, m_at.boldButton);
         runXdotool({"type", "--delay", "60", BoldWord});
-        click(window, at_.boldButton);
+        click(window, m_at.boldButton);
         runXdotool({"type", "--delay", "60", QuestionEnd});
         settledShot("question-input-x11-question.png", window);
-        click(window, at_.answerPage);
-        click(window, at_.answerEditor);
+        click(window, m_at.answerPage);
+        click(window, m_at.answerEditor);
         runXdotool({"type", "--delay", "60", Answer});
         settledShot("question-input-x11-typed.png", window);
 
-        click(window, at_.saveAll);
+        click(window, m_at.saveAll);
         QImage shown;
         const QString dialog =
             drawnWindow("指定题目存放位置", "question-input-x11-pack-dialog.png", &shown);
@@ -146,18 +146,18 @@ private slots:
         const QRect dialogRect = geometry(dialog);
         if (dialogRect.size() != QSize(460, 560))
             measureTwin(main.size(), dialogRect.size());
-        click(dialog, at_.firstPack);
+        click(dialog, m_at.firstPack);
         settledShot("question-input-x11-pack.png", dialog);
-        click(dialog, at_.okButton);
+        click(dialog, m_at.okButton);
 
         QImage saved;
         const QString notice = drawnWindow("^提示$", "question-input-x11-saved.png", &saved);
         QVERIFY(!notice.isEmpty());
         QVERIFY(!saved.isNull());
         // The tab "题目1" carries its caption while the question is open.
-        const int withTab = colours(saved, at_.firstTab.translated(main.topLeft()));
+        const int withTab = colours(saved, m_at.firstTab.translated(main.topLeft()));
         keyTo(notice, "Return");
-        QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvex_.processId(), "^提示$").isEmpty(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(findWindow(m_kolvex.processId(), "^提示$").isEmpty(), 60000);
 
         // Closing with an open question asks first; Yes ends the program.
         QVERIFY(sendDeleteWindow(window.toUInt()));
@@ -165,8 +165,8 @@ private slots:
         QVERIFY(!ask.isEmpty());
         QVERIFY(!shown.isNull());
         keyTo(ask, "Return"); // the default answer is Yes
-        QVERIFY(waitForEnd(kolvex_, 60000));
-        QCOMPARE(kolvex_.exitCode(), 0);
+        QVERIFY(waitForEnd(m_kolvex, 60000));
+        QCOMPARE(m_kolvex.exitCode(), 0);
 
         // Restart: "查看录题结果" shows an empty input page.
         startNotebook();
@@ -182,23 +182,23 @@ private slots:
         click(window, tile.center());
         const QImage empty = settledShot("question-input-x11-restarted.png", window, tiles);
         QVERIFY(!empty.isNull());
-        const int withoutTab = colours(empty, at_.firstTab.translated(main.topLeft()));
+        const int withoutTab = colours(empty, m_at.firstTab.translated(main.topLeft()));
         QVERIFY2(withTab > 4 * qMax(1, withoutTab),
                  qPrintable(QString("%1 %2").arg(withTab).arg(withoutTab)));
-        QVERIFY(closeNotebook(kolvex_, window)); // no open question: no question asked
-        QCOMPARE(kolvex_.state(), QProcess::NotRunning);
-        QCOMPARE(kolvex_.exitCode(), 0);
+        QVERIFY(closeNotebook(m_kolvex, window)); // no open question: no question asked
+        QCOMPARE(m_kolvex.state(), QProcess::NotRunning);
+        QCOMPARE(m_kolvex.exitCode(), 0);
 
         // The question is in the store, in the chosen pack, with its bold word and its answer.
         DataModuleFixture reader(false);
         qunsetenv("KOLVEX_STORE_KEY"); // the notebook's own key, as the notebook ran with it
-        reader.storePath = appDir_.filePath("Varnok_SV5.db");
+        reader.storePath = m_appDir.filePath("Varnok_SV5.db");
         reader.connectOnly();
         QVERIFY2(reader.dm->conMain->isOpen(), qPrintable(reader.dm->lastConnectError()));
         const auto row = OpenSQL("select q.question, q.answer, p.Title from tb_Question q"
                                  " join tb_Pack p on p.Id = q.packId");
         QCOMPARE(row->recordCount(), 1);
-        QCOMPARE(row->value(0, 2).toString(), at_.packTitle);
+        QCOMPARE(row->value(0, 2).toString(), m_at.packTitle);
         PartEditor question, answer;
         QVERIFY(question.loadPart(row->value(0, 0).toByteArray()));
         QVERIFY(answer.loadPart(row->value(0, 1).toByteArray()));
@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(bold, QString(BoldWord));
     }
 
-    void cleanupTestCase() { killIfRunning(kolvex_); }
+    void cleanupTestCase() { killIfRunning(m_kolvex); }
 };
 
 QTEST_MAIN(TestQuestionInputX11)

@@ -53,21 +53,21 @@ bool waitForFile(const QString& path, int ms = 20000) {
 class TestRandomTestX11 : public QObject {
     Q_OBJECT
 
-    QTemporaryDir appDir_;
-    QTemporaryDir runtime_;
-    QTemporaryDir out_;
-    QProcess kolvex_;
-    QString shots_ = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
-    QSet<qint64> levelOne_;
+    QTemporaryDir m_appDir;
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_out;
+    QProcess m_kolvex;
+    QString m_shots = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
+    QSet<qint64> m_levelOne;
 
-    QImage screenshot(const QString& name) { return screenshotOfDisplay(shots_, name); }
+    QImage screenshot(const QString& name) { return screenshotOfDisplay(m_shots, name); }
 
     // Seven questions of level 1 and two of level 2 in the random test's default category, each
     // with a picture wider than the page allows.
     void fillPublicBank() {
         DataModuleFixture reader(false);
         qunsetenv("KOLVEX_STORE_KEY"); // the notebook's own key
-        reader.storePath = appDir_.filePath("Varnok_SV5.db");
+        reader.storePath = m_appDir.filePath("Varnok_SV5.db");
         reader.connectOnly();
         QVERIFY2(reader.dm->conMain->isOpen(), qPrintable(reader.dm->lastConnectError()));
         for (int i = 0; i < 9; ++i) {
@@ -77,17 +77,17 @@ class TestRandomTestX11 : public QObject {
             q.question = part(QStringLiteral("随机题%1").arg(i), {png(800 + 20 * i, 240)});
             const qint64 rowid = insert(q);
             if (q.lvl == 1)
-                levelOne_ << rowid;
+                m_levelOne << rowid;
         }
     }
 
     // A stand-in for xdg-open that notes what it was asked to open.
     void installOpener() {
-        QDir bin(out_.filePath("bin"));
+        QDir bin(m_out.filePath("bin"));
         QVERIFY(bin.mkpath("."));
         QFile script(bin.filePath("xdg-open"));
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(("#!/bin/sh\necho \"$@\" >> " + out_.filePath("opened.txt") + "\n").toUtf8());
+        script.write(("#!/bin/sh\necho \"$@\" >> " + m_out.filePath("opened.txt") + "\n").toUtf8());
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", (bin.path() + ":" + qEnvironmentVariable("PATH")).toUtf8());
@@ -95,7 +95,7 @@ class TestRandomTestX11 : public QObject {
 
     void saveThrough(const QString& preview, const QPoint& button, const QString& path) {
         click(preview, button);
-        const QString dialog = waitForWindow(kolvex_.processId(), "保存文档");
+        const QString dialog = waitForWindow(m_kolvex.processId(), "保存文档");
         QVERIFY(!dialog.isEmpty());
         QTest::qWait(800);
         runXdotool({"windowfocus", dialog});
@@ -107,16 +107,16 @@ class TestRandomTestX11 : public QObject {
 private slots:
     void initTestCase() {
         ReplaceResourceStrings();
-        QVERIFY(appDir_.isValid() && runtime_.isValid() && out_.isValid());
+        QVERIFY(m_appDir.isValid() && m_runtime.isValid() && m_out.isValid());
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
-        QVERIFY(prepareNotebookFolder(QDir(appDir_.path())));
+        QVERIFY(prepareNotebookFolder(QDir(m_appDir.path())));
         fillPublicBank();
         installOpener();
     }
 
     void randomTestIsPreviewedSavedAndClosed() {
-        QVERIFY(::startNotebook(kolvex_, KX_KOLVEX, appDir_.path(), runtime_.path()));
-        const QString window = waitForWindow(kolvex_.processId(), {}, 30000);
+        QVERIFY(::startNotebook(m_kolvex, KX_KOLVEX, m_appDir.path(), m_runtime.path()));
+        const QString window = waitForWindow(m_kolvex.processId(), {}, 30000);
         QVERIFY(!window.isEmpty());
         QTest::qWait(1500);
         const QRect main = geometry(window);
@@ -128,7 +128,7 @@ private slots:
             tile = twin.centre(twin.window.tileItemRadomTest);
         }
         click(window, tile);
-        const QString options = waitForWindow(kolvex_.processId(), "随机测试条件设置");
+        const QString options = waitForWindow(m_kolvex.processId(), "随机测试条件设置");
         QVERIFY(!options.isEmpty());
         QTest::qWait(800);
         QPoint level, amount, ok;
@@ -150,7 +150,7 @@ private slots:
         screenshot("random-test-x11-options.png");
         click(options, ok);
 
-        const QString preview = waitForWindow(kolvex_.processId(), "^打印预览$");
+        const QString preview = waitForWindow(m_kolvex.processId(), "^打印预览$");
         QVERIFY(!preview.isEmpty());
         QTest::qWait(1500);
         const QImage shown = screenshot("random-test-x11-preview.png");
@@ -163,20 +163,20 @@ private slots:
             saveDocx = centreIn(buttonOf(module->barModuleBase, module->actSaveDocX), &twin);
             saveRtf = centreIn(buttonOf(module->barModuleBase, module->actMySave), &twin);
         }
-        const QString docx = out_.filePath("test.docx");
-        const QString rtf = out_.filePath("test.rtf");
+        const QString docx = m_out.filePath("test.docx");
+        const QString rtf = m_out.filePath("test.rtf");
         saveThrough(preview, saveDocx, docx);
         saveThrough(preview, saveRtf, rtf);
         keyTo(preview, "Escape");
-        QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvex_.processId(), "^打印预览$").isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(findWindow(m_kolvex.processId(), "^打印预览$").isEmpty(), 15000);
         QTest::qWait(800);
         screenshot("random-test-x11-tiles-back.png");
 
-        QVERIFY(closeNotebook(kolvex_, window));
-        QCOMPARE(kolvex_.exitCode(), 0);
+        QVERIFY(closeNotebook(m_kolvex, window));
+        QCOMPARE(m_kolvex.exitCode(), 0);
 
         // Both saved files were handed to the opener, as documents.
-        QFile opened(out_.filePath("opened.txt"));
+        QFile opened(m_out.filePath("opened.txt"));
         QVERIFY(opened.open(QIODevice::ReadOnly));
         const QString calls = QString::fromUtf8(opened.readAll());
         QVERIFY2(calls.contains("test.docx") && calls.contains("test.rtf"), qPrintable(calls));
@@ -191,7 +191,7 @@ private slots:
         for (auto it = heading.globalMatch(document); it.hasNext();) {
             const auto m = it.next();
             numbers << m.captured(1).toInt();
-            QVERIFY2(levelOne_.contains(m.captured(2).toLongLong()), qPrintable(m.captured(0)));
+            QVERIFY2(m_levelOne.contains(m.captured(2).toLongLong()), qPrintable(m.captured(0)));
         }
         QCOMPARE(numbers, (QList<int>{1, 2, 3, 4, 5}));
         QCOMPARE(document.count(QStringLiteral("<w:drawing>")), 5);
@@ -202,7 +202,7 @@ private slots:
         QCOMPARE(rtfText.count("{\\pict\\pngblip"), 5);
     }
 
-    void cleanupTestCase() { killIfRunning(kolvex_); }
+    void cleanupTestCase() { killIfRunning(m_kolvex); }
 };
 
 QTEST_MAIN(TestRandomTestX11)

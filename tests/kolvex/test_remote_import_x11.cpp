@@ -109,12 +109,12 @@ QMap<QString, QVariantList> remoteQuestions(Connection& con, QString* packId = n
 class TestRemoteImportX11 : public QObject {
     Q_OBJECT
 
-    NotebookInstallation a_;
-    NotebookInstallation b_{kOtherUser};
-    QProcess kolvexA_;
-    QProcess kolvexB_;
-    int port_ = 0;
-    QString shots_ = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
+    NotebookInstallation m_a;
+    NotebookInstallation m_b{kOtherUser};
+    QProcess m_kolvexA;
+    QProcess m_kolvexB;
+    int m_port = 0;
+    QString m_shots = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
 
     struct Places {
         QPoint pwdTile, remoteTile;
@@ -122,11 +122,11 @@ class TestRemoteImportX11 : public QObject {
         QPoint address, port, password, next;
         QPoint category, search, finish;
         PackDialogPlaces pack;
-    } at_;
+    } m_at;
 
     // The window of `process` named `name` once it is drawn and the display is still.
     QString windowOf(const QProcess& process, const QString& name, int ms = 30000) {
-        return waitForDrawnWindow(process.processId(), name, shots_,
+        return waitForDrawnWindow(process.processId(), name, m_shots,
                                   QStringLiteral("remote-x11-window.png"), ms);
     }
     // The notebook's main window: its largest (an alert of hot keys taken may show first).
@@ -148,10 +148,10 @@ class TestRemoteImportX11 : public QObject {
                 QTest::qWait(200);
         }
         if (!best.isEmpty())
-            settledScreenshot(shots_, QStringLiteral("remote-x11-main.png"), geometry(best));
+            settledScreenshot(m_shots, QStringLiteral("remote-x11-main.png"), geometry(best));
         return best;
     }
-    QImage screenshot(const QString& name) { return screenshotOfDisplay(shots_, name); }
+    QImage screenshot(const QString& name) { return screenshotOfDisplay(m_shots, name); }
 
     // Clicks into a text field of `window`, selects what it holds and types `text` over it.
     static void typeInto(const QString& window, const QPoint& at, const QString& text) {
@@ -164,48 +164,49 @@ class TestRemoteImportX11 : public QObject {
     // The twins, at the sizes the real windows have on this display.
     void measureMain(const QSize& size) {
         MainWindowTwin twin(size);
-        at_.pwdTile = twin.centre(twin.window.tileItemRemotePwd);
-        at_.remoteTile = twin.centre(twin.window.tileItemQuestionRemote);
+        m_at.pwdTile = twin.centre(twin.window.tileItemRemotePwd);
+        m_at.remoteTile = twin.centre(twin.window.tileItemQuestionRemote);
     }
     void measurePasswordDialog(const QSize& size) {
         TwinDataModule store;
         TfrmChangePWD_Port dialog;
         layOutTwin(dialog, size);
-        at_.newPassword = centreIn(dialog.txtEdtPWD, &dialog);
-        at_.newPort = centreIn(dialog.spinEdtPort, &dialog);
-        at_.pwdOk = centreIn(dialog.btnOK, &dialog);
+        m_at.newPassword = centreIn(dialog.txtEdtPWD, &dialog);
+        m_at.newPort = centreIn(dialog.spinEdtPort, &dialog);
+        m_at.pwdOk = centreIn(dialog.btnOK, &dialog);
         dialog.reject();
     }
     void measureWizard(const QSize& size) {
         TwinDataModule store;
         TfrmRemoteOptions wizard;
         layOutTwin(wizard, size);
-        at_.address = centreIn(wizard.cbbIP, &wizard);
-        at_.port = centreIn(wizard.spinEdtPort, &wizard);
-        at_.password = centreIn(wizard.txtEdtPWD, &wizard);
-        at_.next = centreIn(wizard.btnNext, &wizard);
+        m_at.address = centreIn(wizard.cbbIP, &wizard);
+        m_at.port = centreIn(wizard.spinEdtPort, &wizard);
+        m_at.password = centreIn(wizard.txtEdtPWD, &wizard);
+        m_at.next = centreIn(wizard.btnNext, &wizard);
         // The packs page as "下一步" leaves it.
         wizard.pcGuide->setCurrentWidget(wizard.tsPack);
         wizard.btnFinish->show();
         wizard.btnNext->hide();
         QTest::qWait(50);
-        at_.category = centreIn(wizard.extLookupCbbCate, &wizard);
+        m_at.category = centreIn(wizard.extLookupCbbCate, &wizard);
         // Left of the box's two buttons.
-        at_.search = wizard.btnEdtFindMuLu->mapTo(
-            &wizard, QPoint(wizard.btnEdtFindMuLu->width() / 4, wizard.btnEdtFindMuLu->height() / 2));
-        at_.finish = centreIn(wizard.btnFinish, &wizard);
+        m_at.search =
+            wizard.btnEdtFindMuLu->mapTo(&wizard, QPoint(wizard.btnEdtFindMuLu->width() / 4,
+                                                         wizard.btnEdtFindMuLu->height() / 2));
+        m_at.finish = centreIn(wizard.btnFinish, &wizard);
         wizard.reject();
     }
     void measurePackDialog(const QSize& size) {
         TwinDataModule store;
-        at_.pack = ::measurePackDialog(size);
-        QVERIFY(!at_.pack.firstPackTitle.isEmpty());
+        m_at.pack = ::measurePackDialog(size);
+        QVERIFY(!m_at.pack.firstPackTitle.isEmpty());
     }
 
     // A: a second public category, a pack tree with a question above and two below, each with
     // five parts.
     void seedStoreOfA() {
-        auto con = openStore(a_.programFile("Varnok_SV5.db"));
+        auto con = openStore(m_a.programFile("Varnok_SV5.db"));
         con->exec("insert into tb_Category (id, uId, title, NianJi) values (?, ?, ?, ?)",
                   {"rc0", "888888ABCD", "初一数学", "初一"});
         con->exec("insert into tb_Category (id, uId, title, NianJi) values (?, ?, ?, ?)",
@@ -230,19 +231,19 @@ class TestRemoteImportX11 : public QObject {
     // B, from its tile screen to a closed wizard; `typed`: the connection is typed in, otherwise
     // the wizard's fields hold it from the last time.
     void importAsB(const QString& mainB, bool typed, const QString& round) {
-        click(mainB, at_.remoteTile);
-        const QString wizard = windowOf(kolvexB_, "^远程获取数据选项$");
+        click(mainB, m_at.remoteTile);
+        const QString wizard = windowOf(m_kolvexB, "^远程获取数据选项$");
         QVERIFY(!wizard.isEmpty());
         if (typed) {
-            typeInto(wizard, at_.address, "127.0.0.1");
-            typeInto(wizard, at_.port, QString::number(port_));
-            typeInto(wizard, at_.password, kPassword);
+            typeInto(wizard, m_at.address, "127.0.0.1");
+            typeInto(wizard, m_at.port, QString::number(m_port));
+            typeInto(wizard, m_at.password, kPassword);
         }
         screenshot("remote-x11-" + round + "-connection.png");
-        click(wizard, at_.next);
+        click(wizard, m_at.next);
         // The packs page: its list of categories grouped by grade; the second grade's one.
         QTest::qWait(1500);
-        click(wizard, at_.category);
+        click(wizard, m_at.category);
         QTest::qWait(800);
         const QImage list = screenshot("remote-x11-" + round + "-categories.png");
         QVERIFY(!list.isNull());
@@ -250,30 +251,30 @@ class TestRemoteImportX11 : public QObject {
         QTest::qWait(200);
         runXdotool({"key", "Return"});
         QTest::qWait(1200);
-        typeInto(wizard, at_.search, "练习");
+        typeInto(wizard, m_at.search, "练习");
         runXdotool({"key", "Return"});
         QTest::qWait(500);
         screenshot("remote-x11-" + round + "-packs.png");
-        QVERIFY(findWindow(kolvexB_.processId(), "^错误$").isEmpty());
-        click(wizard, at_.finish);
+        QVERIFY(findWindow(m_kolvexB.processId(), "^错误$").isEmpty());
+        click(wizard, m_at.finish);
 
-        const QString packs = windowOf(kolvexB_, "指定题目存放位置", 20000);
+        const QString packs = windowOf(m_kolvexB, "指定题目存放位置", 20000);
         QVERIFY(!packs.isEmpty());
         if (geometry(packs).size() != QSize(460, 560))
             measurePackDialog(geometry(packs).size());
-        click(packs, at_.pack.firstPack);
+        click(packs, m_at.pack.firstPack);
         screenshot("remote-x11-" + round + "-target.png");
-        click(packs, at_.pack.ok);
+        click(packs, m_at.pack.ok);
         // No message: the wizard closes once the questions are in.
-        QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvexB_.processId(), "远程获取数据选项").isEmpty(),
+        QTRY_VERIFY_WITH_TIMEOUT(findWindow(m_kolvexB.processId(), "远程获取数据选项").isEmpty(),
                                  30000);
-        QVERIFY(findWindow(kolvexB_.processId(), "^错误$").isEmpty());
+        QVERIFY(findWindow(m_kolvexB.processId(), "^错误$").isEmpty());
         screenshot("remote-x11-" + round + "-done.png");
     }
 
     void checkImported(const QString& round) {
-        auto fromA = openStore(a_.programFile("Varnok_SV5.db"));
-        auto fromB = openStore(b_.programFile("Varnok_SV5.db"));
+        auto fromA = openStore(m_a.programFile("Varnok_SV5.db"));
+        auto fromB = openStore(m_b.programFile("Varnok_SV5.db"));
         QMap<QString, QVariantList> expected = remoteQuestions(*fromA);
         expected.remove("rq1"); // in the pack above the one chosen
         QString localPack;
@@ -283,7 +284,7 @@ class TestRemoteImportX11 : public QObject {
         Query pack(fromB.get());
         pack.open("select Title from tb_Pack where Id = ?", {localPack});
         QCOMPARE(pack.recordCount(), 1);
-        QCOMPARE(pack.text("Title"), at_.pack.firstPackTitle);
+        QCOMPARE(pack.text("Title"), m_at.pack.firstPackTitle);
     }
 
     // Closes `window` (when given) as the user does; a notebook that does not end is killed.
@@ -299,50 +300,50 @@ private slots:
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
         if (::geteuid() != 0)
             QSKIP("the second installation's account can be used by root only");
-        QVERIFY(a_.isValid() && b_.isValid());
-        for (const NotebookInstallation* i : {&a_, &b_})
+        QVERIFY(m_a.isValid() && m_b.isValid());
+        for (const NotebookInstallation* i : {&m_a, &m_b})
             QVERIFY(prepareNotebookFolder(QDir(i->programFolder())));
         seedStoreOfA();
-        QVERIFY(b_.handOver());
-        port_ = freePort();
-        QVERIFY(port_ > 0);
+        QVERIFY(m_b.handOver());
+        m_port = freePort();
+        QVERIFY(m_port > 0);
         QVERIFY(mapCharactersForTyping(kPassword + "练习"));
     }
 
     void newUsersImportAPackOverTheLan() {
-        QVERIFY(a_.start(kolvexA_, KX_KOLVEX));
-        const QString mainA = mainWindowOf(kolvexA_);
+        QVERIFY(m_a.start(m_kolvexA, KX_KOLVEX));
+        const QString mainA = mainWindowOf(m_kolvexA);
         QVERIFY(!mainA.isEmpty());
         measureMain(geometry(mainA).size());
 
         // A: "设置远程连接", a password and a port.
-        click(mainA, at_.pwdTile);
-        const QString dialog = windowOf(kolvexA_, "^修改连接密码及端口$");
+        click(mainA, m_at.pwdTile);
+        const QString dialog = windowOf(m_kolvexA, "^修改连接密码及端口$");
         QVERIFY(!dialog.isEmpty());
         measurePasswordDialog(geometry(dialog).size());
-        typeInto(dialog, at_.newPassword, kPassword);
-        typeInto(dialog, at_.newPort, QString::number(port_));
+        typeInto(dialog, m_at.newPassword, kPassword);
+        typeInto(dialog, m_at.newPort, QString::number(m_port));
         screenshot("remote-x11-a-password.png");
-        click(dialog, at_.pwdOk);
-        QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvexA_.processId(), "修改连接密码及端口").isEmpty(),
+        click(dialog, m_at.pwdOk);
+        QTRY_VERIFY_WITH_TIMEOUT(findWindow(m_kolvexA.processId(), "修改连接密码及端口").isEmpty(),
                                  10000);
-        QVERIFY(findWindow(kolvexA_.processId(), "^错误$").isEmpty());
+        QVERIFY(findWindow(m_kolvexA.processId(), "^错误$").isEmpty());
 
         // B, another account.
-        QVERIFY(b_.start(kolvexB_, KX_KOLVEX));
-        const QString mainB = mainWindowOf(kolvexB_);
+        QVERIFY(m_b.start(m_kolvexB, KX_KOLVEX));
+        const QString mainB = mainWindowOf(m_kolvexB);
         QVERIFY2(!mainB.isEmpty(), "the second account's notebook shows no window");
         screenshot("remote-x11-b-started.png");
-        QCOMPARE(userOf(kolvexB_.processId()), int(kOtherUser));
-        QCOMPARE(userOf(kolvexA_.processId()), int(::geteuid()));
+        QCOMPARE(userOf(m_kolvexB.processId()), int(kOtherUser));
+        QCOMPARE(userOf(m_kolvexA.processId()), int(::geteuid()));
         QCOMPARE(geometry(mainB).size(), geometry(mainA).size());
-        click(mainB, at_.remoteTile);
-        const QString wizard = windowOf(kolvexB_, "^远程获取数据选项$");
+        click(mainB, m_at.remoteTile);
+        const QString wizard = windowOf(m_kolvexB, "^远程获取数据选项$");
         QVERIFY(!wizard.isEmpty());
         measureWizard(geometry(wizard).size());
         measurePackDialog(QSize(460, 560));
         keyTo(wizard, "Escape");
-        QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvexB_.processId(), "远程获取数据选项").isEmpty(),
+        QTRY_VERIFY_WITH_TIMEOUT(findWindow(m_kolvexB.processId(), "远程获取数据选项").isEmpty(),
                                  10000);
 
         importAsB(mainB, true, "first");
@@ -350,36 +351,36 @@ private slots:
 
         // A changes a question; the second import brings the change and replaces the copies.
         {
-            auto con = openStore(a_.programFile("Varnok_SV5.db"));
+            auto con = openStore(m_a.programFile("Varnok_SV5.db"));
             con->exec("update tb_Question set description = ?, answer = ? where Id = ?",
                       {"滑轮（改）", partDocument("改过的答案"), "rq2"});
         }
         importAsB(mainB, false, "second");
         checkImported("second import");
 
-        end(kolvexB_, mainB);
-        QCOMPARE(kolvexB_.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(kolvexB_.exitCode(), 0);
-        end(kolvexA_, mainA);
-        QCOMPARE(kolvexA_.exitCode(), 0);
+        end(m_kolvexB, mainB);
+        QCOMPARE(m_kolvexB.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_kolvexB.exitCode(), 0);
+        end(m_kolvexA, mainA);
+        QCOMPARE(m_kolvexA.exitCode(), 0);
 
         // B kept the address in its list and the connection in its settings, the password
         // protected, never in the clear.
-        QFile ips(b_.programFile("ips.txt"));
+        QFile ips(m_b.programFile("ips.txt"));
         QVERIFY(ips.open(QIODevice::ReadOnly));
         QCOMPARE(ips.readAll().trimmed(), QByteArray("127.0.0.1"));
-        QFile ini(b_.programFile("conf_sv5.ini"));
+        QFile ini(m_b.programFile("conf_sv5.ini"));
         QVERIFY(ini.open(QIODevice::ReadOnly));
         const QByteArray settings = ini.readAll();
         QVERIFY(settings.contains("ConIP=127.0.0.1"));
-        QVERIFY(settings.contains("Port=" + QByteArray::number(port_)));
+        QVERIFY(settings.contains("Port=" + QByteArray::number(m_port)));
         QVERIFY(!settings.contains(kPassword.toUtf8()));
         QVERIFY(!settings.contains(EncodePassword(kPassword).toUtf8().trimmed()));
     }
 
     void cleanupTestCase() {
-        end(kolvexB_, {});
-        end(kolvexA_, {});
+        end(m_kolvexB, {});
+        end(m_kolvexA, {});
     }
 };
 

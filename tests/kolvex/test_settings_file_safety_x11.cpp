@@ -76,7 +76,7 @@ bool answerMessageBox(qint64 pid, const QString& caption) {
 class TestSettingsFileSafetyX11 : public QObject {
     Q_OBJECT
 
-    QTemporaryDir runtime_;
+    QTemporaryDir m_runtime;
 
 private slots:
     void notebookKeepsAnUnreadableSettingsFile_data() {
@@ -99,7 +99,7 @@ private slots:
         }
 
         QProcess kolvex;
-        QVERIFY(startNotebook(kolvex, KX_KOLVEX, appDir.path(), runtime_.path()));
+        QVERIFY(startNotebook(kolvex, KX_KOLVEX, appDir.path(), m_runtime.path()));
         auto cleanup = qScopeGuard([&] { killIfRunning(kolvex, 10000); });
         QVERIFY(answerMessageBox(kolvex.processId(), QStringLiteral("提示")));
         // Moved aside before anything was written, under a name that says why.
@@ -128,7 +128,7 @@ private slots:
         QProcess tundrel;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KX_APP_DIR"), appDir.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         tundrel.setProcessEnvironment(env);
         tundrel.start(folder.filePath(QStringLiteral("Tundrel")), {});

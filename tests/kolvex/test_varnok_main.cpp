@@ -81,25 +81,25 @@ struct FakePage {
 
 class TestVarnokMain : public QObject {
     Q_OBJECT
-    std::unique_ptr<FakeCompanionFolder> folder_;
-    std::unique_ptr<TIniOptions> options_;
+    std::unique_ptr<FakeCompanionFolder> m_folder;
+    std::unique_ptr<TIniOptions> m_options;
 
-    QStringList logLines() const { return folder_->logLines(); }
-    void installFake(const Companion& companion) { QVERIFY(folder_->install(companion)); }
+    QStringList logLines() const { return m_folder->logLines(); }
+    void installFake(const Companion& companion) { QVERIFY(m_folder->install(companion)); }
 
 private slots:
     void init() {
-        folder_ = std::make_unique<FakeCompanionFolder>(KX_FAKE_COMPANION);
-        QVERIFY(folder_->isValid());
-        options_ = std::make_unique<TIniOptions>();
-        QVERIFY(options_->LoadFromFile(ProgramFolder::file("conf_sv5.ini")));
-        IniOptions = options_.get();
+        m_folder = std::make_unique<FakeCompanionFolder>(KX_FAKE_COMPANION);
+        QVERIFY(m_folder->isValid());
+        m_options = std::make_unique<TIniOptions>();
+        QVERIFY(m_options->LoadFromFile(ProgramFolder::file("conf_sv5.ini")));
+        IniOptions = m_options.get();
     }
     // A fake companion that was started must not outlive its test.
     void cleanup() {
         IniOptions = nullptr;
-        options_.reset();
-        folder_.reset();
+        m_options.reset();
+        m_folder.reset();
     }
 
     // --- window state ---
@@ -311,7 +311,7 @@ private slots:
         // Any other file has no version, as a file without a version resource.
         QCOMPARE(TVersion::GetFileVersion(QStringLiteral(KX_SOURCE_DIR) + "/CMakeLists.txt"),
                  QString());
-        QCOMPARE(TVersion::GetFileVersion(folder_->filePath("missing")), QString());
+        QCOMPARE(TVersion::GetFileVersion(m_folder->filePath("missing")), QString());
     }
 
     void videoTileOpensOnlyWebAddresses_data() {
@@ -593,7 +593,7 @@ private slots:
         {
             TfrmVarnokMain window;
             installFake(viewerCompanion()); // present in the folder, but not running
-            QFile::copy(KX_FAKE_COMPANION, folder_->filePath(uploadServerCompanion().program));
+            QFile::copy(KX_FAKE_COMPANION, m_folder->filePath(uploadServerCompanion().program));
         }
         QTest::qWait(300);
         QCOMPARE(logLines(), QStringList());

@@ -70,22 +70,22 @@ void closeAlerts() {
 
 class TestVarnokMainHotKeysX11 : public QObject {
     Q_OBJECT
-    std::unique_ptr<FakeCompanionFolder> folder_;
-    std::unique_ptr<TIniOptions> options_;
+    std::unique_ptr<FakeCompanionFolder> m_folder;
+    std::unique_ptr<TIniOptions> m_options;
 
 private slots:
     void init() {
-        folder_ = std::make_unique<FakeCompanionFolder>(KX_FAKE_COMPANION);
-        QVERIFY(folder_->isValid());
-        options_ = std::make_unique<TIniOptions>();
-        QVERIFY(options_->LoadFromFile(ProgramFolder::file("conf_sv5.ini")));
-        IniOptions = options_.get();
+        m_folder = std::make_unique<FakeCompanionFolder>(KX_FAKE_COMPANION);
+        QVERIFY(m_folder->isValid());
+        m_options = std::make_unique<TIniOptions>();
+        QVERIFY(m_options->LoadFromFile(ProgramFolder::file("conf_sv5.ini")));
+        IniOptions = m_options.get();
     }
     void cleanup() {
         closeAlerts();
         IniOptions = nullptr;
-        options_.reset();
-        folder_.reset();
+        m_options.reset();
+        m_folder.reset();
     }
 
     void theKeysAreHeldFromCreationToDestruction() {

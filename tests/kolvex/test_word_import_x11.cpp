@@ -76,25 +76,25 @@ QByteArray Png() {
 class TestWordImportX11 : public QObject {
     Q_OBJECT
 
-    QTemporaryDir appDir_;
-    QTemporaryDir runtime_;
-    QTemporaryDir docs_;
-    QProcess kolvex_;
-    QString docx_;
-    QString shots_ = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
+    QTemporaryDir m_appDir;
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_docs;
+    QProcess m_kolvex;
+    QString m_docx;
+    QString m_shots = qEnvironmentVariable("KX_SCREENSHOT_DIR", QDir::tempPath());
 
     struct Places {
         QPoint importTile, bankTile, openButton, batchButton, saveAll;
         QRect tabs;
         QPoint firstPack, okButton;
         QString packTitle, packId;
-    } at_;
+    } m_at;
 
     // The window named `name` (the main window when empty) once it is drawn, shot as `shot`.
     QString drawnWindow(const QString& name, const QString& shot, int ms = 30000) {
-        return waitForDrawnWindow(kolvex_.processId(), name, shots_, shot, ms);
+        return waitForDrawnWindow(m_kolvex.processId(), name, m_shots, shot, ms);
     }
-    QImage screenshot(const QString& name) { return screenshotOfDisplay(shots_, name); }
+    QImage screenshot(const QString& name) { return screenshotOfDisplay(m_shots, name); }
 
     // The twins: the tile screen, the import window with the document cut, the pack dialog.
     void measureTwins(const QSize& mainSize, const QSize& importSize, const QSize& dialogSize) {
@@ -105,77 +105,77 @@ class TestWordImportX11 : public QObject {
         {
             TfrmVarnokMain window;
             layOutTwin(window, mainSize, 200);
-            at_.importTile = centreIn(window.tileItemImportWord, &window);
-            at_.bankTile = centreIn(window.tileItemQuestionBank, &window);
+            m_at.importTile = centreIn(window.tileItemImportWord, &window);
+            m_at.bankTile = centreIn(window.tileItemQuestionBank, &window);
             window.FormDestroy();
         }
         {
             TfrmInput_ImportWord twin;
             twin.setWindowState(Qt::WindowNoState);
             layOutTwin(twin, importSize, 200);
-            at_.openButton = centreOfAction(twin.barImport, twin.actImport_Open, &twin);
-            at_.batchButton = centreOfAction(twin.barImport, twin.actImport_Batch_Question, &twin);
-            QVERIFY(twin.OpenFile(docx_));
+            m_at.openButton = centreOfAction(twin.barImport, twin.actImport_Open, &twin);
+            m_at.batchButton = centreOfAction(twin.barImport, twin.actImport_Batch_Question, &twin);
+            QVERIFY(twin.OpenFile(m_docx));
             twin.actImport_Batch_QuestionExecute();
             QTest::qWait(200);
             QCOMPARE(twin.pcQuestion->count(), 8);
-            at_.saveAll = centreOfAction(twin.barQuestion, twin.actSave_All, &twin);
+            m_at.saveAll = centreOfAction(twin.barQuestion, twin.actSave_All, &twin);
             QTabBar* bar = twin.pcQuestion->tabBar();
-            at_.tabs = QRect(bar->mapTo(&twin, QPoint()), bar->size());
+            m_at.tabs = QRect(bar->mapTo(&twin, QPoint()), bar->size());
         }
         frmPublic_Progress = nullptr;
         const PackDialogPlaces pack = measurePackDialog(dialogSize);
         QVERIFY(!pack.firstPackTitle.isEmpty());
-        at_.packTitle = pack.firstPackTitle;
-        at_.packId = pack.firstPackId;
-        QVERIFY(!at_.packId.isEmpty());
-        at_.firstPack = pack.firstPack;
-        at_.okButton = pack.ok;
+        m_at.packTitle = pack.firstPackTitle;
+        m_at.packId = pack.firstPackId;
+        QVERIFY(!m_at.packId.isEmpty());
+        m_at.firstPack = pack.firstPack;
+        m_at.okButton = pack.ok;
     }
 
 private slots:
     void initTestCase() {
         ReplaceResourceStrings();
-        QVERIFY(appDir_.isValid() && runtime_.isValid() && docs_.isValid());
+        QVERIFY(m_appDir.isValid() && m_runtime.isValid() && m_docs.isValid());
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
         if (OfficeFixtures::soffice().isEmpty())
             QSKIP("LibreOffice (libreoffice-writer-nogui) is not installed");
-        QVERIFY(prepareNotebookFolder(QDir(appDir_.path())));
+        QVERIFY(prepareNotebookFolder(QDir(m_appDir.path())));
         // The document as LibreOffice saves it.
-        const QString fodt = docs_.filePath("questions.fodt");
+        const QString fodt = m_docs.filePath("questions.fodt");
         QVERIFY(OfficeFixtures::writeFodt(fodt, OfficeFixtures::questionsBody(Png())));
         DocConverter converter;
         QString error;
-        QVERIFY2(converter.convert(fodt, docs_.path(), &docx_, &error), qPrintable(error));
-        QVERIFY(mapCharactersForTyping(docx_));
+        QVERIFY2(converter.convert(fodt, m_docs.path(), &m_docx, &error), qPrintable(error));
+        QVERIFY(mapCharactersForTyping(m_docx));
     }
 
     void wordDocumentIsCutAndSaved() {
-        QVERIFY(startNotebook(kolvex_, KX_KOLVEX, appDir_.path(), runtime_.path()));
+        QVERIFY(startNotebook(m_kolvex, KX_KOLVEX, m_appDir.path(), m_runtime.path()));
         const QString main = drawnWindow({}, "word-import-x11-started.png");
         QVERIFY(!main.isEmpty());
         const QRect mainRect = geometry(main);
 
         // The import window's size is the one it gets on this display; measure the tile first.
         measureTwins(mainRect.size(), QSize(1280, 1024), QSize(460, 560));
-        click(main, at_.importTile);
+        click(main, m_at.importTile);
         const QString import = drawnWindow("从Word文档中导入题目", "word-import-x11-window.png", 20000);
         QVERIFY(!import.isEmpty());
         const QRect importRect = geometry(import);
         measureTwins(mainRect.size(), importRect.size(), QSize(460, 560));
 
-        click(import, at_.openButton);
+        click(import, m_at.openButton);
         const QString open = drawnWindow("^打开$", "word-import-x11-open-dialog.png", 20000);
         QVERIFY(!open.isEmpty());
         keyTo(open, "ctrl+a");
-        runXdotool({"type", "--delay", "30", docx_});
+        runXdotool({"type", "--delay", "30", m_docx});
         runXdotool({"key", "Return"});
-        QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvex_.processId(), "^打开$").isEmpty(), 20000);
-        settledScreenshot(shots_, "word-import-x11-opened.png", importRect, {}, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(findWindow(m_kolvex.processId(), "^打开$").isEmpty(), 20000);
+        settledScreenshot(m_shots, "word-import-x11-opened.png", importRect, {}, 20000);
 
-        click(import, at_.batchButton);
+        click(import, m_at.batchButton);
         // The tabs appear on the right once the cut is done.
-        const QRect tabs = at_.tabs.translated(importRect.topLeft());
+        const QRect tabs = m_at.tabs.translated(importRect.topLeft());
         QImage cut;
         QDeadlineTimer bound(30000);
         do {
@@ -184,39 +184,40 @@ private slots:
         } while (colours(cut, tabs) < 8 && !bound.hasExpired());
         QVERIFY2(colours(cut, tabs) >= 8, "no tabs after the batch cut");
 
-        click(import, at_.saveAll);
+        click(import, m_at.saveAll);
         const QString dialog = drawnWindow("指定题目存放位置", "word-import-x11-pack-dialog.png", 20000);
         QVERIFY(!dialog.isEmpty());
         const QRect dialogRect = geometry(dialog);
         if (dialogRect.size() != QSize(460, 560))
             measureTwins(mainRect.size(), importRect.size(), dialogRect.size());
-        click(dialog, at_.firstPack);
-        click(dialog, at_.okButton);
+        click(dialog, m_at.firstPack);
+        click(dialog, m_at.okButton);
         const QString notice = drawnWindow("^提示$", "word-import-x11-saved.png", 20000);
         QVERIFY(!notice.isEmpty());
         keyTo(notice, "Return");
-        QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvex_.processId(), "^提示$").isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(findWindow(m_kolvex.processId(), "^提示$").isEmpty(), 10000);
 
         // Everything is stored: Esc closes the import window without a question.
         keyTo(import, "Escape");
-        QTRY_VERIFY_WITH_TIMEOUT(findWindow(kolvex_.processId(), "从Word文档中导入题目").isEmpty(), 10000);
-        QVERIFY(findWindow(kolvex_.processId(), "^提示$").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(findWindow(m_kolvex.processId(), "从Word文档中导入题目").isEmpty(),
+                                 10000);
+        QVERIFY(findWindow(m_kolvex.processId(), "^提示$").isEmpty());
         // The bank, as the user goes to look for the questions (a screenshot to look at).
         const QImage tiles = screenshot("word-import-x11-tiles.png");
-        click(main, at_.bankTile);
-        QVERIFY(!settledScreenshot(shots_, "word-import-x11-bank.png", mainRect, tiles).isNull());
-        QVERIFY(closeNotebook(kolvex_, main));
-        QCOMPARE(kolvex_.exitCode(), 0);
+        click(main, m_at.bankTile);
+        QVERIFY(!settledScreenshot(m_shots, "word-import-x11-bank.png", mainRect, tiles).isNull());
+        QVERIFY(closeNotebook(m_kolvex, main));
+        QCOMPARE(m_kolvex.exitCode(), 0);
 
         // The eight questions as the bank shows them: the chosen pack picked in the navigation,
         // its rows in the list with their numbers, each question in the preview below.
         DataModuleFixture reader(false);
         qunsetenv("KOLVEX_STORE_KEY"); // the notebook's own store key
-        QVERIFY(QFile::copy(appDir_.filePath("Varnok_SV5.db"), reader.storePath));
+        QVERIFY(QFile::copy(m_appDir.filePath("Varnok_SV5.db"), reader.storePath));
         reader.dm->DataModuleCreate();
         QVERIFY2(reader.dm->conMain->isOpen(), qPrintable(reader.dm->lastConnectError()));
-        const auto pack = OpenSQL("select Title, cateId from tb_Pack where Id = ?", {at_.packId});
-        QCOMPARE(pack->value(0, 0).toString(), at_.packTitle);
+        const auto pack = OpenSQL("select Title, cateId from tb_Pack where Id = ?", {m_at.packId});
+        QCOMPARE(pack->value(0, 0).toString(), m_at.packTitle);
         TfraModuleQuestionBank bank;
         bank.setAttribute(Qt::WA_DontShowOnScreen);
         bank.InitModuleLayout();
@@ -227,7 +228,7 @@ private slots:
         QVERIFY(fraBank_Nav->lookupExtCategory->setCurrentId(pack->value(0, 1)));
         QCoreApplication::processEvents();
         fraBank_Nav->treeLstMuLu->setFocusedNode(
-            fraBank_Nav->packTree->model()->indexOfId(at_.packId));
+            fraBank_Nav->packTree->model()->indexOfId(m_at.packId));
         QCoreApplication::processEvents();
         GridView* list = fraBank_List->bandViewTiMuList;
         QCOMPARE(list->recordCount(), 8);
@@ -256,7 +257,7 @@ private slots:
         QCOMPARE(texts.at(7), QString::fromUtf8("计算 100-1。"));
     }
 
-    void cleanupTestCase() { killIfRunning(kolvex_); }
+    void cleanupTestCase() { killIfRunning(m_kolvex); }
 };
 
 QTEST_MAIN(TestWordImportX11)

@@ -18,25 +18,26 @@
 
 class NotebookInstallation {
 public:
-    explicit NotebookInstallation(uid_t uid = ::geteuid()) : uid_(uid) {
-        valid_ = base_.isValid();
+    explicit NotebookInstallation(uid_t uid = ::geteuid()) : m_uid(uid) {
+        m_valid = m_base.isValid();
         for (const char* folder : {"app", "home/.config", "home/.local/share", "home/.cache", "run"})
-            valid_ = valid_ && QDir().mkpath(base_.filePath(folder));
-        valid_ = valid_ && ::chmod(QFile::encodeName(base_.filePath("run")).constData(), 0700) == 0;
+            m_valid = m_valid && QDir().mkpath(m_base.filePath(folder));
+        m_valid =
+            m_valid && ::chmod(QFile::encodeName(m_base.filePath("run")).constData(), 0700) == 0;
     }
 
-    bool isValid() const { return valid_; }
-    bool isOtherUser() const { return uid_ != ::geteuid(); }
-    uid_t uid() const { return uid_; }
-    QString programFolder() const { return base_.filePath("app"); }
+    bool isValid() const { return m_valid; }
+    bool isOtherUser() const { return m_uid != ::geteuid(); }
+    uid_t uid() const { return m_uid; }
+    QString programFolder() const { return m_base.filePath("app"); }
     QString programFile(const QString& name) const { return QDir(programFolder()).filePath(name); }
 
     // Gives the whole folder to the installation's user, once its files are in place.
     bool handOver() const {
         if (!isOtherUser())
             return true;
-        bool ok = own(base_.path());
-        QDirIterator it(base_.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+        bool ok = own(m_base.path());
+        QDirIterator it(m_base.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
         while (it.hasNext())
             ok = own(it.next()) && ok;
@@ -44,11 +45,11 @@ public:
     }
 
     QProcessEnvironment environment() const {
-        QProcessEnvironment env = notebookEnvironment(programFolder(), base_.filePath("run"));
-        env.insert("HOME", base_.filePath("home"));
-        env.insert("XDG_CONFIG_HOME", base_.filePath("home/.config"));
-        env.insert("XDG_DATA_HOME", base_.filePath("home/.local/share"));
-        env.insert("XDG_CACHE_HOME", base_.filePath("home/.cache"));
+        QProcessEnvironment env = notebookEnvironment(programFolder(), m_base.filePath("run"));
+        env.insert("HOME", m_base.filePath("home"));
+        env.insert("XDG_CONFIG_HOME", m_base.filePath("home/.config"));
+        env.insert("XDG_DATA_HOME", m_base.filePath("home/.local/share"));
+        env.insert("XDG_CACHE_HOME", m_base.filePath("home/.cache"));
         return env;
     }
 
@@ -59,7 +60,7 @@ public:
             return startNotebook(process, program, environment());
         process.setProcessEnvironment(environment());
         process.setProcessChannelMode(QProcess::ForwardedChannels);
-        const QString id = QString::number(uid_);
+        const QString id = QString::number(m_uid);
         process.start("setpriv",
                       {"--reuid=" + id, "--regid=" + id, "--clear-groups", program});
         return process.waitForStarted(10000);
@@ -67,10 +68,10 @@ public:
 
 private:
     bool own(const QString& path) const {
-        return ::lchown(QFile::encodeName(path).constData(), uid_, gid_t(uid_)) == 0;
+        return ::lchown(QFile::encodeName(path).constData(), m_uid, gid_t(m_uid)) == 0;
     }
 
-    uid_t uid_;
-    QTemporaryDir base_;
-    bool valid_ = false;
+    uid_t m_uid;
+    QTemporaryDir m_base;
+    bool m_valid = false;
 };

@@ -15,7 +15,7 @@
 
 class SlowClient {
 public:
-    SlowClient(const char* source, int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    SlowClient(const char* source, int port) : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
         sockaddr_in from{};
         from.sin_family = AF_INET;
         inet_pton(AF_INET, source, &from.sin_addr);
@@ -23,29 +23,30 @@ public:
         to.sin_family = AF_INET;
         to.sin_port = htons(quint16(port));
         inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-        connected_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
-                     ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+        m_connected = m_fd >= 0 &&
+                      ::bind(m_fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+                      ::connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
     }
     ~SlowClient() {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
     SlowClient(const SlowClient&) = delete;
     SlowClient& operator=(const SlowClient&) = delete;
 
-    bool isConnected() const { return connected_; }
+    bool isConnected() const { return m_connected; }
 
     // False once the server has ended the connection.
     bool send(const QByteArray& bytes) {
-        return ::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+        return ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
     }
 
     // Tells the server that nothing more will come, keeping the connection open for its answer.
-    bool finishSending() { return ::shutdown(fd_, SHUT_WR) == 0; }
+    bool finishSending() { return ::shutdown(m_fd, SHUT_WR) == 0; }
 
     // Whether the server has answered or ended the connection, looked at without waiting.
     bool heardFromServer() const {
-        pollfd watched{fd_, POLLIN, 0};
+        pollfd watched{m_fd, POLLIN, 0};
         return ::poll(&watched, 1, 0) > 0;
     }
 
@@ -54,11 +55,11 @@ public:
     bool waitUntilClosed(int ms, QByteArray* answer = nullptr) {
         const QDeadlineTimer deadline(ms);
         while (!deadline.hasExpired()) {
-            pollfd watched{fd_, POLLIN, 0};
+            pollfd watched{m_fd, POLLIN, 0};
             if (::poll(&watched, 1, int(qMax<qint64>(1, deadline.remainingTime()))) <= 0)
                 continue;
             char buffer[4096];
-            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+            const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
             if (got <= 0)
                 return true;
             if (answer)
@@ -68,6 +69,6 @@ public:
     }
 
 private:
-    int fd_;
-    bool connected_ = false;
+    int m_fd;
+    bool m_connected = false;
 };

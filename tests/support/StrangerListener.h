@@ -25,7 +25,7 @@ public:
         return ::chmod(QFile::encodeName(folder).constData(), 01777) == 0;
     }
 
-    explicit StrangerListener(const QString& squatter) : squatter_(squatter) {}
+    explicit StrangerListener(const QString& squatter) : m_squatter(squatter) {}
     ~StrangerListener() { stop(); }
     StrangerListener(const StrangerListener&) = delete;
     StrangerListener& operator=(const StrangerListener&) = delete;
@@ -33,43 +33,43 @@ public:
     // Starts listening on `paths` (a path ending in "/" is a folder made first); true once every
     // socket is in place.
     bool start(const QStringList& paths) {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start("setpriv", QStringList{"--reuid=" + QString::number(Uid),
-                                              "--regid=" + QString::number(Uid),
-                                              "--clear-groups", squatter_} +
-                                      paths);
-        if (!process_.waitForStarted(10000))
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start("setpriv", QStringList{"--reuid=" + QString::number(Uid),
+                                               "--regid=" + QString::number(Uid), "--clear-groups",
+                                               m_squatter} +
+                                       paths);
+        if (!m_process.waitForStarted(10000))
             return false;
-        while (!process_.canReadLine()) {
-            if (!process_.waitForReadyRead(10000))
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(10000))
                 return false;
         }
-        return process_.readLine().trimmed() == "listening";
+        return m_process.readLine().trimmed() == "listening";
     }
 
     // Ends it and gives every byte that reached it (also those still in its sockets); -1 when it
     // did not end by itself and its count is unknown.
     qint64 stop() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.closeWriteChannel();
-            if (!process_.waitForFinished(15000)) {
-                process_.kill();
-                process_.waitForFinished(5000);
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.closeWriteChannel();
+            if (!m_process.waitForFinished(15000)) {
+                m_process.kill();
+                m_process.waitForFinished(5000);
                 return -1;
             }
         }
-        if (process_.exitStatus() != QProcess::NormalExit || process_.exitCode() != 0)
+        if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0)
             return -1;
-        while (process_.canReadLine()) {
-            const QByteArray line = process_.readLine().trimmed();
+        while (m_process.canReadLine()) {
+            const QByteArray line = m_process.readLine().trimmed();
             if (line.startsWith("received "))
-                received_ += line.mid(9).toLongLong();
+                m_received += line.mid(9).toLongLong();
         }
-        return received_;
+        return m_received;
     }
 
 private:
-    QString squatter_;
-    QProcess process_;
-    qint64 received_ = 0;
+    QString m_squatter;
+    QProcess m_process;
+    qint64 m_received = 0;
 };

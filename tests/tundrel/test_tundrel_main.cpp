@@ -33,13 +33,13 @@ QString decodeQr(const QImage& image, const QString& folder) {
 
 class TestTundrelMain : public QObject {
     Q_OBJECT
-    QTemporaryDir runtime_;
-    std::unique_ptr<UploadServerFixture> server_;
-    std::unique_ptr<TfrmTundrelMain> window_;
+    QTemporaryDir m_runtime;
+    std::unique_ptr<UploadServerFixture> m_server;
+    std::unique_ptr<TfrmTundrelMain> m_window;
 
-    void openWindow(bool tray) { window_ = std::make_unique<TfrmTundrelMain>(tray); }
+    void openWindow(bool tray) { m_window = std::make_unique<TfrmTundrelMain>(tray); }
     template <typename T> T* child(const char* name) {
-        T* found = window_->findChild<T*>(name);
+        T* found = m_window->findChild<T*>(name);
         if (!found)
             qFatal("no control %s", name);
         return found;
@@ -47,28 +47,28 @@ class TestTundrelMain : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(runtime_.isValid());
-        qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+        QVERIFY(m_runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
     }
-    void init() { server_ = std::make_unique<UploadServerFixture>(); }
+    void init() { m_server = std::make_unique<UploadServerFixture>(); }
     void cleanup() {
-        window_.reset();
-        server_.reset();
+        m_window.reset();
+        m_server.reset();
     }
 
     void showsWhatToTypeIntoThePhone() {
         openWindow(true);
-        QCOMPARE(window_->windowTitle(), IniOptions->SysAppName);
-        QVERIFY(window_->windowFlags() & Qt::WindowStaysOnTopHint);
-        QVERIFY(!(window_->windowFlags() & Qt::WindowMaximizeButtonHint));
-        QCOMPARE(window_->minimumSize(), window_->maximumSize());
+        QCOMPARE(m_window->windowTitle(), IniOptions->SysAppName);
+        QVERIFY(m_window->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(!(m_window->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
         const QString ip = child<QLineEdit>("txtEdtIp")->text();
         QCOMPARE(ip, IniOptions->SysIp);
         QVERIFY(!QHostAddress(ip).isNull());
-        QCOMPARE(child<QLineEdit>("txtEdtPort")->text(), QString::number(server_->port));
-        QCOMPARE(child<QLineEdit>("btnEdtSavePath")->text(), server_->uploadDir);
+        QCOMPARE(child<QLineEdit>("txtEdtPort")->text(), QString::number(m_server->port));
+        QCOMPARE(child<QLineEdit>("btnEdtSavePath")->text(), m_server->uploadDir);
         QCOMPARE(child<QLineEdit>("txtEdtRestURL")->text(),
-                 QString("http://%1:%2/API/TSmUpload/Upload").arg(ip).arg(server_->port));
+                 QString("http://%1:%2/API/TSmUpload/Upload").arg(ip).arg(m_server->port));
         QVERIFY(!child<QLineEdit>("txtEdtRestURL")->isEnabled());
         QVERIFY(child<QLabel>("lblServerState")->isHidden());
     }
@@ -79,7 +79,7 @@ private slots:
     }
 
     void aPortThatIsNotServedShowsNoAddress() {
-        server_.reset();
+        m_server.reset();
         QTemporaryDir folder;
         ProgramFolder::overridePath(folder.path());
         writeUploadConf(folder.path(), "[Sys]\nPort=70000\n");
@@ -91,11 +91,11 @@ private slots:
         QVERIFY(child<QLabel>("lblServerState")->text().contains("70000"));
         const QString shot = qEnvironmentVariable("KX_SCREENSHOT_DIR");
         if (!shot.isEmpty()) {
-            window_->show();
-            QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-            window_->grab().save(shot + "/tundrel-port-error.png");
+            m_window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+            m_window->grab().save(shot + "/tundrel-port-error.png");
         }
-        window_.reset();
+        m_window.reset();
         delete dmUpload;
         dmUpload = nullptr;
         delete IniOptions;
@@ -110,8 +110,8 @@ private slots:
         port->setFocus();
         port->end(false);
         QTest::keyClicks(port, "1a-b2");
-        QCOMPARE(port->text(), QString::number(server_->port) + "12");
-        QCOMPARE(IniOptions->SysPort, server_->port);
+        QCOMPARE(port->text(), QString::number(m_server->port) + "12");
+        QCOMPARE(IniOptions->SysPort, m_server->port);
         QCOMPARE(child<QLineEdit>("txtEdtRestURL")->text(), url);
     }
 
@@ -128,14 +128,14 @@ private slots:
     void chosenFolderReceivesTheNextUpload() {
         openWindow(true);
         ScriptedMessageService messages;
-        const QString other = server_->programFolder.filePath(QStringLiteral("新目录"));
+        const QString other = m_server->programFolder.filePath(QStringLiteral("新目录"));
         messages.fileAnswers << other;
         child<QPushButton>("btnSavePath")->click();
         QCOMPARE(messages.count(MessageService::Kind::Folder), 1);
         QCOMPARE(messages.records.last().caption, QStringLiteral("请选择上传文件存放目录"));
         QCOMPARE(child<QLineEdit>("btnEdtSavePath")->text(), other);
         const QJsonObject body{{"fileName", "a.jpg"}, {"file", "AAEC"}};
-        QCOMPARE(server_->post("Upload", body).status, 200);
+        QCOMPARE(m_server->post("Upload", body).status, 200);
         QVERIFY(QFileInfo::exists(
             QDir(other).filePath(QDate::currentDate().toString("yyyy_MM_dd") + "/a.jpg")));
         // Cancel keeps the folder.
@@ -145,30 +145,30 @@ private slots:
 
     void closingHidesToTheTrayAndTheServerGoesOn() {
         openWindow(true);
-        window_->showAtStart();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        QVERIFY(!window_->close()); // refused
-        QVERIFY(window_->isHidden());
-        QVERIFY(!window_->isQuitting());
-        QCOMPARE(server_->get("EchoString/alive").status, 200);
-        window_->trayMainDblClick();
-        QVERIFY(window_->isVisible() && !window_->isMinimized());
+        m_window->showAtStart();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(!m_window->close()); // refused
+        QVERIFY(m_window->isHidden());
+        QVERIFY(!m_window->isQuitting());
+        QCOMPARE(m_server->get("EchoString/alive").status, 200);
+        m_window->trayMainDblClick();
+        QVERIFY(m_window->isVisible() && !m_window->isMinimized());
     }
 
     // Without a tray nothing but closing could end the server.
     void closingWithoutATrayEndsTheProgram() {
         openWindow(false);
-        window_->showAtStart();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        m_window->showAtStart();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         bool ended = false;
-        QTimer::singleShot(0, window_.get(), [&] {
-            ended = window_->close();
+        QTimer::singleShot(0, m_window.get(), [&] {
+            ended = m_window->close();
             if (!ended)
                 QCoreApplication::quit(); // do not hang when the close is refused
         });
         QApplication::exec(); // returns once the close has ended it
         QVERIFY(ended);
-        QVERIFY(window_->isQuitting());
+        QVERIFY(m_window->isQuitting());
     }
 
     // A later start of the program shows nothing; a window on show only comes forward.
@@ -186,13 +186,13 @@ private slots:
         SingleInstance guard(QStringLiteral("RestSvr second start %1").arg(QCoreApplication::applicationPid()));
         QVERIFY(guard.claim());
         openWindow(tray);
-        window_->attachSingleInstance(guard);
-        window_->showAtStart();
-        const bool visible = window_->isVisible();
-        const bool minimized = window_->isMinimized();
+        m_window->attachSingleInstance(guard);
+        m_window->showAtStart();
+        const bool visible = m_window->isVisible();
+        const bool minimized = m_window->isMinimized();
         emit guard.activationRequested();
-        QCOMPARE(window_->isVisible(), visible);
-        QCOMPARE(window_->isMinimized(), minimized);
+        QCOMPARE(m_window->isVisible(), visible);
+        QCOMPARE(m_window->isMinimized(), minimized);
     }
 
     void startMinimized_data() {
@@ -204,10 +204,10 @@ private slots:
         QFETCH(bool, tray);
         IniOptions->SysStartMini = true;
         openWindow(tray);
-        window_->showAtStart();
-        QCOMPARE(window_->isVisible(), !tray);
+        m_window->showAtStart();
+        QCOMPARE(m_window->isVisible(), !tray);
         if (!tray)
-            QVERIFY(window_->isMinimized());
+            QVERIFY(m_window->isMinimized());
     }
 
     void commands_data() {
@@ -229,8 +229,8 @@ private slots:
         QFETCH(bool, quits);
         IniOptions->SysStartMini = true;
         openWindow(true);
-        window_->showAtStart();
-        QVERIFY(window_->isHidden());
+        m_window->showAtStart();
+        QVERIFY(m_window->isHidden());
         const QString name = CommandChannel::serverName("TfrmTundrelMain");
         std::atomic<int> result{-1};
         QThread* sender =
@@ -239,8 +239,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(sender->isFinished(), 5000);
         delete sender;
         QCOMPARE(result.load(), int(CommandSender::Result::Delivered));
-        QCOMPARE(window_->isVisible(), shown);
-        QCOMPARE(window_->isQuitting(), quits);
+        QCOMPARE(m_window->isVisible(), shown);
+        QCOMPARE(m_window->isQuitting(), quits);
     }
 
     void qrCodeCarriesTheDownloadLink() {
@@ -250,13 +250,13 @@ private slots:
         QLabel* code = child<QLabel>("barcodeUrl");
         QCOMPARE(code->size(), QSize(207, 202));
         QVERIFY(TfrmTundrelMain::AppDownloadUrl.endsWith("/QuorvanAssistant.apk"));
-        QCOMPARE(decodeQr(code->pixmap().toImage(), server_->programFolder.path()),
+        QCOMPARE(decodeQr(code->pixmap().toImage(), m_server->programFolder.path()),
                  TfrmTundrelMain::AppDownloadUrl);
         // As it is on the screen, inside the whole window.
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        const QImage screen = window_->grab().toImage();
-        QCOMPARE(decodeQr(screen, server_->programFolder.path()), TfrmTundrelMain::AppDownloadUrl);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const QImage screen = m_window->grab().toImage();
+        QCOMPARE(decodeQr(screen, m_server->programFolder.path()), TfrmTundrelMain::AppDownloadUrl);
         const QString shot = qEnvironmentVariable("KX_SCREENSHOT_DIR");
         if (!shot.isEmpty())
             screen.save(shot + "/tundrel-main.png");

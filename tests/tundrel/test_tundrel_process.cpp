@@ -18,28 +18,28 @@
 // The real Tundrel program, copied into program folders of its own.
 class TestTundrelProcess : public QObject {
     Q_OBJECT
-    QTemporaryDir runtime_;
-    std::unique_ptr<QTemporaryDir> folder_;
+    QTemporaryDir m_runtime;
+    std::unique_ptr<QTemporaryDir> m_folder;
 
-    QString conf() const { return folder_->filePath("conf_upload.ini"); }
+    QString conf() const { return m_folder->filePath("conf_upload.ini"); }
     // Port 0 keeps the copy off the network: it shows the port as unusable and serves nothing.
     void installTundrel() {
-        QVERIFY(QFile::copy(KX_TUNDREL, folder_->filePath("Tundrel")));
-        writeUploadConf(folder_->path(),
-                        "[Sys]\nPort=0\nStartMini=1\nUploadDir=" + folder_->filePath("up") + "\n");
+        QVERIFY(QFile::copy(KX_TUNDREL, m_folder->filePath("Tundrel")));
+        writeUploadConf(m_folder->path(),
+                        "[Sys]\nPort=0\nStartMini=1\nUploadDir=" + m_folder->filePath("up") + "\n");
     }
-    QList<pid_t> runningCopies() const { return processesRunning(folder_->filePath("Tundrel")); }
+    QList<pid_t> runningCopies() const { return processesRunning(m_folder->filePath("Tundrel")); }
 
 private slots:
     void initTestCase() {
-        QVERIFY(runtime_.isValid());
-        qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+        QVERIFY(m_runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
     }
     void init() {
-        folder_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(folder_->isValid());
-        ProgramFolder::overridePath(folder_->path());
-        qputenv("KX_APP_DIR", folder_->path().toLocal8Bit());
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_folder->isValid());
+        ProgramFolder::overridePath(m_folder->path());
+        qputenv("KX_APP_DIR", m_folder->path().toLocal8Bit());
     }
     void cleanup() {
         for (const pid_t pid : runningCopies())
@@ -64,9 +64,9 @@ private slots:
 
         QProcess second;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("KX_APP_DIR", folder_->path());
+        environment.insert("KX_APP_DIR", m_folder->path());
         second.setProcessEnvironment(environment);
-        second.start(folder_->filePath("Tundrel"), {});
+        second.start(m_folder->filePath("Tundrel"), {});
         QVERIFY(second.waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 10000);
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);

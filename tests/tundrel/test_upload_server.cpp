@@ -45,28 +45,28 @@ QByteArray result(const QString& text) {
 class UploadLog {
 public:
     UploadLog() {
-        QMutexLocker locker(&lock_);
-        warnings_.clear();
-        previous_ = qInstallMessageHandler(record);
+        QMutexLocker locker(&m_lock);
+        m_warnings.clear();
+        m_previous = qInstallMessageHandler(record);
     }
-    ~UploadLog() { qInstallMessageHandler(previous_); }
+    ~UploadLog() { qInstallMessageHandler(m_previous); }
     QStringList warnings() const {
-        QMutexLocker locker(&lock_);
-        return warnings_;
+        QMutexLocker locker(&m_lock);
+        return m_warnings;
     }
 
 private:
     static void record(QtMsgType type, const QMessageLogContext& context, const QString& text) {
         if (type == QtWarningMsg && qstrcmp(context.category, "kx.upload") == 0) {
-            QMutexLocker locker(&lock_);
-            warnings_ << text;
-        } else if (previous_) {
-            previous_(type, context, text);
+            QMutexLocker locker(&m_lock);
+            m_warnings << text;
+        } else if (m_previous) {
+            m_previous(type, context, text);
         }
     }
-    static inline QMutex lock_;
-    static inline QStringList warnings_;
-    static inline QtMessageHandler previous_ = nullptr;
+    static inline QMutex m_lock;
+    static inline QStringList m_warnings;
+    static inline QtMessageHandler m_previous = nullptr;
 };
 
 bool isErrorEnvelope(const HttpAnswer& answer) {

@@ -21,7 +21,7 @@
 // stores it and hands it to the viewer, which it starts from the program folder.
 class TestUploadToViewer : public QObject {
     Q_OBJECT
-    QTemporaryDir runtime_;
+    QTemporaryDir m_runtime;
 
     static QByteArray redGreenJpeg() {
         QImage image(1200, 800, QImage::Format_RGB32);
@@ -54,8 +54,8 @@ class TestUploadToViewer : public QObject {
     }
 private slots:
     void initTestCase() {
-        QVERIFY(runtime_.isValid());
-        qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+        QVERIFY(m_runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
     }
 
     void postedPictureAppearsInTheViewer() {

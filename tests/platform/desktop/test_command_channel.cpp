@@ -23,26 +23,26 @@ namespace {
 class SenderThread {
 public:
     SenderThread(const QString& name, const QString& text, CommandSender::Timeouts timeouts)
-        : thread_(QThread::create([=, this] {
+        : m_thread(QThread::create([=, this] {
               QElapsedTimer clock;
               clock.start();
-              result_ = CommandSender::send(name, text, timeouts);
-              elapsedMs_ = clock.elapsed();
+              m_result = CommandSender::send(name, text, timeouts);
+              m_elapsedMs = clock.elapsed();
           })) {
-        thread_->start();
+        m_thread->start();
     }
     ~SenderThread() {
-        thread_->wait();
-        delete thread_;
+        m_thread->wait();
+        delete m_thread;
     }
-    bool finished() const { return thread_->isFinished(); }
-    CommandSender::Result result() const { return result_; }
-    qint64 elapsedMs() const { return elapsedMs_; }
+    bool finished() const { return m_thread->isFinished(); }
+    CommandSender::Result result() const { return m_result; }
+    qint64 elapsedMs() const { return m_elapsedMs; }
 
 private:
-    QThread* thread_;
-    std::atomic<CommandSender::Result> result_{CommandSender::Result::NoReceiver};
-    std::atomic<qint64> elapsedMs_{0};
+    QThread* m_thread;
+    std::atomic<CommandSender::Result> m_result{CommandSender::Result::NoReceiver};
+    std::atomic<qint64> m_elapsedMs{0};
 };
 
 // A socket file that nobody listens on, as a crashed receiver leaves it.
@@ -60,16 +60,16 @@ void leaveStaleSocket(const QString& path) {
 
 class TestCommandChannel : public QObject {
     Q_OBJECT
-    QTemporaryDir runtime_;
-    int counter_ = 0;
+    QTemporaryDir m_runtime;
+    int m_counter = 0;
 
     // Every case gets its own window class, so no two receivers ever meet.
-    QString uniqueClass() { return QString("TfrmTest%1").arg(++counter_); }
+    QString uniqueClass() { return QString("TfrmTest%1").arg(++m_counter); }
 
 private slots:
     void initTestCase() {
-        QVERIFY(runtime_.isValid());
-        qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+        QVERIFY(m_runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
     }
 
     void payloadSize_data() {
@@ -99,7 +99,7 @@ private slots:
                                                     QStringLiteral("Quorvan错题本看图工具")));
         QVERIFY(viewer != CommandChannel::serverName("TfrmMiravel_Quorvan_Main"));
         QVERIFY(viewer != CommandChannel::serverName("TfrmTundrelMain"));
-        QVERIFY(viewer.startsWith(runtime_.path() + '/'));
+        QVERIFY(viewer.startsWith(m_runtime.path() + '/'));
         QVERIFY(viewer.toLocal8Bit().size() < 100); // fits a Unix socket address
     }
 
@@ -223,8 +223,8 @@ private slots:
         QTemporaryDir shared;
         QVERIFY(StrangerListener::makeShared(shared.path()));
         qputenv("XDG_RUNTIME_DIR", shared.path().toLocal8Bit());
-        auto restore = qScopeGuard(
-            [this] { qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit()); });
+        auto restore =
+            qScopeGuard([this] { qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit()); });
         const QString name = CommandChannel::serverName(uniqueClass());
         StrangerListener stranger(KX_SOCKET_SQUATTER);
         QVERIFY(stranger.start({name}));
@@ -240,9 +240,9 @@ private slots:
             QSKIP("needs root to act as another user");
         CommandReceiver receiver(uniqueClass());
         QVERIFY(receiver.listen());
-        QVERIFY(::chmod(runtime_.path().toLocal8Bit(), 0711) == 0);
+        QVERIFY(::chmod(m_runtime.path().toLocal8Bit(), 0711) == 0);
         QVERIFY(::chmod(receiver.serverName().toLocal8Bit(), 0777) == 0);
-        auto restore = qScopeGuard([&] { ::chmod(runtime_.path().toLocal8Bit(), 0700); });
+        auto restore = qScopeGuard([&] { ::chmod(m_runtime.path().toLocal8Bit(), 0700); });
         int commands = 0;
         connect(&receiver, &CommandReceiver::commandReceived, this, [&] { ++commands; });
         const QByteArray path = receiver.serverName().toLocal8Bit();

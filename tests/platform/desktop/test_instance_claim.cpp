@@ -9,17 +9,17 @@
 
 class TestInstanceClaim : public QObject {
     Q_OBJECT
-    QTemporaryDir runtime_;
+    QTemporaryDir m_runtime;
 
 private slots:
     void initTestCase() {
-        QVERIFY(runtime_.isValid());
-        qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+        QVERIFY(m_runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
     }
 
     void socketIsPerUserAndPerName() {
         const QString notebook = InstanceClaim::socketPath("I am the Varnok_SV5!");
-        QVERIFY(notebook.startsWith(runtime_.path() + "/"));
+        QVERIFY(notebook.startsWith(m_runtime.path() + "/"));
         QVERIFY(notebook.contains(QString("-%1.sock").arg(getuid())));
         QVERIFY(notebook != InstanceClaim::socketPath("I am the RestSvr_Quorvan!"));
         // Names that differ only in characters a file name cannot keep stay apart.
@@ -30,7 +30,7 @@ private slots:
     void fallsBackToTheTemporaryFolder() {
         qputenv("XDG_RUNTIME_DIR", QByteArray("/nonexistent/runtime"));
         const QString path = InstanceClaim::socketPath("x");
-        qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
         QVERIFY(path.startsWith(QDir::tempPath() + "/"));
     }
 

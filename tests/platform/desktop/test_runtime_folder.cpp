@@ -14,9 +14,9 @@
 // folder that every user can write to (the test's stand-in for /tmp).
 class TestRuntimeFolder : public QObject {
     Q_OBJECT
-    QTemporaryDir shared_;
+    QTemporaryDir m_shared;
 
-    QString ownFolder() const { return shared_.filePath(QStringLiteral("kx-%1").arg(geteuid())); }
+    QString ownFolder() const { return m_shared.filePath(QStringLiteral("kx-%1").arg(geteuid())); }
     static mode_t modeOf(const QString& path) {
         struct stat status {};
         return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode : 0;
@@ -30,10 +30,10 @@ class TestRuntimeFolder : public QObject {
 
 private slots:
     void init() {
-        QVERIFY(shared_.isValid());
-        QVERIFY(::chmod(QFile::encodeName(shared_.path()).constData(), 01777) == 0);
+        QVERIFY(m_shared.isValid());
+        QVERIFY(::chmod(QFile::encodeName(m_shared.path()).constData(), 01777) == 0);
         qunsetenv("XDG_RUNTIME_DIR");
-        qputenv("TMPDIR", QFile::encodeName(shared_.path()));
+        qputenv("TMPDIR", QFile::encodeName(m_shared.path()));
         QDir(ownFolder()).removeRecursively();
         QFile::remove(ownFolder());
     }

@@ -6,15 +6,15 @@
 class TestSecretProtector : public QObject {
     Q_OBJECT
 
-    QTemporaryDir home_;
+    QTemporaryDir m_home;
 
-    QString folder(const QString& name) const { return home_.filePath(name); }
+    QString folder(const QString& name) const { return m_home.filePath(name); }
     void useFolder(const QString& name) {
         qputenv("KX_SECRET_DIR", QFile::encodeName(folder(name)));
     }
 
 private slots:
-    void initTestCase() { QVERIFY(home_.isValid()); }
+    void initTestCase() { QVERIFY(m_home.isValid()); }
 
     void sealedValueOpensWithTheSameKey_data() {
         QTest::addColumn<QString>("secret");

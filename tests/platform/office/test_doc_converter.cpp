@@ -74,7 +74,7 @@ bool IsTheDrawing(const QImage& image) {
 class TestDocConverter : public QObject {
     Q_OBJECT
 private slots:
-    void init() { QVERIFY(dir_.isValid()); }
+    void init() { QVERIFY(m_dir.isValid()); }
     void missingLibreOfficeNamesThePackage();
     void hungConverterIsKilledAtTheTimeout();
     void labelsEqualLibreOfficeTextExport();
@@ -84,22 +84,22 @@ private slots:
     void oversizedMetafileIsNotHandedOn();
 
 private:
-    QTemporaryDir dir_;
+    QTemporaryDir m_dir;
 };
 
 void TestDocConverter::missingLibreOfficeNamesThePackage() {
     DocConverter converter;
-    converter.setProgram(dir_.filePath("no-such-soffice"));
+    converter.setProgram(m_dir.filePath("no-such-soffice"));
     QVERIFY(!converter.available());
     QString copy;
     QString error;
-    QVERIFY(!converter.convert(dir_.filePath("a.doc"), dir_.path(), &copy, &error));
+    QVERIFY(!converter.convert(m_dir.filePath("a.doc"), m_dir.path(), &copy, &error));
     QVERIFY2(error.contains("libreoffice-writer-nogui"), qPrintable(error));
 
     // The viewer says the same for a .doc and stays without a document.
     OfficeViewer viewer;
-    viewer.converter().setProgram(dir_.filePath("no-such-soffice"));
-    QFile doc(dir_.filePath("old.doc"));
+    viewer.converter().setProgram(m_dir.filePath("no-such-soffice"));
+    QFile doc(m_dir.filePath("old.doc"));
     QVERIFY(doc.open(QIODevice::WriteOnly));
     doc.write("\xd0\xcf\x11\xe0 old binary document");
     doc.close();
@@ -109,10 +109,10 @@ void TestDocConverter::missingLibreOfficeNamesThePackage() {
 }
 
 void TestDocConverter::hungConverterIsKilledAtTheTimeout() {
-    const QString helperPid = dir_.filePath("helper.pid");
-    const QString script = HungConverter(dir_, helperPid);
+    const QString helperPid = m_dir.filePath("helper.pid");
+    const QString script = HungConverter(m_dir, helperPid);
     QVERIFY(!script.isEmpty());
-    const QString source = dir_.filePath("a.doc");
+    const QString source = m_dir.filePath("a.doc");
     QFile(source).open(QIODevice::WriteOnly);
 
     DocConverter converter;
@@ -122,7 +122,7 @@ void TestDocConverter::hungConverterIsKilledAtTheTimeout() {
     QString error;
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!converter.convert(source, dir_.path(), &copy, &error));
+    QVERIFY(!converter.convert(source, m_dir.path(), &copy, &error));
     QVERIFY2(error.contains(QString::fromUtf8("超时")), qPrintable(error));
     QVERIFY(clock.elapsed() >= 1400);
     QTRY_VERIFY_WITH_TIMEOUT(ProcessGone(HelperPid(helperPid)), 20000);
@@ -134,7 +134,7 @@ void TestDocConverter::labelsEqualLibreOfficeTextExport() {
     QStringList chinese;
     for (int i = 1; i <= 12; ++i)
         chinese << QStringLiteral("c%1").arg(i);
-    const QString fodt = dir_.filePath("lists.fodt");
+    const QString fodt = m_dir.filePath("lists.fodt");
     QVERIFY(OfficeFixtures::writeFodt(fodt, OfficeFixtures::p("Title") +
                                                 OfficeFixtures::list("LD", {"d1", "d2", "d3"}) +
                                                 OfficeFixtures::list("LC", chinese) +
@@ -142,24 +142,24 @@ void TestDocConverter::labelsEqualLibreOfficeTextExport() {
     DocConverter converter;
     QString docx;
     QString error;
-    QVERIFY2(converter.convert(fodt, dir_.path(), &docx, &error), qPrintable(error));
+    QVERIFY2(converter.convert(fodt, m_dir.path(), &docx, &error), qPrintable(error));
 
     QTextDocument doc;
     QVERIFY2(DocxReader::read(docx, &doc, &error), qPrintable(error));
     const QStringList ours = LabelledParagraphs(doc);
     QCOMPARE(ours.size(), 1 + 3 + 12 + 3);
     QCOMPARE(ours.at(4 + 10), QString::fromUtf8("十一、 c11"));
-    QCOMPARE(ours, OfficeFixtures::textExport(docx, dir_.filePath("txt")));
+    QCOMPARE(ours, OfficeFixtures::textExport(docx, m_dir.filePath("txt")));
 }
 
 void TestDocConverter::docSavedByLibreOfficeOpensAsItsDocx() {
     if (OfficeFixtures::soffice().isEmpty())
         QSKIP("LibreOffice (libreoffice-writer-nogui) is not installed");
-    const QString fodt = dir_.filePath("questions.fodt");
+    const QString fodt = m_dir.filePath("questions.fodt");
     QVERIFY(OfficeFixtures::writeFodt(fodt, OfficeFixtures::p("Title") +
                                                 OfficeFixtures::list("LD", {"one", "two"}) +
                                                 OfficeFixtures::p("3.three")));
-    const QString doc = OfficeFixtures::convert(fodt, "doc:MS Word 97", dir_.path(), "doc");
+    const QString doc = OfficeFixtures::convert(fodt, "doc:MS Word 97", m_dir.path(), "doc");
     QVERIFY(!doc.isEmpty());
     const QByteArray before = [&] {
         QFile f(doc);
@@ -195,8 +195,8 @@ void TestDocConverter::metafilesDrawnByLibreOffice() {
     QFETCH(QString, note);
     if (OfficeFixtures::soffice().isEmpty())
         QSKIP("LibreOffice (libreoffice-writer-nogui) is not installed");
-    const QByteArray wmf = OfficeFixtures::metafile("wmf", dir_.path());
-    const QByteArray emf = OfficeFixtures::metafile("emf", dir_.path());
+    const QByteArray wmf = OfficeFixtures::metafile("wmf", m_dir.path());
+    const QByteArray emf = OfficeFixtures::metafile("emf", m_dir.path());
     if (wmf.isEmpty() || emf.isEmpty())
         QSKIP("LibreOffice Draw (libreoffice-draw-nogui) is not installed");
     QVERIFY(MetafileRasteriser::isMetafile(wmf) && MetafileRasteriser::isMetafile(emf));
@@ -205,7 +205,7 @@ void TestDocConverter::metafilesDrawnByLibreOffice() {
     QVERIFY(MetafileRasteriser::isMetafile(damaged));
 
     using namespace DocxFixture;
-    const QString file = dir_.filePath("metafiles.docx");
+    const QString file = m_dir.filePath("metafiles.docx");
     QVERIFY(write(file,
                   "<w:p><w:r><w:t>wmf:</w:t></w:r>" + inlinePicture("rId1", 2160000, 720000) + "</w:p>"
                   "<w:p><w:r><w:pict><v:shape style=\"width:30mm;height:10mm\"><v:imagedata r:id=\"rId2\"/>"
@@ -223,11 +223,11 @@ void TestDocConverter::metafilesDrawnByLibreOffice() {
     QCOMPARE(placeholders.size(), 3);
 
     DocConverter office;
-    const QString helperPid = dir_.filePath("helper.pid");
+    const QString helperPid = m_dir.filePath("helper.pid");
     if (converter == "missing")
-        office.setProgram(dir_.filePath("no-such-soffice"));
+        office.setProgram(m_dir.filePath("no-such-soffice"));
     if (converter == "hung") {
-        office.setProgram(HungConverter(dir_, helperPid));
+        office.setProgram(HungConverter(m_dir, helperPid));
         office.setTimeoutMs(1500);
     }
     QTextDocument doc;
@@ -265,7 +265,7 @@ void TestDocConverter::metafilesDrawnByLibreOffice() {
 void TestDocConverter::oversizedMetafileIsNotHandedOn() {
     if (OfficeFixtures::soffice().isEmpty())
         QSKIP("LibreOffice (libreoffice-writer-nogui) is not installed");
-    const QByteArray wmf = OfficeFixtures::metafile("wmf", dir_.path());
+    const QByteArray wmf = OfficeFixtures::metafile("wmf", m_dir.path());
     if (wmf.isEmpty())
         QSKIP("LibreOffice Draw (libreoffice-draw-nogui) is not installed");
     // Bytes after the end record are ignored by readers, so the large one would draw as well.

@@ -58,7 +58,7 @@ QStringList Labels(const QTextDocument& doc) {
 class TestDocxReader : public QObject {
     Q_OBJECT
 private slots:
-    void init() { QVERIFY(dir_.isValid()); }
+    void init() { QVERIFY(m_dir.isValid()); }
     void listLabels_data();
     void listLabels();
     void listLabelFromParagraphStyle();
@@ -73,8 +73,8 @@ private slots:
     void wordModel();
 
 private:
-    QString path(const char* name) const { return dir_.filePath(QLatin1String(name)); }
-    QTemporaryDir dir_;
+    QString path(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
+    QTemporaryDir m_dir;
 };
 
 void TestDocxReader::listLabels_data() {

@@ -93,22 +93,22 @@ private slots:
     void actionsWorkOnTheEditorTheyPointAt();
 
 private:
-    SpellChecker checker_;
-    PartStyle style_;
+    SpellChecker m_checker;
+    PartStyle m_style;
 };
 
 void TestPartEditor::initTestCase() {
     QVERIFY2(QFile::exists(dictionaryFolder() + "custom/en_US.dic"),
              "the build copies the dictionary into the program folder");
-    checker_.loadFromProgramFolder(dictionaryFolder());
-    QVERIFY(checker_.waitUntilReady());
+    m_checker.loadFromProgramFolder(dictionaryFolder());
+    QVERIFY(m_checker.waitUntilReady());
 }
 
 // Rendered offscreen to a PNG (kept in KX_SCREENSHOT_DIR when set) so the Chinese text can be
 // looked at: no boxes for the characters.
 void TestPartEditor::rendersChineseTextAndPictures() {
     PartEditor edit;
-    edit.setPartStyle(&style_);
+    edit.setPartStyle(&m_style);
     edit.resize(520, 260);
     edit.setShowSpecialCharacters(true);
     QTextCursor c = edit.textCursor();
@@ -141,7 +141,7 @@ void TestPartEditor::rendersChineseTextAndPictures() {
 
 void TestPartEditor::marksAreViewOnly() {
     PartEditor edit;
-    edit.setPartStyle(&style_);
+    edit.setPartStyle(&m_style);
     edit.resize(300, 120);
     edit.insertPlainText(QStringLiteral("一行\n两行"));
     edit.show();
@@ -157,7 +157,7 @@ void TestPartEditor::marksAreViewOnly() {
 
 void TestPartEditor::spellingMarksOnlyWhenEnabled() {
     PartEditor edit;
-    edit.setSpellChecker(&checker_);
+    edit.setSpellChecker(&m_checker);
     QTest::keyClicks(&edit, QStringLiteral("helo world"));
     edit.insertPlainText(QStringLiteral(" 中文"));
     QCOMPARE(markedWords(edit.document()->firstBlock()), QStringList());
@@ -175,7 +175,7 @@ void TestPartEditor::spellingMarksOnlyWhenEnabled() {
 
 void TestPartEditor::suggestionsInCheckersOrder() {
     PartEditor edit;
-    edit.setSpellChecker(&checker_);
+    edit.setSpellChecker(&m_checker);
     edit.setSpellingEnabled(true);
     edit.setPlainText(QStringLiteral("teh answer"));
     placeCursor(edit, 1);
@@ -200,7 +200,7 @@ void TestPartEditor::suggestionsInCheckersOrder() {
 
 void TestPartEditor::noSuggestionGivesDisabledEntry() {
     PartEditor edit;
-    edit.setSpellChecker(&checker_);
+    edit.setSpellChecker(&m_checker);
     edit.setSpellingEnabled(true);
     edit.setPlainText(QStringLiteral("qzxqjkvbw"));
     placeCursor(edit, 3);
@@ -213,7 +213,7 @@ void TestPartEditor::noSuggestionGivesDisabledEntry() {
 
 void TestPartEditor::caretOffMarkedWordLeavesMenuEmpty() {
     PartEditor edit;
-    edit.setSpellChecker(&checker_);
+    edit.setSpellChecker(&m_checker);
     edit.setSpellingEnabled(true);
     edit.setPlainText(QStringLiteral("right wrogn 中文"));
     QMenu menu;
@@ -230,7 +230,7 @@ void TestPartEditor::caretOffMarkedWordLeavesMenuEmpty() {
 
 void TestPartEditor::pasteImage() {
     PartEditor edit;
-    edit.setPartStyle(&style_);
+    edit.setPartStyle(&m_style);
     edit.insertPlainText(QStringLiteral("前"));
     QMimeData data;
     data.setImageData(filled(7, 5, Qt::red));
@@ -417,7 +417,7 @@ void TestPartEditor::listsAndIndent() {
 
 void TestPartEditor::clearFormatKeepsPicturesAndTables() {
     PartEditor edit;
-    edit.setPartStyle(&style_);
+    edit.setPartStyle(&m_style);
     QTextCursor c = edit.textCursor();
     QTextCharFormat loud;
     loud.setFontWeight(QFont::Bold);
@@ -441,7 +441,7 @@ void TestPartEditor::clearFormatKeepsPicturesAndTables() {
     const QTextCharFormat first = edit.document()->firstBlock().begin().fragment().charFormat();
     QVERIFY(first.properties().isEmpty());
     QCOMPARE(edit.document()->firstBlock().next().blockFormat().alignment(),
-             style_.blockFormat(0).alignment());
+             m_style.blockFormat(0).alignment());
     QCOMPARE(edit.toPlainText().left(6), QStringLiteral("粗 bold"));
 }
 
