@@ -11,9 +11,9 @@ PartStyle* CreateExportDocumentStyle(QObject* parent);
 
 // The text and paragraph styles the page document writes in, by the numbers of that style.
 namespace ExportStyle {
-constexpr int NormalText = 0;
-constexpr int Heading = 1;
-constexpr int Keywords = 3;
-constexpr int LeftParagraph = 0;
-constexpr int CenteredParagraph = 1;
+constexpr int kNormalText = 0;
+constexpr int kHeading = 1;
+constexpr int kKeywords = 3;
+constexpr int kLeftParagraph = 0;
+constexpr int kCenteredParagraph = 1;
 } // namespace ExportStyle

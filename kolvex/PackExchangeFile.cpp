@@ -23,12 +23,12 @@ using dataset::appendRows;
 
 namespace {
 
-const QString QuestionTable = QStringLiteral("tb_Question");
-const QStringList PartColumns = {QStringLiteral("question"), QStringLiteral("answer"),
-                                 QStringLiteral("annex"), QStringLiteral("similarQuestion"),
-                                 QStringLiteral("improveQuestion")};
+const QString kQuestionTable = QStringLiteral("tb_Question");
+const QStringList kPartColumns = {QStringLiteral("question"), QStringLiteral("answer"),
+                                  QStringLiteral("annex"), QStringLiteral("similarQuestion"),
+                                  QStringLiteral("improveQuestion")};
 // Texts of the store have no declared length; the format wants one.
-constexpr qint64 LongValue = 2147483647;
+constexpr qint64 kLongValue = 2147483647;
 
 qsizetype indexOf(const QStringList& names, const QString& name) {
     for (qsizetype i = 0; i < names.size(); ++i) {
@@ -75,7 +75,7 @@ QList<RowsetColumn> PackExchangeFile::columns() {
     };
     QList<RowsetColumn> list;
     for (const auto& [name, type] : declared)
-        list << RowsetColumn{name, type, type == T::String || type == T::Binary ? LongValue : 0};
+        list << RowsetColumn{name, type, type == T::String || type == T::Binary ? kLongValue : 0};
     return list;
 }
 
@@ -91,7 +91,7 @@ void PackExchangeFile::write(Connection& connection, const QString& packId,
             QStringLiteral("无法写入文件“%1”：%2").arg(fileName, file.errorString()));
     XmlRowsetWriter writer(&file, fileColumns);
     Statement select(connection, QStringLiteral("select %1 from %2 where packId = ?")
-                                     .arg(names.join(QStringLiteral(", ")), QuestionTable));
+                                     .arg(names.join(QStringLiteral(", ")), kQuestionTable));
     select.bind({packId});
     while (select.step())
         writer.writeRow(select.row());
@@ -114,7 +114,7 @@ int PackExchangeFile::read(Connection& connection, const QString& fileName, cons
     const qsizetype idColumn = ensureColumn(names, QStringLiteral("Id"));
     const qsizetype packColumn = ensureColumn(names, QStringLiteral("packId"));
     QList<std::pair<qsizetype, QString>> parts;
-    for (const QString& part : PartColumns) {
+    for (const QString& part : kPartColumns) {
         const qsizetype c = indexOf(names, part);
         if (c >= 0)
             parts << std::pair{c, part};
@@ -140,7 +140,7 @@ int PackExchangeFile::read(Connection& connection, const QString& fileName, cons
         return true;
     };
     Transaction transaction(connection);
-    const int added = appendRows(names, nextRow, connection, QuestionTable);
+    const int added = appendRows(names, nextRow, connection, kQuestionTable);
     transaction.commit();
     return added;
 }

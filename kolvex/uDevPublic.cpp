@@ -100,7 +100,7 @@ void FindNextTreeNode(TreeList* tree, int column, const QString& text, bool& fin
     if (!tree || tree->absoluteCount() == 0)
         return;
     if (!finding) {
-        FindTreeNodeText(tree, column, text, FindFromFirstNode);
+        FindTreeNodeText(tree, column, text, kFindFromFirstNode);
         finding = true;
         return;
     }

@@ -16,11 +16,11 @@ class TreeList;
 // on the rows a grid shows: a ticked row that a filter hides is never deleted or changed.
 
 // Focuses the first node whose text in `column` contains `text`, case-sensitively, searching
-// from the first node (startIndex FindFromFirstNode, or any negative value) or from the node
+// from the first node (startIndex kFindFromFirstNode, or any negative value) or from the node
 // after the absolute index startIndex, usually the focused one, so that a search goes on past a
 // match in the very first node. Nodes are taken depth-first, collapsed ones included. Nothing
 // happens after the last node: no wrap-around, no message when nothing matches.
-constexpr int FindFromFirstNode = -1;
+constexpr int kFindFromFirstNode = -1;
 void FindTreeNodeText(TreeList* tree, int column, const QString& text, int startIndex);
 
 // The focused record; the first one while none is focused; -1 without records.

@@ -45,7 +45,7 @@ using dataset::StoreConnections;
 using dataset::appendRows;
 using dataset::storeKey;
 
-static_assert(QueryModel::FieldNameRole == GridRoles::FieldNameRole,
+static_assert(QueryModel::kFieldNameRole == GridRoles::kFieldNameRole,
               "grids find the store's columns by this role");
 
 TdmMain* dmMain = nullptr;
@@ -416,7 +416,7 @@ void TdmMain::extLookupItemRCategory(GridLookupCombo* combo) {
     dsRCategory->setHeaderLabel(QStringLiteral("NianJi"), QStringLiteral("年级"));
     // The grid of tbViewRCategory groups by grade: a heading row over each grade's categories.
     auto* byGrade = new GroupedRowsModel(combo);
-    byGrade->setSource(dsRCategory, QStringLiteral("NianJi"), QueryModel::FieldNameRole);
+    byGrade->setSource(dsRCategory, QStringLiteral("NianJi"), QueryModel::kFieldNameRole);
     BindCategoryLookup(combo, byGrade);
     QTableView* table = combo->popupTable();
     // The table takes the model now, so the columns set below outlive its first showing.
@@ -432,7 +432,7 @@ void TdmMain::extLookupItemRCategory(GridLookupCombo* combo) {
                                    QStringLiteral("XueKe"), QStringLiteral("remark")};
         for (int c = 0; c < byGrade->columnCount(); ++c) {
             const QString name =
-                byGrade->headerData(c, Qt::Horizontal, QueryModel::FieldNameRole).toString();
+                byGrade->headerData(c, Qt::Horizontal, QueryModel::kFieldNameRole).toString();
             table->setColumnHidden(c, !shown.contains(name, Qt::CaseInsensitive));
             if (name.compare(QStringLiteral("title"), Qt::CaseInsensitive) == 0)
                 combo->setModelColumn(c);
@@ -652,7 +652,7 @@ void TdmMain::BindCategoryLookup(GridLookupCombo* combo, QAbstractItemModel* mod
     int titleColumn = 1;
     for (int c = 0; c < model->columnCount(); ++c) {
         const QString name =
-            model->headerData(c, Qt::Horizontal, QueryModel::FieldNameRole).toString();
+            model->headerData(c, Qt::Horizontal, QueryModel::kFieldNameRole).toString();
         if (name.compare(QStringLiteral("id"), Qt::CaseInsensitive) == 0)
             idColumn = c;
         else if (name.compare(QStringLiteral("title"), Qt::CaseInsensitive) == 0)

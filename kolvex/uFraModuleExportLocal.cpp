@@ -26,7 +26,7 @@
 
 namespace {
 
-const char* const PartFilter = "错题本默认格式 (*.rvf)";
+const char* const kPartFilter = "错题本默认格式 (*.rvf)";
 
 // A change of the format at the caret (given the current one), merged into the selection, or
 // into what is typed next; character and paragraph formats alike.
@@ -284,7 +284,7 @@ void TfraModuleExportLocal::createEditingActions() {
 
 void TfraModuleExportLocal::openPartDocument(TfraRTFDoc* doc) {
     const QString path = MessageService::instance().getOpenFileName(
-        QStringLiteral("打开文档"), QString(), QString::fromUtf8(PartFilter));
+        QStringLiteral("打开文档"), QString(), QString::fromUtf8(kPartFilter));
     if (path.isEmpty())
         return;
     QFile file(path);
@@ -305,8 +305,9 @@ void TfraModuleExportLocal::openPartDocument(TfraRTFDoc* doc) {
 void TfraModuleExportLocal::savePartDocument(TfraRTFDoc* doc, bool askName) {
     QString path = m_partFile;
     if (askName) {
-        path = MessageService::instance().getSaveFileName(
-            QStringLiteral("保存文档"), QStringLiteral("未命名.rvf"), QString::fromUtf8(PartFilter));
+        path = MessageService::instance().getSaveFileName(QStringLiteral("保存文档"),
+                                                          QStringLiteral("未命名.rvf"),
+                                                          QString::fromUtf8(kPartFilter));
         if (path.isEmpty())
             return;
         if (QFileInfo(path).suffix().isEmpty())

@@ -52,12 +52,12 @@ int fontSizeFromText(const QString& text) {
     const int size = text.trimmed().toInt(&ok);
     if (!ok)
         return 12;
-    return qBound(MinFontSize, size, MaxFontSize);
+    return qBound(kMinFontSize, size, kMaxFontSize);
 }
 
 namespace {
 
-const char* const NotSavedText = "保存没有成功！\n请指定要保存的目录！";
+const char* const kNotSavedText = "保存没有成功！\n请指定要保存的目录！";
 
 // Side tabs with room for the close button at the right end of a tab, clear of the caption.
 class ItemTabBar : public SideTabBar {
@@ -66,7 +66,7 @@ public:
 
 protected:
     QSize tabSizeHint(int index) const override {
-        return SideTabBar::tabSizeHint(index) + QSize(CloseRoom, 0);
+        return SideTabBar::tabSizeHint(index) + QSize(kCloseRoom, 0);
     }
     // The style lays the buttons out for sideways captions; they go to the tab's right end,
     // wherever the bar's own layout put them last.
@@ -86,7 +86,7 @@ private:
                 }
     }
 
-    static constexpr int CloseRoom = 22;
+    static constexpr int kCloseRoom = 22;
 };
 
 // A question page's tabs: down the left side, 32 pixels high, captions written level.
@@ -381,7 +381,7 @@ void TfraModuleQuestionInput::buildToolPanel() {
     cbbFontSize->setObjectName(QStringLiteral("cbbFontSize"));
     cbbFontSize->setEditable(true);
     cbbFontSize->setInsertPolicy(QComboBox::NoInsert);
-    for (int size : PartEditor::FontSizeSteps)
+    for (int size : PartEditor::kFontSizeSteps)
         cbbFontSize->addItem(QString::number(size));
     connect(cbbFontSize, &QComboBox::editTextChanged, this,
             &TfraModuleQuestionInput::cbbFontSizePropertiesChange);
@@ -551,7 +551,7 @@ void TfraModuleQuestionInput::actInput_EditImagesExecute() {
 // --- Saving -----------------------------------------------------------------------------------
 
 void TfraModuleQuestionInput::saveFailed() {
-    ShowWarning(QString::fromUtf8(NotSavedText));
+    ShowWarning(QString::fromUtf8(kNotSavedText));
 }
 
 void TfraModuleQuestionInput::actInput_SaveAllExecute() {

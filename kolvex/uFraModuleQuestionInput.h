@@ -29,8 +29,8 @@ QTextCharFormat ConvertTextStyle(const QTextCharFormat& style, int code, const Q
 // The size box's text as a size: 12 when it is not a number, and never beyond what a font can
 // take (a size of 0 would make the text invisible).
 int fontSizeFromText(const QString& text);
-constexpr int MinFontSize = 1;
-constexpr int MaxFontSize = 1638;
+constexpr int kMinFontSize = 1;
+constexpr int kMaxFontSize = 1638;
 
 // Keeps CaptureMinimize off while it lives and puts the old value back however the work ends.
 class CaptureMinimizeSuspension {

@@ -40,8 +40,8 @@ using dataset::placeholders;
 
 namespace {
 
-constexpr int PartCount = 5;
-const char* const QuestionTable = "tb_Question";
+constexpr int kPartCount = 5;
+const char* const kQuestionTable = "tb_Question";
 
 QFrame* separator(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -67,7 +67,7 @@ QStringList attributeColumns() {
 
 TfraQuestionItem::TfraQuestionItem(QWidget* AOwner)
     : QFrame(AOwner), selectPackId([] { return SelectPackId(); }) {
-    for (int i = 0; i < PartCount; ++i)
+    for (int i = 0; i < kPartCount; ++i)
         m_unreadable << QByteArray();
     rvSpellChkQuestion = new SpellChecker(this);
     split1 = new QSplitter(Qt::Horizontal, this);
@@ -170,7 +170,7 @@ void TfraQuestionItem::buildPages() {
     QList<QWidget*> pages;
     QList<PartEditor*> editors;
     QList<QMenu*> menus;
-    for (int i = 0; i < PartCount; ++i) {
+    for (int i = 0; i < kPartCount; ++i) {
         auto* page = new QWidget(pcQuestionItem);
         page->setObjectName(pageNames[i]);
         auto* editor = new PartEditor(page);
@@ -191,7 +191,7 @@ void TfraQuestionItem::buildPages() {
     rveSimilar = editors[3], rveImprove = editors[4];
     pmQuestion = menus[0], pmAnswer = menus[1], pmAnnex = menus[2], pmSimilar = menus[3],
     pmImprove = menus[4];
-    for (int i = 0; i < PartCount; ++i) {
+    for (int i = 0; i < kPartCount; ++i) {
         PartEditor* editor = editors[i];
         editor->setSpellChecker(rvSpellChkQuestion);
         // The parts 同类题 and 提高题 have no spelling menu, and an empty menu does not appear.
@@ -326,7 +326,7 @@ void TfraQuestionItem::LoadData(const QString& iid) {
     FRemark = row->text(QStringLiteral("Remark"));
     FCaptureDate = storedDateTime(row->value(QStringLiteral("captureDate")));
     const QStringList columns = partColumns();
-    for (int i = 0; i < PartCount; ++i)
+    for (int i = 0; i < kPartCount; ++i)
         loadPart(i, row->value(columns[i]));
 }
 
@@ -391,7 +391,7 @@ void TfraQuestionItem::loadPart(int index, const QVariant& stored) {
 QList<QByteArray> TfraQuestionItem::partBlobs() const {
     QList<QByteArray> blobs;
     const QList<PartEditor*> editors = Parts();
-    for (int i = 0; i < PartCount; ++i) {
+    for (int i = 0; i < kPartCount; ++i) {
         const QTextDocument* doc = editors[i]->document();
         if (!m_unreadable[i].isEmpty() && !doc->isModified())
             blobs << m_unreadable[i];
@@ -411,7 +411,7 @@ void TfraQuestionItem::insertRow(const QList<QByteArray>& parts, const QDate& to
                     QStringLiteral("captureDate"), QStringLiteral("ExamCount")} +
         attributeColumns() + partColumns();
     const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
-                            .arg(QLatin1String(QuestionTable), columns.join(QStringLiteral(", ")),
+                            .arg(QLatin1String(kQuestionTable), columns.join(QStringLiteral(", ")),
                                  placeholders(columns.size()));
     QVariantList values{FId, FPackId, FId, DateToText(today), FExamTime};
     values << attributeValues();
@@ -426,7 +426,7 @@ void TfraQuestionItem::updateRow(const QList<QByteArray>& parts) {
         assignments << column + QStringLiteral(" = ?");
     const QString sql =
         QStringLiteral("update %1 set %2 where Id = ?")
-            .arg(QLatin1String(QuestionTable), assignments.join(QStringLiteral(", ")));
+            .arg(QLatin1String(kQuestionTable), assignments.join(QStringLiteral(", ")));
     QVariantList values = attributeValues();
     for (const QByteArray& part : parts)
         values << part;

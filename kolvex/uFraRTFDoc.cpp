@@ -35,17 +35,17 @@ using dataset::Transaction;
 namespace {
 
 // The item name of a table, kept in its format.
-constexpr int TableNameProperty = QTextFormat::UserProperty + 0x4c01;
+constexpr int kTableNameProperty = QTextFormat::UserProperty + 0x4c01;
 
 // Widest picture shown at its own size; wider ones are shown this wide.
-constexpr int MaxPictureWidth = 660;
+constexpr int kMaxPictureWidth = 660;
 
 struct PartColumn {
     TExportAllOption option;
     const char* column;
     const char* label; // none for the question itself
 };
-const PartColumn PartColumns[] = {
+const PartColumn kPartColumns[] = {
     {oQuestion, "Question", nullptr},
     {oAnswer, "Answer", "答案："},
     {oAnnex, "Annex", "附加内容（错误重现）："},
@@ -129,11 +129,11 @@ void TfraRTFDoc::InitModuleLayout() {
     page.footerMm = 10;
     sRichEdtExport->setPageSetup(page);
     sRichEdtExport->setMarginsShown(true);
-    sRichEdtExport->setZoom(PagedTextView::DefaultZoom);
-    PartParaStyle paragraph = m_style->paraStyles().value(ExportStyle::LeftParagraph);
+    sRichEdtExport->setZoom(PagedTextView::kDefaultZoom);
+    PartParaStyle paragraph = m_style->paraStyles().value(ExportStyle::kLeftParagraph);
     paragraph.leftIndent = 0;
     paragraph.lineSpacingPercent = 150;
-    m_style->setParaStyle(ExportStyle::LeftParagraph, paragraph);
+    m_style->setParaStyle(ExportStyle::kLeftParagraph, paragraph);
     m_style->applyTo(document());
 }
 
@@ -176,15 +176,15 @@ void TfraRTFDoc::DisplayQuestions(const QStringList& ids, TExportOptions eOption
             OpenSQL(QStringLiteral("select rowid, a.* from tb_question a where a.id = ? "), {id});
         const qint64 rowid = row->isEmpty() ? 0 : row->value(QStringLiteral("rowid")).toLongLong();
         addParagraph(QStringLiteral("%1.（编号：%2）").arg(n).arg(rowid),
-                     ExportStyle::LeftParagraph, ExportStyle::NormalText);
+                     ExportStyle::kLeftParagraph, ExportStyle::kNormalText);
         if (row->isEmpty())
             continue;
-        for (const PartColumn& part : PartColumns) {
+        for (const PartColumn& part : kPartColumns) {
             if (!eOptions.testFlag(part.option))
                 continue;
             if (part.label)
-                addParagraph(QString::fromUtf8(part.label), ExportStyle::LeftParagraph,
-                             ExportStyle::Keywords);
+                addParagraph(QString::fromUtf8(part.label), ExportStyle::kLeftParagraph,
+                             ExportStyle::kKeywords);
             AppendPartRVF(*row, QString::fromLatin1(part.column), &problems);
         }
     }
@@ -201,7 +201,7 @@ void TfraRTFDoc::AppendPartRVF(const Query& row, const QString& column, QStringL
         return;
     QTextDocument* doc = document();
     const int from = doc->characterCount() - 1;
-    const QTextBlockFormat first = m_style->blockFormat(ExportStyle::LeftParagraph);
+    const QTextBlockFormat first = m_style->blockFormat(ExportStyle::kLeftParagraph);
     QString error;
     if (!PartDocumentReader::append(blob, doc, &first, &error)) {
         problems->append(QStringLiteral("编号为 %1 的题目有一部分无法显示：%2")
@@ -252,11 +252,11 @@ void TfraRTFDoc::FitPictures() {
                 continue;
             QTextImageFormat format = fragment.charFormat().toImageFormat();
             const QSize size = pictureSize(doc, format);
-            if (size.width() <= MaxPictureWidth)
+            if (size.width() <= kMaxPictureWidth)
                 continue;
             // Whole-number steps as the page has always shown them: p is truncated first.
             const int p = 66000 / size.width();
-            format.setWidth(MaxPictureWidth);
+            format.setWidth(kMaxPictureWidth);
             format.setHeight(size.height() * p / 100);
             for (int i = 0; i < fragment.length(); ++i)
                 fitted << qMakePair(fragment.position() + i, format);
@@ -274,12 +274,12 @@ void TfraRTFDoc::FitPictures() {
 }
 
 QString TfraRTFDoc::TableName(const QTextTable* table) {
-    return table ? table->format().stringProperty(TableNameProperty) : QString();
+    return table ? table->format().stringProperty(kTableNameProperty) : QString();
 }
 
 QTextTable* TfraRTFDoc::addTable(int rows, int columns, const QString& name) {
     QTextTableFormat format;
-    format.setProperty(TableNameProperty, name);
+    format.setProperty(kTableNameProperty, name);
     format.setBorderCollapse(true);
     format.setBorderBrush(Qt::black);
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
@@ -311,7 +311,7 @@ void TfraRTFDoc::DisplayScoreRank(const QString& packId, const QString& BanJi) {
     const QString title = pack->isEmpty() ? QString() : pack->text(QStringLiteral("title"));
     const int n = scores->recordCount();
     appendText(QStringLiteral("%1《%2》单科排名（%3,%4人）").arg(BanJi, title, subject).arg(n),
-               ExportStyle::Heading);
+               ExportStyle::kHeading);
     QTextTable* table = addTable(n + 1, 3, NewId());
     QTextTableFormat format = table->format();
     format.setBorder(1);
@@ -319,15 +319,16 @@ void TfraRTFDoc::DisplayScoreRank(const QString& packId, const QString& BanJi) {
     table->setFormat(format);
     const QStringList header{QStringLiteral("名次"), QStringLiteral("姓名"), QStringLiteral("分数")};
     for (int c = 0; c < 3; ++c)
-        setCellText(table, 0, c, header[c], ExportStyle::Keywords);
+        setCellText(table, 0, c, header[c], ExportStyle::kKeywords);
     // Equal scores get consecutive ranks: the rank is the row of the ordered list.
     for (int r = 0; r < n; ++r) {
-        setCellText(table, r + 1, 0, QString::number(r + 1), ExportStyle::Keywords);
-        setCellText(table, r + 1, 1, scores->value(r, scores->fieldIndex(QStringLiteral("XingMing"))).toString(),
-                    ExportStyle::Keywords);
+        setCellText(table, r + 1, 0, QString::number(r + 1), ExportStyle::kKeywords);
+        setCellText(table, r + 1, 1,
+                    scores->value(r, scores->fieldIndex(QStringLiteral("XingMing"))).toString(),
+                    ExportStyle::kKeywords);
         setCellText(table, r + 1, 2,
                     numberText(scores->value(r, scores->fieldIndex(QStringLiteral("score")))),
-                    ExportStyle::Keywords);
+                    ExportStyle::kKeywords);
     }
 }
 
@@ -351,7 +352,7 @@ bool TfraRTFDoc::DisplayPaperReport(const QString& packId, const QString& BanJi)
         const auto pack = OpenSQL(QStringLiteral("select * from tb_pack where id=?"), {packId});
         const QString title = pack->isEmpty() ? QString() : pack->text(QStringLiteral("Title"));
         appendText(QStringLiteral("%1《%2》分析报告（%3人）").arg(BanJi, title).arg(classSize),
-                   ExportStyle::Heading);
+                   ExportStyle::kHeading);
         const auto questions = OpenSQL(
             QStringLiteral(
                 "select Id,originalCode,ExamPoint,difficulty from tb_question where packId=?"),
@@ -371,8 +372,8 @@ bool TfraRTFDoc::DisplayPaperReport(const QString& packId, const QString& BanJi)
                                  QStringLiteral("难度"), QStringLiteral("出错人数"),
                                  QStringLiteral("错误率（%）")};
         for (int c = 0; c < 5; ++c)
-            setCellText(table, 0, c, header[c], ExportStyle::Keywords,
-                        ExportStyle::CenteredParagraph);
+            setCellText(table, 0, c, header[c], ExportStyle::kKeywords,
+                        ExportStyle::kCenteredParagraph);
         for (int r = 0; r < count; ++r) {
             auto field = [&](const char* name) {
                 return questions->value(r, questions->fieldIndex(QString::fromLatin1(name)));
@@ -386,8 +387,8 @@ bool TfraRTFDoc::DisplayPaperReport(const QString& packId, const QString& BanJi)
                                     rate > 0 ? numberText(rate) : QString()};
             for (int c = 0; c < 5; ++c)
                 setCellText(table, r + 1, c, cells[c],
-                            c < 3 ? ExportStyle::NormalText : ExportStyle::Keywords,
-                            ExportStyle::CenteredParagraph);
+                            c < 3 ? ExportStyle::kNormalText : ExportStyle::kKeywords,
+                            ExportStyle::kCenteredParagraph);
             if (frmPublic_Progress)
                 frmPublic_Progress->StepIt();
         }
@@ -417,7 +418,7 @@ void TfraRTFDoc::DisplayQuickChi2Eng(const QString& Title, const QString& Conten
                                      bool ClearOld) {
     if (ClearOld)
         clearDocument();
-    appendText(Title, ExportStyle::Heading);
+    appendText(Title, ExportStyle::kHeading);
     QStringList lines = Content.split(QLatin1Char('\n'));
     for (QString& line : lines)
         if (line.endsWith(QLatin1Char('\r')))
@@ -444,13 +445,13 @@ QTextTable* TfraRTFDoc::AddListTable(const QStringList& list, int ColCount, bool
     for (int i = 0; i < list.size(); ++i) {
         const int r = i / perRow, c = i % perRow;
         if (single) {
-            setCellText(table, r, 2 * c, list[i], ExportStyle::NormalText);
+            setCellText(table, r, 2 * c, list[i], ExportStyle::kNormalText);
             continue;
         }
         const qsizetype eq = list[i].indexOf(QLatin1Char('='));
-        setCellText(table, r, 2 * c, eq < 0 ? list[i] : list[i].left(eq), ExportStyle::NormalText);
+        setCellText(table, r, 2 * c, eq < 0 ? list[i] : list[i].left(eq), ExportStyle::kNormalText);
         if (eq >= 0)
-            setCellText(table, r, 2 * c + 1, list[i].mid(eq + 1), ExportStyle::NormalText);
+            setCellText(table, r, 2 * c + 1, list[i].mid(eq + 1), ExportStyle::kNormalText);
     }
     return table;
 }

@@ -45,7 +45,7 @@ struct ToolAction {
 };
 
 // The tool actions by tag.
-const ToolAction ToolTable[] = {
+const ToolAction kToolTable[] = {
     {"actTool_PiaoBai_All", "漂白当前项全部图片"},
     {"actTool_PiaoBai_Cur", "当前图片"},
     {"actTool_PiaoBai_Sel", "选择区域"},
@@ -77,7 +77,7 @@ const ToolAction ToolTable[] = {
     {"actTool_ShuiPing", "水平校准"},
     {"actTool_BoldFont", "加粗字体"},
 };
-constexpr int ToolCount = int(std::size(ToolTable));
+constexpr int kToolCount = int(std::size(kToolTable));
 enum Tag {
     tagWhitenAll = 0, tagWhitenCur = 1, tagWhitenQuestion = 4, tagMask = 9, tagEraser = 10,
     tagCrop = 11, tagLine = 12, tagText = 13, tagUndo = 19, tagResizeAll = 25
@@ -155,9 +155,9 @@ TfrmInput_EditItemImages::~TfrmInput_EditItemImages() {
 // ---- building the window ---------------------------------------------------------------------
 
 void TfrmInput_EditItemImages::createActions() {
-    for (int tag = 0; tag < ToolCount; ++tag) {
-        auto* action = new QAction(QString::fromUtf8(ToolTable[tag].caption), this);
-        action->setObjectName(QString::fromLatin1(ToolTable[tag].name));
+    for (int tag = 0; tag < kToolCount; ++tag) {
+        auto* action = new QAction(QString::fromUtf8(kToolTable[tag].caption), this);
+        action->setObjectName(QString::fromLatin1(kToolTable[tag].name));
         action->setData(tag);
         connect(action, &QAction::triggered, this, [this, tag] { ToolActionExecute(tag); });
         toolActions << action;

@@ -41,7 +41,7 @@ bool TfrmMyWarning::LoadInfo(const QString& path, QString* error) {
         return false;
     }
     // A notice is a page of text; a huge file is no notice.
-    constexpr qint64 MaxNotice = 1 << 20;
-    mmoInfo->setPlainText(QString::fromUtf8(file.read(MaxNotice)));
+    constexpr qint64 kMaxNotice = 1 << 20;
+    mmoInfo->setPlainText(QString::fromUtf8(file.read(kMaxNotice)));
     return true;
 }

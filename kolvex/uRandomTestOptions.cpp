@@ -27,7 +27,7 @@ using dataset::SqlCondition;
 
 namespace {
 // The owner of the public bank's categories.
-const char* const PublicBankOwner = "888888ABCD";
+const char* const kPublicBankOwner = "888888ABCD";
 } // namespace
 
 const QStringList& TfrmRandomTestOptions::LevelSigns() {
@@ -153,7 +153,7 @@ void TfrmRandomTestOptions::SetPublicCategory() {
     lookupTestCategory->clear();
     Query& categories = *dmMain->qryTestCategory;
     RefreshQuery(categories, QStringLiteral("select * from tb_category where uid=?"),
-                 {QString::fromLatin1(PublicBankOwner)});
+                 {QString::fromLatin1(kPublicBankOwner)});
     for (int r = 0; r < categories.recordCount(); ++r)
         lookupTestCategory->addItem(
             categories.value(r, categories.fieldIndex(QStringLiteral("Title"))).toString(),

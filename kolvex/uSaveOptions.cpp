@@ -225,7 +225,7 @@ void TfrmSaveOptions::btnAddDirClick(int Tag) {
     if (name.isEmpty())
         return;
     const QModelIndex current = treeLstPack->focusedNode();
-    QString parent = IdTreeModel::RootId;
+    QString parent = IdTreeModel::kRootId;
     if (!m_packs->isEmpty() && current.isValid())
         parent = Tag == 1 ? m_packs->model()->idOf(current) : m_packs->model()->parentIdOf(current);
     try {

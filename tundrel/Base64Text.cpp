@@ -8,13 +8,13 @@ Base64Text::Decoder::Decoder(qsizetype characters)
 bool Base64Text::Decoder::addOther(quint8 value) {
     if (value < 64)
         return false; // a character after the padding
-    if (value == Pad) {
+    if (value == kPad) {
         if (m_count + m_padding < 2 || m_count + m_padding >= 4)
             return false;
         ++m_padding;
         return true;
     }
-    return value == Blank;
+    return value == kBlank;
 }
 
 std::optional<QByteArray> Base64Text::Decoder::finish() {

@@ -9,20 +9,20 @@
 
 namespace Base64Alphabet {
 
-constexpr quint8 Invalid = 0xFF;
-constexpr quint8 Blank = 0xFE;
-constexpr quint8 Pad = 0xFD;
+constexpr quint8 kInvalid = 0xFF;
+constexpr quint8 kBlank = 0xFE;
+constexpr quint8 kPad = 0xFD;
 
 // A character's value: its six bits, or one of the marks above.
 constexpr std::array<quint8, 128> makeTable() {
     std::array<quint8, 128> table{};
     for (auto& entry : table)
-        entry = Invalid;
+        entry = kInvalid;
     const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     for (quint8 i = 0; i < 64; ++i)
         table[size_t(alphabet[i])] = i;
-    table['\r'] = table['\n'] = table[' '] = table['\t'] = Blank;
-    table['='] = Pad;
+    table['\r'] = table['\n'] = table[' '] = table['\t'] = kBlank;
+    table['='] = kPad;
     return table;
 }
 inline constexpr std::array<quint8, 128> table = makeTable();
@@ -44,7 +44,8 @@ public:
         explicit Decoder(qsizetype characters);
         // False when the text is no longer valid Base64; then nothing more may be added.
         bool add(char16_t unit) {
-            const quint8 value = unit < 128 ? Base64Alphabet::table[unit] : Base64Alphabet::Invalid;
+            const quint8 value =
+                unit < 128 ? Base64Alphabet::table[unit] : Base64Alphabet::kInvalid;
             if (value >= 64 || m_padding)
                 return addOther(value);
             m_group = (m_group << 6) | value;
@@ -62,7 +63,7 @@ public:
             using Base64Alphabet::table;
             const auto value = [](Unit unit) -> quint32 {
                 const auto u = static_cast<std::make_unsigned_t<Unit>>(unit);
-                return u < 128 ? table[u] : Base64Alphabet::Invalid;
+                return u < 128 ? table[u] : Base64Alphabet::kInvalid;
             };
             while (p != end) {
                 if (m_count == 0 && !m_padding) {

@@ -62,7 +62,7 @@ bool JsonScanner::peekNumber() {
 
 bool JsonScanner::skipValue(int depth) {
     skipSpace();
-    if (m_p == m_end || depth > MaxDepth)
+    if (m_p == m_end || depth > kMaxDepth)
         return false;
     switch (*m_p) {
     case '{':

@@ -14,7 +14,7 @@ class JsonScanner {
 public:
     // Nesting deeper than this is refused as not JSON (as the JSON parser of Qt does) instead of
     // exhausting the stack.
-    static constexpr int MaxDepth = 1024;
+    static constexpr int kMaxDepth = 1024;
 
     // A UTF-8 byte-order mark at the very start is skipped, as Qt's reader skips it.
     JsonScanner(const char* begin, const char* end);

@@ -5,7 +5,7 @@
 #include <qrencode.h>
 
 namespace {
-constexpr int QuietModules = 4;
+constexpr int kQuietModules = 4;
 }
 
 QImage QrCodeImage::render(const QString& text, const QSize& size) {
@@ -14,7 +14,7 @@ QImage QrCodeImage::render(const QString& text, const QSize& size) {
     QRcode* code = QRcode_encodeString(text.toUtf8().constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
     if (!code)
         return image;
-    const int modules = code->width + 2 * QuietModules;
+    const int modules = code->width + 2 * kQuietModules;
     const int scale = qMax(1, qMin(size.width(), size.height()) / modules);
     const int left = (size.width() - scale * code->width) / 2;
     const int top = (size.height() - scale * code->width) / 2;

@@ -9,7 +9,7 @@ TIniOptions* IniOptions = nullptr;
 
 namespace {
 
-const QString Section = QStringLiteral("Sys");
+const QString kSection = QStringLiteral("Sys");
 
 QString defaultAppName() {
     return QStringLiteral("Quorvan错题本远程图片接收服务（适用于手机App）");
@@ -18,7 +18,7 @@ QString defaultAppName() {
 // A key that is missing or not a whole number reads as its default.
 int readInteger(const IniFile* ini, const QString& key, int fallback) {
     bool ok = false;
-    const int value = ini->readString(Section, key, {}).trimmed().toInt(&ok);
+    const int value = ini->readString(kSection, key, {}).trimmed().toInt(&ok);
     return ok ? value : fallback;
 }
 
@@ -52,23 +52,23 @@ void TIniOptions::SetSysUploadDir(const QString& folder) {
 void TIniOptions::LoadSettings(const IniFile* ini) {
     if (!ini)
         return;
-    SysAppName = ini->readString(Section, QStringLiteral("AppName"), defaultAppName());
-    SysIp = ini->readString(Section, QStringLiteral("Ip"), SysIp);
-    SysPort = readInteger(ini, QStringLiteral("Port"), DefaultPort);
-    SetSysUploadDir(ini->readString(Section, QStringLiteral("UploadDir"), defaultUploadDir()));
-    SysPassword = ini->readString(Section, QStringLiteral("Password"), {});
+    SysAppName = ini->readString(kSection, QStringLiteral("AppName"), defaultAppName());
+    SysIp = ini->readString(kSection, QStringLiteral("Ip"), SysIp);
+    SysPort = readInteger(ini, QStringLiteral("Port"), kDefaultPort);
+    SetSysUploadDir(ini->readString(kSection, QStringLiteral("UploadDir"), defaultUploadDir()));
+    SysPassword = ini->readString(kSection, QStringLiteral("Password"), {});
     SysStartMini = readBoolean(ini, QStringLiteral("StartMini"), false);
 }
 
 void TIniOptions::SaveSettings(IniFile* ini) const {
     if (!ini)
         return;
-    ini->writeString(Section, QStringLiteral("AppName"), SysAppName);
-    ini->writeString(Section, QStringLiteral("Ip"), SysIp);
-    ini->writeString(Section, QStringLiteral("Port"), QString::number(SysPort));
-    ini->writeString(Section, QStringLiteral("UploadDir"), SysUploadDir());
-    ini->writeString(Section, QStringLiteral("Password"), SysPassword);
-    ini->writeString(Section, QStringLiteral("StartMini"),
+    ini->writeString(kSection, QStringLiteral("AppName"), SysAppName);
+    ini->writeString(kSection, QStringLiteral("Ip"), SysIp);
+    ini->writeString(kSection, QStringLiteral("Port"), QString::number(SysPort));
+    ini->writeString(kSection, QStringLiteral("UploadDir"), SysUploadDir());
+    ini->writeString(kSection, QStringLiteral("Password"), SysPassword);
+    ini->writeString(kSection, QStringLiteral("StartMini"),
                      SysStartMini ? QStringLiteral("1") : QStringLiteral("0"));
 }
 

@@ -13,7 +13,7 @@ public:
 
     QString SysAppName;
     QString SysIp;
-    int SysPort = DefaultPort;
+    int SysPort = kDefaultPort;
     QString SysPassword;
     bool SysStartMini = false;
 
@@ -32,7 +32,7 @@ public:
     // A Chinese message about the last failed load or save, naming the file.
     QString lastError() const { return m_lastError; }
 
-    static constexpr int DefaultPort = 8688;
+    static constexpr int kDefaultPort = 8688;
     static QString defaultUploadDir();
 
 private:

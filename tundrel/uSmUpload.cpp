@@ -125,7 +125,7 @@ QString TsmUpload::UpdateUpload(const QByteArray& body) {
     const JsonBase64Reader::Object jo = uploadObject(body);
     const QByteArray bytes = decodeBase64(jo);
     const QString path = store(fileNameOf(jo), bytes);
-    QThread::msleep(HandOffDelayMs);
+    QThread::msleep(kHandOffDelayMs);
     HandOff handOff;
     {
         QMutexLocker locker(&handOffLock);

@@ -25,7 +25,7 @@ public:
     using HandOff = std::function<void(const QString& path)>;
     static void setViewerHandOff(HandOff handOff);
     // The pause between storing a picture and handing it to the viewer.
-    static constexpr int HandOffDelayMs = 100;
+    static constexpr int kHandOffDelayMs = 100;
 
 private:
     // Stores one picture in today's folder and returns its full path.

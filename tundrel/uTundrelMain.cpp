@@ -25,13 +25,13 @@
 
 TfrmTundrelMain* frmTundrelMain = nullptr;
 
-const QString TfrmTundrelMain::AppDownloadUrl =
+const QString TfrmTundrelMain::kAppDownloadUrl =
     QStringLiteral("https://www.quorvan.com/download/QuorvanAssistant.apk");
 
 namespace {
 
-const QSize ClientSize(740, 446);
-const QSize QrSize(207, 202);
+const QSize kClientSize(740, 446);
+const QSize kQrSize(207, 202);
 
 QFont windowFont() {
     QFont font;
@@ -89,7 +89,7 @@ void TfrmTundrelMain::InitForm() {
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     setFont(windowFont());
-    setFixedSize(ClientSize);
+    setFixedSize(kClientSize);
     setWindowTitle(IniOptions->SysAppName);
     IniOptions->SysIp = LocalAddress::ipv4();
     buildControls();
@@ -105,8 +105,8 @@ QWidget* TfrmTundrelMain::buildQrPanel() {
     layout->addWidget(heading(QStringLiteral("手机APP下载")));
     m_barcodeUrl = new QLabel;
     m_barcodeUrl->setObjectName("barcodeUrl");
-    m_barcodeUrl->setFixedSize(QrSize);
-    m_barcodeUrl->setPixmap(QPixmap::fromImage(QrCodeImage::render(AppDownloadUrl, QrSize)));
+    m_barcodeUrl->setFixedSize(kQrSize);
+    m_barcodeUrl->setPixmap(QPixmap::fromImage(QrCodeImage::render(kAppDownloadUrl, kQrSize)));
     layout->addWidget(m_barcodeUrl, 0, Qt::AlignCenter);
     return frame;
 }

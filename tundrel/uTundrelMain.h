@@ -21,7 +21,7 @@ class TfrmTundrelMain : public QWidget {
     Q_OBJECT
 public:
     // Where the phone app is downloaded from; the QR code carries it.
-    static const QString AppDownloadUrl;
+    static const QString kAppDownloadUrl;
 
     // `trayAvailable`: whether the desktop shows tray icons; without one a start in the tray
     // is a minimized window, and closing the window ends the program.

@@ -64,7 +64,7 @@ QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int ro
     if (orientation != Qt::Horizontal || !m_query || section >= m_query->columnCount())
         return QAbstractTableModel::headerData(section, orientation, role);
     const QString name = m_query->columnName(section);
-    if (role == FieldNameRole)
+    if (role == kFieldNameRole)
         return name;
     if (role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);

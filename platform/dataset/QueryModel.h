@@ -19,7 +19,7 @@ public:
 
     // Header role that answers a column's field name even when the header shows a label (the
     // grids look columns up by it).
-    static constexpr int FieldNameRole = Qt::UserRole + 100;
+    static constexpr int kFieldNameRole = Qt::UserRole + 100;
 
     Query* query() const { return m_query; }
     void setHeaderLabel(const QString& column, const QString& label);

@@ -147,19 +147,19 @@ bool XmlRowsetReader::readSchema() {
     while (next()) {
         if (m_xml.isEndElement() || m_xml.isEndDocument())
             break;
-        if (isElement(m_xml, SchemaNs, QStringLiteral("Schema")) &&
+        if (isElement(m_xml, kSchemaNs, QStringLiteral("Schema")) &&
             m_xml.attributes().value(QStringLiteral("id")) == QLatin1String("RowsetSchema")) {
             haveSchema = true;
             continue; // its ElementType follows
         }
-        if (haveSchema && isElement(m_xml, SchemaNs, QStringLiteral("ElementType"))) {
+        if (haveSchema && isElement(m_xml, kSchemaNs, QStringLiteral("ElementType"))) {
             if (m_xml.attributes().value(QStringLiteral("name")) != QLatin1String("row"))
                 return fail(QStringLiteral("文件的结构描述不是记录集的行。"));
             while (next() && m_xml.isStartElement()) {
-                if (isElement(m_xml, SchemaNs, QStringLiteral("AttributeType"))) {
+                if (isElement(m_xml, kSchemaNs, QStringLiteral("AttributeType"))) {
                     if (!readAttributeType())
                         return false;
-                } else if (isElement(m_xml, SchemaNs, QStringLiteral("extends"))) {
+                } else if (isElement(m_xml, kSchemaNs, QStringLiteral("extends"))) {
                     if (!next() || !m_xml.isEndElement())
                         return fail(QStringLiteral("文件的结构描述有误。"));
                 } else {
@@ -174,7 +174,7 @@ bool XmlRowsetReader::readSchema() {
                 return fail(QStringLiteral("文件的结构描述有误。"));
             continue;
         }
-        if (haveSchema && isElement(m_xml, RowsetNs, QStringLiteral("data"))) {
+        if (haveSchema && isElement(m_xml, kRowsetNs, QStringLiteral("data"))) {
             if (m_columns.isEmpty())
                 return fail(QStringLiteral("文件的结构描述中没有列。"));
             m_inData = true;
@@ -202,14 +202,14 @@ bool XmlRowsetReader::readAttributeType() {
     if (m_columns.size() >= m_limits.columns)
         return fail(QStringLiteral("文件的列数超过 %1，不能导入。").arg(m_limits.columns));
     while (next() && m_xml.isStartElement()) {
-        if (!isElement(m_xml, SchemaNs, QStringLiteral("datatype")))
+        if (!isElement(m_xml, kSchemaNs, QStringLiteral("datatype")))
             return fail(QStringLiteral("列 %1 的描述中有不认识的元素 %2。")
                             .arg(column.name, m_xml.qualifiedName()));
         const QXmlStreamAttributes attributes = m_xml.attributes();
-        const QString type = attributes.value(DataTypeNs, QStringLiteral("type")).toString();
+        const QString type = attributes.value(kDataTypeNs, QStringLiteral("type")).toString();
         if (!type.isEmpty() && !RowsetColumn::typeOf(type, &column.type))
             return fail(QStringLiteral("列 %1 的数据类型 %2 不能导入。").arg(column.name, type));
-        column.maxLength = attributes.value(DataTypeNs, QStringLiteral("maxLength")).toLongLong();
+        column.maxLength = attributes.value(kDataTypeNs, QStringLiteral("maxLength")).toLongLong();
         if (!next() || !m_xml.isEndElement())
             return fail(QStringLiteral("列 %1 的描述有误。").arg(column.name));
     }
@@ -271,7 +271,7 @@ bool XmlRowsetReader::readRow(QVariantList* row) {
         m_inData = false;
         return readToEndOfDocument();
     }
-    if (!isElement(m_xml, RowNs, QStringLiteral("row")))
+    if (!isElement(m_xml, kRowNs, QStringLiteral("row")))
         return fail(QStringLiteral("文件的数据部分中有不认识的元素 %1（第 %2 行）。")
                         .arg(m_xml.qualifiedName())
                         .arg(m_xml.lineNumber()));

@@ -59,36 +59,36 @@ XmlRowsetWriter::XmlRowsetWriter(QIODevice* device, QList<RowsetColumn> columns)
     m_xml.setAutoFormatting(true);
     m_xml.writeStartDocument();
     m_xml.writeStartElement(QStringLiteral("xml"));
-    m_xml.writeNamespace(SchemaNs, QStringLiteral("s"));
-    m_xml.writeNamespace(DataTypeNs, QStringLiteral("dt"));
-    m_xml.writeNamespace(RowsetNs, QStringLiteral("rs"));
-    m_xml.writeNamespace(RowNs, QStringLiteral("z"));
+    m_xml.writeNamespace(kSchemaNs, QStringLiteral("s"));
+    m_xml.writeNamespace(kDataTypeNs, QStringLiteral("dt"));
+    m_xml.writeNamespace(kRowsetNs, QStringLiteral("rs"));
+    m_xml.writeNamespace(kRowNs, QStringLiteral("z"));
     writeSchema();
-    m_xml.writeStartElement(RowsetNs, QStringLiteral("data"));
+    m_xml.writeStartElement(kRowsetNs, QStringLiteral("data"));
 }
 
 void XmlRowsetWriter::writeSchema() {
     using namespace XmlRowsetNames;
-    m_xml.writeStartElement(SchemaNs, QStringLiteral("Schema"));
+    m_xml.writeStartElement(kSchemaNs, QStringLiteral("Schema"));
     m_xml.writeAttribute(QStringLiteral("id"), QStringLiteral("RowsetSchema"));
-    m_xml.writeStartElement(SchemaNs, QStringLiteral("ElementType"));
+    m_xml.writeStartElement(kSchemaNs, QStringLiteral("ElementType"));
     m_xml.writeAttribute(QStringLiteral("name"), QStringLiteral("row"));
     m_xml.writeAttribute(QStringLiteral("content"), QStringLiteral("eltOnly"));
     int number = 0;
     for (const RowsetColumn& column : std::as_const(m_columns)) {
-        m_xml.writeStartElement(SchemaNs, QStringLiteral("AttributeType"));
+        m_xml.writeStartElement(kSchemaNs, QStringLiteral("AttributeType"));
         m_xml.writeAttribute(QStringLiteral("name"), column.name);
-        m_xml.writeAttribute(RowsetNs, QStringLiteral("number"), QString::number(++number));
-        m_xml.writeEmptyElement(SchemaNs, QStringLiteral("datatype"));
-        m_xml.writeAttribute(DataTypeNs, QStringLiteral("type"),
+        m_xml.writeAttribute(kRowsetNs, QStringLiteral("number"), QString::number(++number));
+        m_xml.writeEmptyElement(kSchemaNs, QStringLiteral("datatype"));
+        m_xml.writeAttribute(kDataTypeNs, QStringLiteral("type"),
                              RowsetColumn::typeName(column.type));
         if (column.type == RowsetColumn::Type::String || column.type == RowsetColumn::Type::Binary)
-            m_xml.writeAttribute(DataTypeNs, QStringLiteral("maxLength"),
+            m_xml.writeAttribute(kDataTypeNs, QStringLiteral("maxLength"),
                                  QString::number(column.maxLength));
-        m_xml.writeAttribute(RowsetNs, QStringLiteral("maybenull"), QStringLiteral("true"));
+        m_xml.writeAttribute(kRowsetNs, QStringLiteral("maybenull"), QStringLiteral("true"));
         m_xml.writeEndElement();
     }
-    m_xml.writeEmptyElement(SchemaNs, QStringLiteral("extends"));
+    m_xml.writeEmptyElement(kSchemaNs, QStringLiteral("extends"));
     m_xml.writeAttribute(QStringLiteral("type"), QStringLiteral("rs:rowbase"));
     m_xml.writeEndElement(); // ElementType
     m_xml.writeEndElement(); // Schema
@@ -110,7 +110,7 @@ QString XmlRowsetWriter::valueText(const RowsetColumn& column, const QVariant& v
 }
 
 void XmlRowsetWriter::writeRow(const QVariantList& values) {
-    m_xml.writeEmptyElement(XmlRowsetNames::RowNs, QStringLiteral("row"));
+    m_xml.writeEmptyElement(XmlRowsetNames::kRowNs, QStringLiteral("row"));
     for (int c = 0; c < m_columns.size(); ++c) {
         const QVariant value = values.value(c);
         if (!value.isNull())

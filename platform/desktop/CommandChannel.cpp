@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr int HeaderSize = 4;
-constexpr int ResultSize = 4;
+constexpr int kHeaderSize = 4;
+constexpr int kResultSize = 4;
 // A client that connects and never completes its command is dropped after this.
-constexpr int IdleConnectionMs = 5000;
+constexpr int kIdleConnectionMs = 5000;
 
 } // namespace
 
@@ -43,9 +43,9 @@ quint32 payloadSize(const QString& text) {
 
 QByteArray encodeFrame(const QString& text) {
     const quint32 size = payloadSize(text);
-    QByteArray frame(HeaderSize + int(size), '\0');
+    QByteArray frame(kHeaderSize + int(size), '\0');
     qToLittleEndian<quint32>(size, frame.data());
-    char* out = frame.data() + HeaderSize;
+    char* out = frame.data() + kHeaderSize;
     for (int i = 0; i < text.size(); ++i)
         qToLittleEndian<quint16>(text.at(i).unicode(), out + 2 * i);
     return frame; // the terminating zero is already there
@@ -108,7 +108,7 @@ void CommandReceiver::acceptConnections() {
             m_pending.remove(socket);
             socket->deleteLater();
         });
-        QTimer::singleShot(IdleConnectionMs, socket, [socket] { socket->abort(); });
+        QTimer::singleShot(kIdleConnectionMs, socket, [socket] { socket->abort(); });
         readFrames(socket);
     }
 }
@@ -118,23 +118,23 @@ void CommandReceiver::readFrames(QLocalSocket* socket) {
     if (it == m_pending.end())
         return;
     it->append(socket->readAll());
-    while (it->size() >= HeaderSize) {
+    while (it->size() >= kHeaderSize) {
         const quint32 size = qFromLittleEndian<quint32>(it->constData());
-        if (size < 2 || size % 2 != 0 || size > CommandChannel::MaxPayloadSize) {
+        if (size < 2 || size % 2 != 0 || size > CommandChannel::kMaxPayloadSize) {
             m_pending.erase(it);
             socket->abort();
             return;
         }
-        if (quint32(it->size() - HeaderSize) < size)
+        if (quint32(it->size() - kHeaderSize) < size)
             return;
-        const QString command = CommandChannel::decodePayload(it->mid(HeaderSize, int(size)));
-        it->remove(0, HeaderSize + int(size));
+        const QString command = CommandChannel::decodePayload(it->mid(kHeaderSize, int(size)));
+        it->remove(0, kHeaderSize + int(size));
         emit commandReceived(command);
         // The handler may have ended the connection (or the receiver) meanwhile.
         it = m_pending.find(socket);
         if (it == m_pending.end() || socket->state() != QLocalSocket::ConnectedState)
             return;
-        QByteArray result(ResultSize, '\0');
+        QByteArray result(kResultSize, '\0');
         socket->write(result);
         socket->flush();
     }
@@ -151,7 +151,7 @@ CommandSender::Result CommandSender::send(const QString& serverName, const QStri
         if (deadline.hasExpired() || !socket.waitForBytesWritten(int(deadline.remainingTime())))
             return Result::NotAcknowledged;
     }
-    while (socket.bytesAvailable() < ResultSize) {
+    while (socket.bytesAvailable() < kResultSize) {
         if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
             return Result::NotAcknowledged;
     }

@@ -27,7 +27,7 @@ QByteArray encodeFrame(const QString& text);
 QString decodePayload(const QByteArray& payload);
 
 // A command larger than this is refused by the receiver (a path is far shorter).
-constexpr quint32 MaxPayloadSize = 1 << 20;
+constexpr quint32 kMaxPayloadSize = 1 << 20;
 
 } // namespace CommandChannel
 

@@ -12,7 +12,7 @@ namespace imaging {
 
 // The kinds of drawing that float above a picture until it is flattened.
 enum class VectorKind : int { Line = 0, Arrow = 1, Polyline = 2, Box = 3, Text = 4 };
-constexpr int VectorKindCount = 5;
+constexpr int kVectorKindCount = 5;
 
 // The font of text boxes: "宋体", bold, `points` points. "宋体" is found through font
 // substitution on the installed CJK serif (or sans) fonts.

@@ -10,13 +10,14 @@ namespace imaging {
 
 namespace {
 
-constexpr quint32 Magic = 0x4b585630; // "KXV0"
-constexpr quint16 Version = 1;
-constexpr double MaxCoordinate = 1e6;
+constexpr quint32 kMagic = 0x4b585630; // "KXV0"
+constexpr quint16 kVersion = 1;
+constexpr double kMaxCoordinate = 1e6;
 
 bool sane(double v, double low, double high) { return std::isfinite(v) && v >= low && v <= high; }
 bool sane(const QPointF& p) {
-    return sane(p.x(), -MaxCoordinate, MaxCoordinate) && sane(p.y(), -MaxCoordinate, MaxCoordinate);
+    return sane(p.x(), -kMaxCoordinate, kMaxCoordinate) &&
+           sane(p.y(), -kMaxCoordinate, kMaxCoordinate);
 }
 
 void write(QDataStream& out, const VectorObject& o) {
@@ -33,8 +34,8 @@ void write(QDataStream& out, const VectorObject& o) {
 bool read(QDataStream& in, VectorObject& o) {
     qint32 kind = -1, count = -1;
     in >> kind >> count;
-    if (in.status() != QDataStream::Ok || kind < 0 || kind >= VectorKindCount || count < 0 ||
-        count > VectorObjectClipboard::MaxPoints)
+    if (in.status() != QDataStream::Ok || kind < 0 || kind >= kVectorKindCount || count < 0 ||
+        count > VectorObjectClipboard::kMaxPoints)
         return false;
     o.kind = VectorKind(kind);
     o.points.clear();
@@ -55,10 +56,9 @@ bool read(QDataStream& in, VectorObject& o) {
     // A QString's length is read before its characters; a bounded stream keeps a forged length
     // from allocating more than the data holds.
     in >> family >> points >> bold >> text >> textColour;
-    if (in.status() != QDataStream::Ok || !sane(QPointF(bx, by)) ||
-        !sane(bw, 0, MaxCoordinate) || !sane(bh, 0, MaxCoordinate) ||
-        !sane(o.penWidth, 0, 1000) || points < 1 || points > 1000 || family.size() > 200 ||
-        text.size() > VectorObjectClipboard::MaxTextLength)
+    if (in.status() != QDataStream::Ok || !sane(QPointF(bx, by)) || !sane(bw, 0, kMaxCoordinate) ||
+        !sane(bh, 0, kMaxCoordinate) || !sane(o.penWidth, 0, 1000) || points < 1 || points > 1000 ||
+        family.size() > 200 || text.size() > VectorObjectClipboard::kMaxTextLength)
         return false;
     o.box = QRectF(bx, by, bw, bh);
     o.penColor = QColor::fromRgba(pen);
@@ -81,14 +81,14 @@ QByteArray VectorObjectClipboard::encode(const QList<VectorObject>& objects) {
     QByteArray data;
     QDataStream out(&data, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
-    out << Magic << Version << qint32(objects.size());
+    out << kMagic << kVersion << qint32(objects.size());
     for (const VectorObject& object : objects)
         write(out, object);
     return data;
 }
 
 std::optional<QList<VectorObject>> VectorObjectClipboard::decode(const QByteArray& data) {
-    if (data.size() > MaxBytes)
+    if (data.size() > kMaxBytes)
         return std::nullopt;
     QDataStream in(data);
     in.setVersion(QDataStream::Qt_6_0);
@@ -96,8 +96,8 @@ std::optional<QList<VectorObject>> VectorObjectClipboard::decode(const QByteArra
     quint16 version = 0;
     qint32 count = -1;
     in >> magic >> version >> count;
-    if (in.status() != QDataStream::Ok || magic != Magic || version != Version || count < 0 ||
-        count > MaxObjects)
+    if (in.status() != QDataStream::Ok || magic != kMagic || version != kVersion || count < 0 ||
+        count > kMaxObjects)
         return std::nullopt;
     QList<VectorObject> objects;
     for (int i = 0; i < count; ++i) {

@@ -18,10 +18,10 @@ namespace imaging {
 class VectorObjectClipboard {
 public:
     static QString mimeType();
-    static constexpr int MaxObjects = 500;
-    static constexpr int MaxPoints = 20000;
-    static constexpr int MaxTextLength = 10000;
-    static constexpr qsizetype MaxBytes = 8 * 1024 * 1024;
+    static constexpr int kMaxObjects = 500;
+    static constexpr int kMaxPoints = 20000;
+    static constexpr int kMaxTextLength = 10000;
+    static constexpr qsizetype kMaxBytes = 8 * 1024 * 1024;
 
     static QByteArray encode(const QList<VectorObject>& objects);
     static std::optional<QList<VectorObject>> decode(const QByteArray& data);

@@ -15,10 +15,10 @@ namespace imaging {
 
 namespace {
 
-constexpr double WheelFactor = 1.25;
-constexpr double HandleSize = 8; // viewport pixels
-constexpr double PickTolerance = 4;
-constexpr int MinDrag = 3;
+constexpr double kWheelFactor = 1.25;
+constexpr double kHandleSize = 8; // viewport pixels
+constexpr double kPickTolerance = 4;
+constexpr int kMinDrag = 3;
 
 QRectF spanned(const QPointF& a, const QPointF& b) { return QRectF(a, b).normalized(); }
 
@@ -208,7 +208,7 @@ void VectorView::unselectAll() {
 }
 
 int VectorView::objectAt(const QPointF& at) const {
-    const double tolerance = PickTolerance * 100 / m_zoom;
+    const double tolerance = kPickTolerance * 100 / m_zoom;
     for (int i = int(m_objects.size()) - 1; i >= 0; --i)
         if (m_objects.at(i).hits(at, tolerance))
             return i;
@@ -217,7 +217,7 @@ int VectorView::objectAt(const QPointF& at) const {
 
 QRectF VectorView::handleRect(int index) const {
     const QPointF corner = m_objects.at(index).bounds().bottomRight();
-    const double side = HandleSize * 100 / m_zoom;
+    const double side = kHandleSize * 100 / m_zoom;
     return QRectF(corner.x() - side / 2, corner.y() - side / 2, side, side);
 }
 
@@ -262,7 +262,7 @@ void VectorView::setZoom(double percent) {
     if (!std::isfinite(percent))
         return;
     commitTextEditor();
-    m_zoom = qBound(MinZoom, percent, MaxZoom);
+    m_zoom = qBound(kMinZoom, percent, kMaxZoom);
     updateScrollBars();
     viewport()->update();
 }
@@ -271,7 +271,8 @@ void VectorView::wheelEvent(QWheelEvent* event) {
     const int steps = event->angleDelta().y();
     if (steps == 0)
         return;
-    const double next = qBound(MinZoom, steps > 0 ? m_zoom * WheelFactor : m_zoom / WheelFactor, MaxZoom);
+    const double next =
+        qBound(kMinZoom, steps > 0 ? m_zoom * kWheelFactor : m_zoom / kWheelFactor, kMaxZoom);
     emit zoomStepped(next);
     setZoom(next);
     event->accept();
@@ -301,7 +302,7 @@ void VectorView::restore(const ViewState& state) {
 void VectorView::saveUndo(const ViewState& state) {
     commitTextEditor();
     m_undo << state;
-    while (m_undo.size() > UndoLimit)
+    while (m_undo.size() > kUndoLimit)
         m_undo.removeFirst();
     m_redo.clear();
 }
@@ -320,7 +321,7 @@ bool VectorView::redo() {
         return false;
     commitTextEditor();
     m_undo << state();
-    while (m_undo.size() > UndoLimit)
+    while (m_undo.size() > kUndoLimit)
         m_undo.removeFirst();
     restore(m_redo.takeLast());
     return true;
@@ -555,8 +556,8 @@ void VectorView::mouseReleaseEvent(QMouseEvent* event) {
 void VectorView::finishDrag(const QPointF& at) {
     const Drag ended = m_drag;
     m_drag = Drag::None;
-    const bool dragged =
-        (m_dragStartViewport - toViewport(at)).manhattanLength() >= MinDrag || m_dragPoints.size() > 2;
+    const bool dragged = (m_dragStartViewport - toViewport(at)).manhattanLength() >= kMinDrag ||
+                         m_dragPoints.size() > 2;
     switch (ended) {
     case Drag::Rubber: {
         QPainterPath area;

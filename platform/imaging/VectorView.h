@@ -34,9 +34,9 @@ struct ViewState {
 class VectorView : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    static constexpr double MinZoom = 5;
-    static constexpr double MaxZoom = 800;
-    static constexpr int UndoLimit = 5;
+    static constexpr double kMinZoom = 5;
+    static constexpr double kMaxZoom = 800;
+    static constexpr int kUndoLimit = 5;
 
     explicit VectorView(QWidget* parent = nullptr);
 
@@ -96,11 +96,11 @@ public:
     ObjectMode objectMode() const { return m_objectMode; }
     void setObjectMode(ObjectMode mode);
 
-    // Zoom in percent, bounded to MinZoom..MaxZoom.
+    // Zoom in percent, bounded to kMinZoom..kMaxZoom.
     double zoom() const { return m_zoom; }
     void setZoom(double percent);
 
-    // Undo: at most UndoLimit steps; a new step clears the redo list.
+    // Undo: at most kUndoLimit steps; a new step clears the redo list.
     void saveUndo() { saveUndo(state()); }
     void saveUndo(const ViewState& state);
     bool undo();

@@ -27,10 +27,10 @@ public:
     // it ended by itself without an error code; which outputs exist is for the caller to check.
     bool run(const QString& filter, const QStringList& sources, const QString& outDir, QString* error);
 
-    static constexpr int DefaultTimeoutMs = 60000;
+    static constexpr int kDefaultTimeoutMs = 60000;
     static QString missingMessage();
 
 private:
     QString m_program;
-    int m_timeoutMs = DefaultTimeoutMs;
+    int m_timeoutMs = kDefaultTimeoutMs;
 };

@@ -19,7 +19,7 @@ bool DocxPackage::open(const QString& fileName, QString* error) {
         *error = QStringLiteral("文件不是有效的Word文档（docx），或已损坏。");
         return false;
     }
-    if (zip_get_num_entries(m_zip, 0) > MaxEntries) {
+    if (zip_get_num_entries(m_zip, 0) > kMaxEntries) {
         *error = QStringLiteral("Word文档包含的条目过多，已拒绝打开。");
         return false;
     }
@@ -54,7 +54,7 @@ bool DocxPackage::read(const QString& partName, QByteArray* bytes, QString* erro
         if (n == 0)
             break;
         m_unpacked += n;
-        if (bytes->size() + n > MaxPartBytes || m_unpacked > MaxTotalBytes) {
+        if (bytes->size() + n > kMaxPartBytes || m_unpacked > kMaxTotalBytes) {
             *error = QStringLiteral("Word文档的内容超出了允许的大小，已拒绝打开。");
             ok = false;
             break;

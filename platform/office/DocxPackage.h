@@ -5,14 +5,14 @@
 
 struct zip;
 
-// The parts of one DOCX package (a zip archive), read as outside input: at most MaxEntries
-// entries, no part larger than MaxPartBytes and no more than MaxTotalBytes unpacked in all,
+// The parts of one DOCX package (a zip archive), read as outside input: at most kMaxEntries
+// entries, no part larger than kMaxPartBytes and no more than kMaxTotalBytes unpacked in all,
 // counted while unpacking rather than trusted from the archive's own size fields.
 class DocxPackage {
 public:
-    static constexpr qint64 MaxEntries = 10000;
-    static constexpr qint64 MaxPartBytes = 64LL * 1024 * 1024;
-    static constexpr qint64 MaxTotalBytes = 512LL * 1024 * 1024;
+    static constexpr qint64 kMaxEntries = 10000;
+    static constexpr qint64 kMaxPartBytes = 64LL * 1024 * 1024;
+    static constexpr qint64 kMaxTotalBytes = 512LL * 1024 * 1024;
 
     DocxPackage() = default;
     ~DocxPackage();

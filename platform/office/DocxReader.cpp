@@ -181,7 +181,7 @@ void DocxBuilder::fail(const QString& message) {
 }
 
 bool DocxBuilder::enter() {
-    if (++m_depth > DocxReader::MaxDepth) {
+    if (++m_depth > DocxReader::kMaxDepth) {
         fail(QStringLiteral("Word文档的嵌套层次过深，文件可能已损坏。"));
         return false;
     }
@@ -244,7 +244,7 @@ void DocxBuilder::beginParagraph(const DocxParagraphProps& props) {
         const int level = qBound(0, ilvl, 8);
         const QString label = m_numbering.next(numId, level);
         if (!label.isEmpty()) {
-            const qreal added = OfficeBlock::IndentPerLevel * (level + 1);
+            const qreal added = OfficeBlock::kIndentPerLevel * (level + 1);
             format.setProperty(OfficeBlock::ListString, label);
             format.setProperty(OfficeBlock::ListLevel, level);
             format.setProperty(OfficeBlock::ListIndent, added);
@@ -490,7 +490,7 @@ void DocxBuilder::table() {
             skip();
             continue;
         }
-        if (++row >= DocxReader::MaxTableRows) {
+        if (++row >= DocxReader::kMaxTableRows) {
             fail(QStringLiteral("Word文档中的表格过大，文件可能已损坏。"));
             break;
         }
@@ -503,7 +503,8 @@ void DocxBuilder::table() {
             format.setCellSpacing(0);
             if (!m_blockFresh)
                 m_cursor.insertBlock(QTextBlockFormat(), m_paragraphChars);
-            grid = m_cursor.insertTable(1, qBound(1, columns, DocxReader::MaxTableColumns), format);
+            grid =
+                m_cursor.insertTable(1, qBound(1, columns, DocxReader::kMaxTableColumns), format);
         } else {
             grid->appendRows(1);
         }
@@ -513,7 +514,7 @@ void DocxBuilder::table() {
                 skip();
                 continue;
             }
-            if (column >= DocxReader::MaxTableColumns) {
+            if (column >= DocxReader::kMaxTableColumns) {
                 fail(QStringLiteral("Word文档中的表格过大，文件可能已损坏。"));
                 break;
             }
@@ -528,7 +529,7 @@ void DocxBuilder::table() {
                     DocxXml::descendants(m_reader, [&] {
                         if (m_reader.name() == QLatin1String("gridSpan"))
                             span = qBound(1, DocxXml::intAttr(m_reader, "val", 1),
-                                          DocxReader::MaxTableColumns);
+                                          DocxReader::kMaxTableColumns);
                         return true;
                     });
                 } else if (inner == QLatin1String("p")) {
@@ -539,7 +540,7 @@ void DocxBuilder::table() {
                     skip();
                 }
             }
-            const int spanned = qMin(span, DocxReader::MaxTableColumns - column);
+            const int spanned = qMin(span, DocxReader::kMaxTableColumns - column);
             if (column + spanned > grid->columns())
                 grid->appendColumns(column + spanned - grid->columns());
             if (spanned > 1)

@@ -24,7 +24,7 @@ public:
                      DocConverter* metafiles = nullptr);
 
     // Deeper nesting (tables in tables, equations) is refused as damaged.
-    static constexpr int MaxDepth = 24;
-    static constexpr int MaxTableRows = 20000;
-    static constexpr int MaxTableColumns = 64;
+    static constexpr int kMaxDepth = 24;
+    static constexpr int kMaxTableRows = 20000;
+    static constexpr int kMaxTableColumns = 64;
 };

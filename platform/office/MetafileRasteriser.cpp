@@ -42,9 +42,9 @@ QByteArray TakePicture(QByteArray png) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > MetafileRasteriser::MaxSide ||
-        size.height() > MetafileRasteriser::MaxSide ||
-        qint64(size.width()) * size.height() > MetafileRasteriser::MaxPixels)
+    if (!size.isValid() || size.width() > MetafileRasteriser::kMaxSide ||
+        size.height() > MetafileRasteriser::kMaxSide ||
+        qint64(size.width()) * size.height() > MetafileRasteriser::kMaxPixels)
         return {};
     const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32);
     if (image.isNull())
@@ -78,8 +78,8 @@ bool MetafileRasteriser::isMetafile(const QByteArray& bytes) {
 QList<QByteArray> MetafileRasteriser::toPng(const QList<QByteArray>& metafiles, QString* error) {
     QList<QByteArray> pictures(metafiles.size());
     QList<QByteArray> taken;
-    for (qsizetype i = 0; i < metafiles.size() && i < MaxPictures; ++i)
-        taken << (metafiles[i].size() <= MaxMetafileBytes ? metafiles[i] : QByteArray());
+    for (qsizetype i = 0; i < metafiles.size() && i < kMaxPictures; ++i)
+        taken << (metafiles[i].size() <= kMaxMetafileBytes ? metafiles[i] : QByteArray());
     bool any = false;
     for (const QByteArray& m : taken)
         any = any || !m.isEmpty();
@@ -104,7 +104,7 @@ QList<QByteArray> MetafileRasteriser::toPng(const QList<QByteArray>& metafiles, 
         return pictures;
 
     QFile html(QDir(outDir).filePath(QStringLiteral("pictures.html")));
-    if (html.size() > MaxOutputBytes || !html.open(QIODevice::ReadOnly))
+    if (html.size() > kMaxOutputBytes || !html.open(QIODevice::ReadOnly))
         return pictures;
     const QString text = QString::fromLatin1(html.readAll());
     static const QRegularExpression tag(QStringLiteral("<img\\b[^>]*>"),

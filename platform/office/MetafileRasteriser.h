@@ -24,11 +24,11 @@ public:
     // WMF (placeable or plain) and EMF by their headers.
     static bool isMetafile(const QByteArray& bytes);
 
-    static constexpr int MaxPictures = 400;
-    static constexpr qint64 MaxMetafileBytes = 8LL * 1024 * 1024;
-    static constexpr qint64 MaxOutputBytes = 256LL * 1024 * 1024;
-    static constexpr int MaxSide = 8000;
-    static constexpr qint64 MaxPixels = 24LL * 1000 * 1000;
+    static constexpr int kMaxPictures = 400;
+    static constexpr qint64 kMaxMetafileBytes = 8LL * 1024 * 1024;
+    static constexpr qint64 kMaxOutputBytes = 256LL * 1024 * 1024;
+    static constexpr int kMaxSide = 8000;
+    static constexpr qint64 kMaxPixels = 24LL * 1000 * 1000;
 
 private:
     DocConverter& m_converter;

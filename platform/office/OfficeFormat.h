@@ -11,7 +11,7 @@ enum Property : int {
     ListLevel = QTextFormat::UserProperty + 0x4f02,
     ListIndent = QTextFormat::UserProperty + 0x4f03, // the margin the list added, in pixels
 };
-constexpr qreal IndentPerLevel = 28.0;
+constexpr qreal kIndentPerLevel = 28.0;
 } // namespace OfficeBlock
 
 // A picture of a read Word document that stands in for a Windows metafile until LibreOffice has

@@ -13,7 +13,7 @@ namespace {
 // headers are in.
 thread_local DeadlineStream* servedStream = nullptr;
 
-constexpr int StopCheckMs = 100;
+constexpr int kStopCheckMs = 100;
 
 } // namespace
 
@@ -53,9 +53,10 @@ void GuardedHttpServer::serve(DeadlineStream& stream) {
          --count) {
         // Waits in short steps so that a stopping server is not held up by an idle client.
         bool arrived = false;
-        for (int waited = 0; !arrived && waited < m_limits.keepAliveMs && svr_sock_ != INVALID_SOCKET;
-             waited += StopCheckMs)
-            arrived = stream.waitForRequest(std::min(StopCheckMs, m_limits.keepAliveMs - waited));
+        for (int waited = 0;
+             !arrived && waited < m_limits.keepAliveMs && svr_sock_ != INVALID_SOCKET;
+             waited += kStopCheckMs)
+            arrived = stream.waitForRequest(std::min(kStopCheckMs, m_limits.keepAliveMs - waited));
         if (!arrived)
             break;
         bool closed = false;

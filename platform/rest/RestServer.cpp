@@ -32,7 +32,7 @@ QStringList decodedSegments(const QByteArray& target) {
 }
 
 // How long a large body waits for its turn to be decoded before it is turned away.
-constexpr int DecodeWaitMs = 60000;
+constexpr int kDecodeWaitMs = 60000;
 
 RestServer::Reply failure(int status, const QString& message) {
     return {status, RestServer::errorEnvelope(message)};
@@ -107,7 +107,8 @@ RestServer::Reply RestServer::dispatch(const QString& verb, const QByteArray& ta
     const Published& published = *methods->constFind(name.toUpper());
     RestCall call{published.name, segments.mid(3), QJsonValue(QJsonValue::Undefined), {}};
     std::optional<DecodeGate::Place> place;
-    if (body.size() > m_smallBodyBytes && !place.emplace(*m_gate, body.size(), DecodeWaitMs).held())
+    if (body.size() > m_smallBodyBytes &&
+        !place.emplace(*m_gate, body.size(), kDecodeWaitMs).held())
         return failure(503, QStringLiteral("服务器正忙，请稍后再试"));
     if (published.form == BodyForm::Raw)
         call.rawBody = body;

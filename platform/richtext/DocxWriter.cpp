@@ -21,7 +21,7 @@ int twips(qreal docUnits) {
 
 // English Metric Units of a length in document units (96 per inch).
 qint64 emu(qreal docUnits) {
-    return qRound64(docUnits * 914400.0 / PageSetup::DocumentDpi);
+    return qRound64(docUnits * 914400.0 / PageSetup::kDocumentDpi);
 }
 
 QByteArray xmlText(const QString& text) {
@@ -47,7 +47,7 @@ QByteArray xmlText(const QString& text) {
     return out.toUtf8();
 }
 
-const char* const XmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+const char* const kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 
 class DocxSink : public DocumentSink {
 public:
@@ -116,7 +116,7 @@ public:
             body += "<w:color w:val=\"" + run.color.name().mid(1).toUpper().toLatin1() + "\"/>";
         qreal pt = run.font.pointSizeF();
         if (pt <= 0 && run.font.pixelSize() > 0)
-            pt = run.font.pixelSize() * 72.0 / PageSetup::DocumentDpi;
+            pt = run.font.pixelSize() * 72.0 / PageSetup::kDocumentDpi;
         if (pt > 0)
             body += "<w:sz w:val=\"" + num(qRound(pt * 2)) + "\"/><w:szCs w:val=\"" +
                     num(qRound(pt * 2)) + "\"/>";
@@ -203,7 +203,7 @@ private:
         if (m_table.border <= 0)
             return " w:val=\"nil\"/>";
         // Eighths of a point.
-        const int size = qBound(2, qRound(m_table.border * 72.0 / PageSetup::DocumentDpi * 8), 96);
+        const int size = qBound(2, qRound(m_table.border * 72.0 / PageSetup::kDocumentDpi * 8), 96);
         return " w:val=\"single\" w:sz=\"" + num(size) + "\" w:space=\"0\" w:color=\"000000\"/>";
     }
 
@@ -230,7 +230,7 @@ private:
 };
 
 QByteArray contentTypes() {
-    return QByteArray(XmlHead) +
+    return QByteArray(kXmlHead) +
            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
            "<Default Extension=\"rels\" "
            "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
@@ -243,7 +243,7 @@ QByteArray contentTypes() {
 }
 
 QByteArray packageRelations() {
-    return QByteArray(XmlHead) +
+    return QByteArray(kXmlHead) +
            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
            "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
            "2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>";
@@ -265,7 +265,7 @@ QList<DocxWriter::Entry> DocxWriter::parts(const QTextDocument& doc, const PageS
     DocxSink sink;
     DocumentWalker::walk(doc, sink);
     const QByteArray document =
-        QByteArray(XmlHead) +
+        QByteArray(kXmlHead) +
         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
         "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
@@ -273,7 +273,7 @@ QList<DocxWriter::Entry> DocxWriter::parts(const QTextDocument& doc, const PageS
         "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body>" +
         sink.body + sectionProperties(page) + "</w:body></w:document>";
     const QByteArray documentRelations =
-        QByteArray(XmlHead) +
+        QByteArray(kXmlHead) +
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
         sink.relations + "</Relationships>";
     QList<Entry> entries{{QStringLiteral("[Content_Types].xml"), contentTypes()},

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int Columns = 16;
+constexpr int kColumns = 16;
 }
 
 QString InsertSymbolDialog::symbols() {
@@ -29,20 +29,20 @@ InsertSymbolDialog::InsertSymbolDialog(QWidget* parent) : QDialog(parent) {
 
     const QString all = symbols();
     const int n = int(all.size());
-    m_grid->setColumnCount(Columns);
-    m_grid->setRowCount((n + Columns - 1) / Columns);
+    m_grid->setColumnCount(kColumns);
+    m_grid->setRowCount((n + kColumns - 1) / kColumns);
     m_grid->horizontalHeader()->hide();
     m_grid->verticalHeader()->hide();
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    for (int c = 0; c < Columns; ++c)
+    for (int c = 0; c < kColumns; ++c)
         m_grid->setColumnWidth(c, 30);
     for (int i = 0; i < n; ++i) {
         auto* item = new QTableWidgetItem(QString(all[i]));
         item->setTextAlignment(Qt::AlignCenter);
-        m_grid->setItem(i / Columns, i % Columns, item);
+        m_grid->setItem(i / kColumns, i % kColumns, item);
     }
-    m_grid->setMinimumWidth(Columns * 30 + 24);
+    m_grid->setMinimumWidth(kColumns * 30 + 24);
     connect(m_grid, &QTableWidget::itemDoubleClicked, this, &InsertSymbolDialog::choose);
     connect(m_grid, &QTableWidget::currentItemChanged, this, [this](QTableWidgetItem* item) {
         m_code->setText(item ? QStringLiteral("字符代码：U+%1")
@@ -91,7 +91,7 @@ bool InsertSymbolDialog::selectSymbol(const QString& symbol) {
     const int i = int(symbols().indexOf(symbol));
     if (symbol.isEmpty() || i < 0)
         return false;
-    m_grid->setCurrentCell(i / Columns, i % Columns);
+    m_grid->setCurrentCell(i / kColumns, i % kColumns);
     return true;
 }
 

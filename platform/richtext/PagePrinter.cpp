@@ -45,8 +45,8 @@ bool PagePrinter::print(const QTextDocument& doc, const PageSetup& page,
     if (!painter.begin(device))
         return false;
     const QSizeF paper = page.paperDoc();
-    const qreal sx = device->logicalDpiX() / PageSetup::DocumentDpi;
-    const qreal sy = device->logicalDpiY() / PageSetup::DocumentDpi;
+    const qreal sx = device->logicalDpiX() / PageSetup::kDocumentDpi;
+    const qreal sy = device->logicalDpiY() / PageSetup::kDocumentDpi;
     QFont headerFont(QStringLiteral("Arial"));
     headerFont.setPixelSize(12); // 9 pt in document units
     const int pages = qMax(1, copy->pageCount());

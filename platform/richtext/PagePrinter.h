@@ -15,17 +15,17 @@ class QWidget;
 // special characters never reach paper or PDF.
 class PagePrinter {
 public:
-    static inline const QString DefaultHeader = QStringLiteral("- &p -");
+    static inline const QString kDefaultHeader = QStringLiteral("- &p -");
 
     // "&p" of `pattern` replaced by the page number.
     static QString headerText(const QString& pattern, int page);
     static bool print(const QTextDocument& doc, const PageSetup& page, QPagedPaintDevice* device,
-                      const QString& header = DefaultHeader);
+                      const QString& header = kDefaultHeader);
     // Paper and margins of `page` on a printer (the whole paper is the printer's page).
     static void preparePrinter(QPrinter* printer, const PageSetup& page);
     // The print dialog, then printing; false when cancelled or failed.
     static bool printWithDialog(QWidget* parent, const QTextDocument& doc, const PageSetup& page,
-                                const QString& header = DefaultHeader);
+                                const QString& header = kDefaultHeader);
     // The page set-up dialog on `page`; true when the user changed it and confirmed.
     static bool pageSetupDialog(QWidget* parent, PageSetup* page);
 };

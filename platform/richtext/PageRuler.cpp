@@ -8,7 +8,7 @@
 #include <QTextBlock>
 
 namespace {
-constexpr int Grip = 5; // pixels around a mark that still take it
+constexpr int kGrip = 5; // pixels around a mark that still take it
 } // namespace
 
 PageRuler::PageRuler(Qt::Orientation orientation, PagedTextView* view, QWidget* parent)
@@ -16,15 +16,15 @@ PageRuler::PageRuler(Qt::Orientation orientation, PagedTextView* view, QWidget* 
     setObjectName(orientation == Qt::Horizontal ? QStringLiteral("sRVruler_h")
                                                 : QStringLiteral("sRVruler_V"));
     if (orientation == Qt::Horizontal)
-        setFixedHeight(Thickness);
+        setFixedHeight(kThickness);
     else
-        setFixedWidth(Thickness);
+        setFixedWidth(kThickness);
     connect(view, &PagedTextView::layoutChanged, this, qOverload<>(&QWidget::update));
     connect(view, &PagedTextView::cursorPositionChanged, this, qOverload<>(&QWidget::update));
 }
 
 QSize PageRuler::sizeHint() const {
-    return m_orientation == Qt::Horizontal ? QSize(400, Thickness) : QSize(Thickness, 400);
+    return m_orientation == Qt::Horizontal ? QSize(400, kThickness) : QSize(kThickness, 400);
 }
 
 qreal PageRuler::pageOrigin() const {
@@ -135,7 +135,7 @@ PageRuler::Mark PageRuler::markAt(const QPoint& at, int* tabIndex) const {
     const Indents in = indents();
     const qreal textLeft = page.marginsMm.left();
     const qreal textRight = page.paperMm.width() - page.marginsMm.right();
-    auto near = [&](qreal mm) { return qAbs(toRuler(mm) - at.x()) <= Grip; };
+    auto near = [&](qreal mm) { return qAbs(toRuler(mm) - at.x()) <= kGrip; };
     const bool top = at.y() < height() / 2;
     if (top && near(textLeft + in.firstLineMm))
         return Mark::FirstLine;
@@ -180,8 +180,8 @@ void PageRuler::mouseMoveEvent(QMouseEvent* event) {
     if (m_dragging == Mark::None || m_view->isReadOnly())
         return;
     applyDrag(toMm(event->position().x()));
-    if (m_dragging == Mark::Tab && (event->position().y() < -Thickness ||
-                                   event->position().y() > 2 * Thickness)) {
+    if (m_dragging == Mark::Tab &&
+        (event->position().y() < -kThickness || event->position().y() > 2 * kThickness)) {
         QTextCursor cursor = m_view->textCursor();
         QList<QTextOption::Tab> list = cursor.blockFormat().tabPositions();
         if (m_dragTab >= 0 && m_dragTab < list.size())
@@ -235,7 +235,7 @@ void PageRuler::applyDrag(qreal mm) {
 RulerTabSelector::RulerTabSelector(PageRuler* ruler, QWidget* parent)
     : QToolButton(parent), m_ruler(ruler) {
     setObjectName(QStringLiteral("rulerSelector1"));
-    setFixedSize(PageRuler::Thickness, PageRuler::Thickness);
+    setFixedSize(PageRuler::kThickness, PageRuler::kThickness);
     connect(this, &QToolButton::clicked, this, [this] {
         const QTextOption::TabType next =
             m_ruler->tabKind() == QTextOption::LeftTab     ? QTextOption::CenterTab

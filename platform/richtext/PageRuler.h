@@ -24,7 +24,7 @@ public:
     qreal toMm(qreal rulerPosition) const;
 
     QSize sizeHint() const override;
-    static constexpr int Thickness = 22;
+    static constexpr int kThickness = 22;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -6,7 +6,7 @@
 
 namespace {
 // The page set-up is kept with the document; a clone is given it again by whoever clones.
-const char* const PageSetupProperty = "kx_page_setup";
+const char* const kPageSetupProperty = "kx_page_setup";
 } // namespace
 
 void PageSetup::applyTo(QTextDocument* doc) const {
@@ -17,14 +17,15 @@ void PageSetup::applyTo(QTextDocument* doc) const {
     root.setRightMargin(mmToDoc(marginsMm.right()));
     root.setBottomMargin(mmToDoc(marginsMm.bottom()));
     doc->rootFrame()->setFrameFormat(root);
-    doc->setProperty(PageSetupProperty, QVariant::fromValue(QList<qreal>{
-        paperMm.width(), paperMm.height(), marginsMm.left(), marginsMm.top(), marginsMm.right(),
-        marginsMm.bottom(), headerMm, footerMm}));
+    doc->setProperty(kPageSetupProperty,
+                     QVariant::fromValue(QList<qreal>{
+                         paperMm.width(), paperMm.height(), marginsMm.left(), marginsMm.top(),
+                         marginsMm.right(), marginsMm.bottom(), headerMm, footerMm}));
 }
 
 PageSetup PageSetup::of(const QTextDocument* doc) {
     PageSetup page;
-    const auto v = doc ? doc->property(PageSetupProperty).value<QList<qreal>>() : QList<qreal>();
+    const auto v = doc ? doc->property(kPageSetupProperty).value<QList<qreal>>() : QList<qreal>();
     if (v.size() != 8)
         return page;
     page.paperMm = {v[0], v[1]};

@@ -15,11 +15,11 @@ struct PageSetup {
     qreal footerMm = 10;
 
     // Document units are pixels at 96 dpi, the unit Qt lays text out in.
-    static constexpr qreal DocumentDpi = 96.0;
-    static qreal mmToDoc(qreal mm) { return mm * DocumentDpi / 25.4; }
-    static qreal docToMm(qreal px) { return px * 25.4 / DocumentDpi; }
+    static constexpr qreal kDocumentDpi = 96.0;
+    static qreal mmToDoc(qreal mm) { return mm * kDocumentDpi / 25.4; }
+    static qreal docToMm(qreal px) { return px * 25.4 / kDocumentDpi; }
     static int mmToTwips(qreal mm) { return qRound(mm * 1440.0 / 25.4); }
-    static int docToTwips(qreal px) { return qRound(px * 1440.0 / DocumentDpi); }
+    static int docToTwips(qreal px) { return qRound(px * 1440.0 / kDocumentDpi); }
 
     QSizeF paperDoc() const { return {mmToDoc(paperMm.width()), mmToDoc(paperMm.height())}; }
     // The width text is laid out in: paper less left and right margins.

@@ -89,18 +89,19 @@ int PagedTextView::pageCount() const {
 
 qreal PagedTextView::contentLeft() const {
     const qreal width = m_page.paperDoc().width() * m_zoom;
-    return qMax<qreal>(PageGap, (viewport()->width() - width) / 2) - horizontalScrollBar()->value();
+    return qMax<qreal>(kPageGap, (viewport()->width() - width) / 2) -
+           horizontalScrollBar()->value();
 }
 
 QRectF PagedTextView::pageRect(int page) const {
     const QSizeF paper = m_page.paperDoc() * m_zoom;
-    const qreal top = PageGap + page * (paper.height() + PageGap) - verticalScrollBar()->value();
+    const qreal top = kPageGap + page * (paper.height() + kPageGap) - verticalScrollBar()->value();
     return QRectF(QPointF(contentLeft(), top), paper);
 }
 
 int PagedTextView::pageAt(const QPointF& viewportPoint) const {
-    const qreal step = m_page.paperDoc().height() * m_zoom + PageGap;
-    const qreal y = viewportPoint.y() + verticalScrollBar()->value() - PageGap / 2.0;
+    const qreal step = m_page.paperDoc().height() * m_zoom + kPageGap;
+    const qreal y = viewportPoint.y() + verticalScrollBar()->value() - kPageGap / 2.0;
     return qBound(0, int(y / step), pageCount() - 1);
 }
 
@@ -141,8 +142,8 @@ int PagedTextView::cursorPage() const {
 
 void PagedTextView::updateScrollBars() {
     const QSizeF paper = m_page.paperDoc() * m_zoom;
-    const int width = int(paper.width()) + 2 * PageGap;
-    const int height = int(pageCount() * (paper.height() + PageGap)) + PageGap;
+    const int width = int(paper.width()) + 2 * kPageGap;
+    const int height = int(pageCount() * (paper.height() + kPageGap)) + kPageGap;
     horizontalScrollBar()->setRange(0, qMax(0, width - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     verticalScrollBar()->setRange(0, qMax(0, height - viewport()->height()));
@@ -389,9 +390,9 @@ void PagedTextView::ensureCursorVisible() {
     const qreal bottom = top.y() + r.height() * m_zoom;
     QScrollBar* bar = verticalScrollBar();
     if (top.y() < 0)
-        bar->setValue(bar->value() + int(top.y()) - PageGap);
+        bar->setValue(bar->value() + int(top.y()) - kPageGap);
     else if (bottom > viewport()->height())
-        bar->setValue(bar->value() + int(bottom - viewport()->height()) + PageGap);
+        bar->setValue(bar->value() + int(bottom - viewport()->height()) + kPageGap);
 }
 
 void PagedTextView::copy() {

@@ -48,8 +48,8 @@ public:
     int cursorPage() const;
     QRectF cursorRectDoc() const;
 
-    static constexpr qreal DefaultZoom = 1.2;
-    static constexpr int PageGap = 16;
+    static constexpr qreal kDefaultZoom = 1.2;
+    static constexpr int kPageGap = 16;
 
 public slots:
     void copy();
@@ -92,7 +92,7 @@ private:
     QTextDocument* m_own = nullptr;
     PageSetup m_page;
     QTextCursor m_cursor;
-    qreal m_zoom = DefaultZoom;
+    qreal m_zoom = kDefaultZoom;
     bool m_marginsShown = true;
     bool m_specialShown = false;
     bool m_readOnly = false;

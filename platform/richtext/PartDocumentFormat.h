@@ -24,8 +24,8 @@
 // Numbers are little-endian, texts UTF-8 with a u32 length. The writer keeps the order in which
 // Qt walks the document, so save → load → save gives the same bytes.
 namespace PartDocumentFormat {
-inline const QByteArray Magic = QByteArrayLiteral("KXPD");
-constexpr std::uint16_t Version = 1;
+inline const QByteArray kMagic = QByteArrayLiteral("KXPD");
+constexpr std::uint16_t kVersion = 1;
 
 enum Tag : std::uint8_t {
     BlockTag = 'B',
@@ -39,8 +39,8 @@ enum FragmentKind : std::uint8_t {
 };
 
 // Bounds a stored document is checked against; far beyond what a question part holds.
-constexpr int MaxNesting = 8;
-constexpr std::uint32_t MaxTableRows = 1000;
-constexpr std::uint32_t MaxTableColumns = 200;
-constexpr std::uint32_t MaxTableCells = 20000;
+constexpr int kMaxNesting = 8;
+constexpr std::uint32_t kMaxTableRows = 1000;
+constexpr std::uint32_t kMaxTableColumns = 200;
+constexpr std::uint32_t kMaxTableCells = 20000;
 } // namespace PartDocumentFormat

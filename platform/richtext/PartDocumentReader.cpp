@@ -73,13 +73,13 @@ public:
     explicit Parser(const QByteArray& blob) : m_in(blob) {}
 
     bool parse(Parsed* out, QString* error) {
-        if (m_in.raw(Magic.size()) != Magic)
+        if (m_in.raw(kMagic.size()) != kMagic)
             return fail(error, QStringLiteral("不是本程序的文档格式，无法读取。"));
         const std::uint16_t version = m_in.u16();
-        if (m_in.ok() && version > Version)
+        if (m_in.ok() && version > kVersion)
             return fail(error, QStringLiteral("文档版本为 %1，本程序只能读取版本 %2 以前的文档。")
                                    .arg(version)
-                                   .arg(Version));
+                                   .arg(kVersion));
         if (version == 0)
             m_in.fail();
         m_parsed = out;
@@ -127,7 +127,7 @@ private:
             p.name = m_in.text();
             p.tag = m_in.text();
             const std::uint8_t v = m_in.u8();
-            if (v >= PictureVAlignCount)
+            if (v >= kPictureVAlignCount)
                 m_in.fail();
             p.vAlign = PictureVAlign(v);
             p.bytes = m_in.bytes();
@@ -147,7 +147,7 @@ private:
 
     std::vector<Node> readContent(int depth) {
         std::vector<Node> nodes;
-        if (depth > MaxNesting) {
+        if (depth > kMaxNesting) {
             m_in.fail();
             return nodes;
         }
@@ -225,8 +225,8 @@ private:
         if (!m_in.ok())
             return;
         const quint64 cellCount = quint64(node.rows) * node.columns;
-        if (node.rows == 0 || node.columns == 0 || node.rows > MaxTableRows ||
-            node.columns > MaxTableColumns || cellCount > MaxTableCells ||
+        if (node.rows == 0 || node.columns == 0 || node.rows > kMaxTableRows ||
+            node.columns > kMaxTableColumns || cellCount > kMaxTableCells ||
             !m_parsed->formats[node.format].toFrameFormat().isTableFormat()) {
             m_in.fail();
             return;

@@ -16,12 +16,12 @@ using namespace PartDocumentFormat;
 
 namespace {
 // Properties of a picture's format that the picture table carries instead.
-const QList<int> PictureProperties{QTextFormat::ImageName, PictureFormat::Name, PictureFormat::Tag,
-                                   PictureFormat::VAlign};
+const QList<int> kPictureProperties{QTextFormat::ImageName, PictureFormat::Name, PictureFormat::Tag,
+                                    PictureFormat::VAlign};
 // The spans of a cell are written with the cell (its format is also the character format of
 // its first paragraph).
-const QList<int> CellSpanProperties{QTextFormat::TableCellRowSpan,
-                                    QTextFormat::TableCellColumnSpan};
+const QList<int> kCellSpanProperties{QTextFormat::TableCellRowSpan,
+                                     QTextFormat::TableCellColumnSpan};
 } // namespace
 
 PartDocumentWriter::PartDocumentWriter(const QTextDocument& pictureSource)
@@ -49,8 +49,8 @@ QByteArray PartDocumentWriter::write(const QTextDocument& doc) {
         size += p.bytes.size() + p.name.size() * 3 + p.tag.size() * 3 + 16;
     ByteWriter out;
     out.reserve(size); // one allocation: the pictures are most of it
-    out.raw(Magic);
-    out.u16(Version);
+    out.raw(kMagic);
+    out.u16(kVersion);
     out.text(doc.defaultFont().toString());
     out.u32(std::uint32_t(m_formats.size()));
     for (const QByteArray& f : m_formats)
@@ -88,7 +88,7 @@ void PartDocumentWriter::writeContent(ByteWriter& out, QTextFrame::iterator it) 
 void PartDocumentWriter::writeBlock(ByteWriter& out, const QTextBlock& block) {
     out.u8(BlockTag);
     out.u32(formatIndex(block.blockFormat()));
-    out.u32(formatIndex(block.charFormat(), CellSpanProperties));
+    out.u32(formatIndex(block.charFormat(), kCellSpanProperties));
     out.u32(std::uint32_t(listIndex(block.textList())));
     ByteWriter fragments;
     std::uint32_t count = 0;
@@ -97,7 +97,7 @@ void PartDocumentWriter::writeBlock(ByteWriter& out, const QTextBlock& block) {
         const QTextCharFormat format = fragment.charFormat();
         if (format.isImageFormat()) {
             // A fragment holds a run of equal formats; every picture is an item of its own.
-            const std::uint32_t f = formatIndex(format, PictureProperties);
+            const std::uint32_t f = formatIndex(format, kPictureProperties);
             for (int i = 0; i < fragment.length(); ++i) {
                 fragments.u8(PictureFragment);
                 fragments.u32(f);
@@ -134,7 +134,7 @@ void PartDocumentWriter::writeTable(ByteWriter& out, QTextFrame* frame) {
         out.u32(std::uint32_t(cell.column()));
         out.u32(std::uint32_t(cell.rowSpan()));
         out.u32(std::uint32_t(cell.columnSpan()));
-        out.u32(formatIndex(cell.format(), CellSpanProperties));
+        out.u32(formatIndex(cell.format(), kCellSpanProperties));
         writeContent(out, cell.begin());
     }
 }

@@ -25,15 +25,15 @@
 
 namespace {
 
-constexpr const auto& FontSteps = PartEditor::FontSizeSteps;
+constexpr const auto& kFontSteps = PartEditor::kFontSizeSteps;
 
 int nextFontSize(int size, int direction) {
     if (direction > 0) {
-        const auto it = std::upper_bound(FontSteps.begin(), FontSteps.end(), size);
-        return it == FontSteps.end() ? size + 10 : *it;
+        const auto it = std::upper_bound(kFontSteps.begin(), kFontSteps.end(), size);
+        return it == kFontSteps.end() ? size + 10 : *it;
     }
-    const auto it = std::lower_bound(FontSteps.begin(), FontSteps.end(), size);
-    if (it == FontSteps.begin())
+    const auto it = std::lower_bound(kFontSteps.begin(), kFontSteps.end(), size);
+    if (it == kFontSteps.begin())
         return std::max(1, size - 1);
     return *(it - 1);
 }
@@ -473,7 +473,7 @@ void PartEditor::insertFromMimeData(const QMimeData* source) {
     QTextCursor cursor = textCursor();
     if (source->hasFormat(partMimeType())) {
         const QByteArray blob = source->data(partMimeType());
-        if (blob.size() <= MaxPasteBytes && PartDocumentReader::insert(blob, &cursor)) {
+        if (blob.size() <= kMaxPasteBytes && PartDocumentReader::insert(blob, &cursor)) {
             setTextCursor(cursor);
             return;
         }
@@ -495,7 +495,7 @@ void PartEditor::insertFromMimeData(const QMimeData* source) {
 }
 
 void PartEditor::pasteHtml(const QString& html) {
-    if (html.size() > MaxPasteBytes) {
+    if (html.size() > kMaxPasteBytes) {
         MessageService::instance().showWarning(QStringLiteral("粘贴的内容太大，无法粘贴。"));
         return;
     }

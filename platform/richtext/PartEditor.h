@@ -26,8 +26,8 @@ public:
     ~PartEditor() override;
 
     // The sizes the font grows and shrinks through; a host's size box offers the same.
-    static constexpr std::array<int, 16> FontSizeSteps{8,  9,  10, 11, 12, 14, 16, 18,
-                                                       20, 22, 24, 26, 28, 36, 48, 72};
+    static constexpr std::array<int, 16> kFontSizeSteps{8,  9,  10, 11, 12, 14, 16, 18,
+                                                        20, 22, 24, 26, 28, 36, 48, 72};
 
     // The host's style object, shared by all editors of the host (not owned).
     void setPartStyle(PartStyle* style);
@@ -92,7 +92,7 @@ public:
     // The MIME type of copied part content (a part document of the selection).
     static QString partMimeType();
     // Pasted content beyond this size is refused.
-    static constexpr qsizetype MaxPasteBytes = 64 * 1024 * 1024;
+    static constexpr qsizetype kMaxPasteBytes = 64 * 1024 * 1024;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

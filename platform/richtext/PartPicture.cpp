@@ -58,7 +58,7 @@ QTextImageFormat make(const QString& key, const PartPicture& picture) {
 
 PictureVAlign vAlign(const QTextFormat& format) {
     const int v = format.intProperty(VAlign);
-    return v >= 0 && v < PictureVAlignCount ? PictureVAlign(v) : PictureVAlign::Baseline;
+    return v >= 0 && v < kPictureVAlignCount ? PictureVAlign(v) : PictureVAlign::Baseline;
 }
 
 } // namespace PictureFormat

@@ -15,7 +15,7 @@ enum class PictureVAlign : int {
     Left = 5, // placed at the left or right edge; shown in the line on this platform
     Right = 6,
 };
-constexpr int PictureVAlignCount = 7;
+constexpr int kPictureVAlignCount = 7;
 
 // One picture of a part document: the bytes exactly as they were put in (PNG stays PNG, JPEG
 // stays JPEG), the record id it is known by, its placement and the caller's tag.

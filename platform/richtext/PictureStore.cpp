@@ -4,7 +4,7 @@
 #include <QUrl>
 
 namespace {
-const char* const KeyScheme = "kxpic:";
+const char* const kKeyScheme = "kxpic:";
 }
 
 PictureStore::PictureStore(QTextDocument* doc) : QObject(doc), m_doc(doc) {
@@ -36,7 +36,7 @@ const PictureStore* PictureStore::find(const QTextDocument* doc) {
 QString PictureStore::add(const QByteArray& bytes) {
     QString key;
     do {
-        key = QLatin1String(KeyScheme) + QString::number(m_next++);
+        key = QLatin1String(kKeyScheme) + QString::number(m_next++);
     } while (m_bytes.contains(key));
     m_bytes.insert(key, bytes);
     return key;

@@ -171,7 +171,7 @@ public:
         m_body += "{\\f" + num(fontIndex(run.font.family()));
         qreal pt = run.font.pointSizeF();
         if (pt <= 0 && run.font.pixelSize() > 0)
-            pt = run.font.pixelSize() * 72.0 / PageSetup::DocumentDpi;
+            pt = run.font.pixelSize() * 72.0 / PageSetup::kDocumentDpi;
         if (pt > 0)
             m_body += "\\fs" + num(qRound(pt * 2));
         if (run.font.bold())

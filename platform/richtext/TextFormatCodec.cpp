@@ -24,7 +24,7 @@ enum ValueKind : std::uint8_t {
 };
 
 // The smallest property record: id, kind and a one-byte value.
-constexpr qsizetype MinPropertySize = 4 + 1 + 1;
+constexpr qsizetype kMinPropertySize = 4 + 1 + 1;
 
 void writeColor(ByteWriter& out, const QColor& c) {
     out.u8(c.isValid() ? 1 : 0);
@@ -260,7 +260,7 @@ bool TextFormatCodec::read(ByteReader& in, QTextFormat* format) {
         return false;
     }
     QTextFormat result{int(type)};
-    const std::uint32_t count = in.count(MinPropertySize);
+    const std::uint32_t count = in.count(kMinPropertySize);
     for (std::uint32_t i = 0; i < count && in.ok(); ++i) {
         const std::uint32_t id = in.u32();
         const QVariant value = readValue(in);

@@ -5,5 +5,5 @@
 // Header roles a data model may answer so that grids find its columns by field name even when
 // the header shows a label.
 namespace GridRoles {
-constexpr int FieldNameRole = Qt::UserRole + 100;
+constexpr int kFieldNameRole = Qt::UserRole + 100;
 }

@@ -196,7 +196,7 @@ void GridView::setFocusedRecord(int record) {
 }
 
 QString GridView::fieldName(int column) const {
-    const QVariant field = m_unbound->headerData(column, Qt::Horizontal, GridRoles::FieldNameRole);
+    const QVariant field = m_unbound->headerData(column, Qt::Horizontal, GridRoles::kFieldNameRole);
     if (field.isValid() && !field.toString().isEmpty())
         return field.toString();
     return m_unbound->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();

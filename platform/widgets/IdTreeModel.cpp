@@ -8,7 +8,7 @@ namespace {
 const QString kMimeType = QStringLiteral("application/x-kolvex-tree-id");
 }
 
-const QString IdTreeModel::RootId = QStringLiteral("-1");
+const QString IdTreeModel::kRootId = QStringLiteral("-1");
 
 struct IdTreeModel::Node {
     QString id;
@@ -20,7 +20,7 @@ struct IdTreeModel::Node {
 
 IdTreeModel::IdTreeModel(QObject* parent)
     : QAbstractItemModel(parent), m_root(std::make_unique<Node>()) {
-    m_root->id = RootId;
+    m_root->id = kRootId;
 }
 
 IdTreeModel::~IdTreeModel() = default;
@@ -34,11 +34,11 @@ void IdTreeModel::setColumns(const QStringList& headers) {
 void IdTreeModel::setRows(const QList<Row>& rows) {
     beginResetModel();
     m_root = std::make_unique<Node>();
-    m_root->id = RootId;
+    m_root->id = kRootId;
     QHash<QString, Node*> byId;
     std::vector<std::unique_ptr<Node>> loose;
     for (const Row& r : rows) {
-        if (r.id.isEmpty() || r.id == RootId || byId.contains(r.id))
+        if (r.id.isEmpty() || r.id == kRootId || byId.contains(r.id))
             continue;
         auto node = std::make_unique<Node>();
         node->id = r.id;
@@ -77,7 +77,7 @@ IdTreeModel::Node* IdTreeModel::nodeOf(const QModelIndex& index) const {
 }
 
 IdTreeModel::Node* IdTreeModel::findNode(const QString& id) const {
-    if (id == RootId)
+    if (id == kRootId)
         return m_root.get();
     QList<Node*> all;
     collect(m_root.get(), all);
@@ -118,7 +118,7 @@ QString IdTreeModel::parentIdOf(const QModelIndex& index) const {
     if (!index.isValid())
         return {};
     Node* n = nodeOf(index);
-    return n->parent == m_root.get() ? RootId : n->parent->id;
+    return n->parent == m_root.get() ? kRootId : n->parent->id;
 }
 
 QModelIndex IdTreeModel::indexOfId(const QString& id, int column) const {
@@ -298,14 +298,14 @@ bool IdTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, 
                                   const QModelIndex& parent) const {
     const QString id = droppedId(data);
     return action == Qt::MoveAction && !id.isEmpty() &&
-           canMove(id, parent.isValid() ? idOf(parent) : RootId);
+           canMove(id, parent.isValid() ? idOf(parent) : kRootId);
 }
 
 bool IdTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                                const QModelIndex& parent) {
     if (!canDropMimeData(data, action, row, column, parent))
         return false;
-    moveNode(droppedId(data), parent.isValid() ? idOf(parent) : RootId);
+    moveNode(droppedId(data), parent.isValid() ? idOf(parent) : kRootId);
     // The move is done here; reporting the drop as not taken keeps the view from removing the
     // dragged rows a second time.
     return false;

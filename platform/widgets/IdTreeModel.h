@@ -21,7 +21,7 @@ public:
     using MoveHandler = std::function<bool(const QString& id, const QString& newParentId)>;
     using DeleteHandler = std::function<bool(const QStringList& idsDepthFirst)>;
 
-    static const QString RootId;
+    static const QString kRootId;
 
     explicit IdTreeModel(QObject* parent = nullptr);
     ~IdTreeModel() override;

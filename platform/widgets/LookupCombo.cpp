@@ -70,7 +70,7 @@ void GridLookupCombo::showPopup() {
     if (m_table->model() != model())
         m_table->setModel(model());
     const int rowHeight = m_table->verticalHeader()->defaultSectionSize();
-    const int rows = qMin(VisibleRows, qMax(1, model()->rowCount()));
+    const int rows = qMin(kVisibleRows, qMax(1, model()->rowCount()));
     const int height = m_table->horizontalHeader()->sizeHint().height() + rows * rowHeight + 24;
     QSize size = m_popupSize.isValid() ? m_popupSize : QSize(qMax(width(), 320), height);
     QPoint at = mapToGlobal(QPoint(0, this->height()));

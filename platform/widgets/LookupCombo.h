@@ -31,7 +31,7 @@ class GridLookupCombo : public LookupCombo {
     Q_OBJECT
 public:
     explicit GridLookupCombo(QWidget* parent = nullptr);
-    static constexpr int VisibleRows = 12;
+    static constexpr int kVisibleRows = 12;
 
     void showPopup() override;
     void hidePopup() override;

@@ -257,13 +257,13 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("start");
         QTest::addColumn<QString>("focused"); // "" when the focus stays unset
-        QTest::newRow("from the first node") << "数学" << int(FindFromFirstNode) << "A";
+        QTest::newRow("from the first node") << "数学" << int(kFindFromFirstNode) << "A";
         QTest::newRow("past a match in the first node") << "数学" << 0 << "C";
-        QTest::newRow("inside a collapsed branch") << "一元" << int(FindFromFirstNode) << "F";
+        QTest::newRow("inside a collapsed branch") << "一元" << int(kFindFromFirstNode) << "F";
         QTest::newRow("no wrap-around") << "数学" << 4 << "";
         QTest::newRow("after the last node") << "物理" << 5 << "";
-        QTest::newRow("case-sensitive") << "abc" << int(FindFromFirstNode) << "";
-        QTest::newRow("empty text") << "" << int(FindFromFirstNode) << "";
+        QTest::newRow("case-sensitive") << "abc" << int(kFindFromFirstNode) << "";
+        QTest::newRow("empty text") << "" << int(kFindFromFirstNode) << "";
     }
     void treeSearch() {
         QFETCH(QString, text);
@@ -278,7 +278,7 @@ private slots:
     void repeatedSearchWalksTheMatchesAndStops() {
         PackFixture f;
         QStringList seen;
-        FindTreeNodeText(&f.tree, 0, "数学", FindFromFirstNode);
+        FindTreeNodeText(&f.tree, 0, "数学", kFindFromFirstNode);
         seen << f.tree.focusedId();
         for (int press = 0; press < 3; ++press) {
             FindTreeNodeText(&f.tree, 0, "数学",

@@ -322,7 +322,7 @@ private slots:
         QApplication::sendEvent(port(), &up);
         QCOMPARE(m_zooms, QList<double>{125});
         m_item->zoom(2000);
-        QCOMPARE(m_zooms.last(), VectorView::MaxZoom);
+        QCOMPARE(m_zooms.last(), VectorView::kMaxZoom);
     }
 
     void deletingAsksFirst() {

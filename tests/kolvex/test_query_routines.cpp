@@ -64,7 +64,7 @@ private slots:
         QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QString("Id"));
         QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QString("班级"));
         QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QString("更新日期"));
-        QCOMPARE(model.headerData(1, Qt::Horizontal, QueryModel::FieldNameRole).toString(),
+        QCOMPARE(model.headerData(1, Qt::Horizontal, QueryModel::kFieldNameRole).toString(),
                  QString("BanJi"));
     }
 

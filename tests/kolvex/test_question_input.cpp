@@ -455,9 +455,9 @@ private slots:
         QTest::addColumn<int>("size");
         QTest::newRow("typed 7") << "7" << 7;
         QTest::newRow("letters") << "ab" << 12;
-        QTest::newRow("zero") << "0" << MinFontSize;
-        QTest::newRow("negative") << "-4" << MinFontSize;
-        QTest::newRow("absurd") << "999999" << MaxFontSize;
+        QTest::newRow("zero") << "0" << kMinFontSize;
+        QTest::newRow("negative") << "-4" << kMinFontSize;
+        QTest::newRow("absurd") << "999999" << kMaxFontSize;
     }
     void sizeBoxTextGivesTheSize() {
         QFETCH(QString, text);

@@ -474,7 +474,8 @@ private:
         }
         for (int c = 0; c < rows->columnCount(); ++c)
             if (!table->isColumnHidden(c))
-                columns << rows->headerData(c, Qt::Horizontal, QueryModel::FieldNameRole).toString();
+                columns
+                    << rows->headerData(c, Qt::Horizontal, QueryModel::kFieldNameRole).toString();
         if (qEnvironmentVariableIsSet("KX_SCREENSHOT_DIR"))
             wizard.extLookupCbbCate->popupFrame()->grab().save(
                 qEnvironmentVariable("KX_SCREENSHOT_DIR") + "/wizard-categories.png");

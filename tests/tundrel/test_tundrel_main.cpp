@@ -249,14 +249,15 @@ private slots:
         openWindow(true);
         QLabel* code = child<QLabel>("barcodeUrl");
         QCOMPARE(code->size(), QSize(207, 202));
-        QVERIFY(TfrmTundrelMain::AppDownloadUrl.endsWith("/QuorvanAssistant.apk"));
+        QVERIFY(TfrmTundrelMain::kAppDownloadUrl.endsWith("/QuorvanAssistant.apk"));
         QCOMPARE(decodeQr(code->pixmap().toImage(), m_server->programFolder.path()),
-                 TfrmTundrelMain::AppDownloadUrl);
+                 TfrmTundrelMain::kAppDownloadUrl);
         // As it is on the screen, inside the whole window.
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         const QImage screen = m_window->grab().toImage();
-        QCOMPARE(decodeQr(screen, m_server->programFolder.path()), TfrmTundrelMain::AppDownloadUrl);
+        QCOMPARE(decodeQr(screen, m_server->programFolder.path()),
+                 TfrmTundrelMain::kAppDownloadUrl);
         const QString shot = qEnvironmentVariable("KX_SCREENSHOT_DIR");
         if (!shot.isEmpty())
             screen.save(shot + "/tundrel-main.png");

@@ -69,7 +69,7 @@ private slots:
         QueryModel model(&readOnly);
         model.setHeaderLabel("banji", "班级");
         QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QString("班级"));
-        QCOMPARE(model.headerData(1, Qt::Horizontal, QueryModel::FieldNameRole).toString(),
+        QCOMPARE(model.headerData(1, Qt::Horizontal, QueryModel::kFieldNameRole).toString(),
                  QString("BanJi"));
         QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QString("Id"));
         con.exec("insert into tb_Ban (Id) values ('1')");

@@ -226,9 +226,9 @@ private slots:
         QCOMPARE(seenWhenTold, 100.0);
         QCOMPARE(shown.view.zoom(), 125.0);
         shown.view.setZoom(10000);
-        QCOMPARE(shown.view.zoom(), VectorView::MaxZoom);
+        QCOMPARE(shown.view.zoom(), VectorView::kMaxZoom);
         shown.view.setZoom(0);
-        QCOMPARE(shown.view.zoom(), VectorView::MinZoom);
+        QCOMPARE(shown.view.zoom(), VectorView::kMinZoom);
     }
 
     void objectClipboardRoundTrip() {

@@ -269,7 +269,7 @@ void TestDocConverter::oversizedMetafileIsNotHandedOn() {
     if (wmf.isEmpty())
         QSKIP("LibreOffice Draw (libreoffice-draw-nogui) is not installed");
     // Bytes after the end record are ignored by readers, so the large one would draw as well.
-    const QByteArray large = wmf + QByteArray(MetafileRasteriser::MaxMetafileBytes, '\0');
+    const QByteArray large = wmf + QByteArray(MetafileRasteriser::kMaxMetafileBytes, '\0');
     DocConverter office;
     QString error;
     const QList<QByteArray> drawn = MetafileRasteriser(office).toPng({large, wmf, large.left(wmf.size() + 64)}, &error);

@@ -251,9 +251,10 @@ void TestDocxReader::hostilePackages() {
     const QString file = path("hostile.docx");
     switch (kind) {
     case 0: { // a picture that unpacks to far more than any document holds
-        QVERIFY(write(file, "<w:p>" + inlinePicture("rId1", 100, 100) + "</w:p>", {}, {},
-                      relationships({{"rId1", "media/big.png"}}),
-                      {{"word/media/big.png", QByteArray(DocxPackage::MaxPartBytes + 1024, '\0')}}));
+        QVERIFY(
+            write(file, "<w:p>" + inlinePicture("rId1", 100, 100) + "</w:p>", {}, {},
+                  relationships({{"rId1", "media/big.png"}}),
+                  {{"word/media/big.png", QByteArray(DocxPackage::kMaxPartBytes + 1024, '\0')}}));
         break;
     }
     case 1:
@@ -379,7 +380,8 @@ void TestDocxReader::wordModel() {
     }
     QVERIFY(word.listParagraphs().isEmpty());
     QCOMPARE(word.paragraphText(2), QString("1.first\r"));
-    QCOMPARE(doc.findBlockByNumber(2).blockFormat().leftMargin(), margin - OfficeBlock::IndentPerLevel);
+    QCOMPARE(doc.findBlockByNumber(2).blockFormat().leftMargin(),
+             margin - OfficeBlock::kIndentPerLevel);
     // The inserted label takes the format of the text after it.
     QCOMPARE(doc.findBlockByNumber(2).begin().fragment().text(), QString("2.second"));
     QCOMPARE(doc.findBlockByNumber(2).begin().fragment().charFormat().fontWeight(), int(QFont::Bold));

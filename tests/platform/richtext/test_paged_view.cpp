@@ -85,7 +85,7 @@ private slots:
         QVERIFY(w.view->pageCount() >= 3);
         // Pages follow one another with a gap; the content scrolls over all of them.
         QCOMPARE(w.view->pageRect(1).top() - w.view->pageRect(0).bottom(),
-                 qreal(PagedTextView::PageGap));
+                 qreal(PagedTextView::kPageGap));
         QVERIFY(w.view->verticalScrollBar()->maximum() >
                 int((w.view->pageCount() - 1) * page.paperDoc().height()));
         // Document and viewport points map onto each other on every page.
@@ -108,7 +108,7 @@ private slots:
                           QPoint(), QPoint(0, -240), Qt::NoButton, Qt::ControlModifier,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(w.view->viewport(), &wheel);
-        QCOMPARE(w.view->zoom(), PagedTextView::DefaultZoom);
+        QCOMPARE(w.view->zoom(), PagedTextView::kDefaultZoom);
         QVERIFY(w.view->verticalScrollBar()->value() > before);
     }
 
@@ -180,7 +180,8 @@ private slots:
             QVERIFY2(text.contains(QStringLiteral("- %1 -").arg(p)), qPrintable(text));
         QVERIFY(text.indexOf(QStringLiteral("- 1 -")) < text.indexOf(QStringLiteral("第1题")));
         QVERIFY(text.contains(QStringLiteral("第70题")));
-        QCOMPARE(PagePrinter::headerText(PagePrinter::DefaultHeader, 12), QStringLiteral("- 12 -"));
+        QCOMPARE(PagePrinter::headerText(PagePrinter::kDefaultHeader, 12),
+                 QStringLiteral("- 12 -"));
     }
 
     void rulerAddsTabsAndDragsIndents() {
@@ -192,7 +193,7 @@ private slots:
         const PageSetup& page = w.view->pageSetup();
         // A click 40 mm into the text area adds a left tab there.
         const int x = qRound(ruler->toRuler(page.marginsMm.left() + 40));
-        QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(x, PageRuler::Thickness / 2));
+        QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(x, PageRuler::kThickness / 2));
         QList<QTextOption::Tab> tabs = w.view->textCursor().blockFormat().tabPositions();
         QCOMPARE(tabs.size(), 1);
         QVERIFY(qAbs(PageSetup::docToMm(tabs[0].position) - 40) < 0.5);
@@ -200,7 +201,7 @@ private slots:
         // The left indent mark at the lower edge dragged 20 mm to the right.
         const int from = qRound(ruler->toRuler(page.marginsMm.left()));
         const int to = qRound(ruler->toRuler(page.marginsMm.left() + 20));
-        const int y = PageRuler::Thickness - 2;
+        const int y = PageRuler::kThickness - 2;
         QTest::mousePress(ruler, Qt::LeftButton, {}, QPoint(from, y));
         QMouseEvent move(QEvent::MouseMove, QPointF(to, y), ruler->mapToGlobal(QPointF(to, y)),
                          Qt::NoButton, Qt::LeftButton, {});

@@ -99,7 +99,7 @@ private slots:
         QVERIFY(combo.popupFrame()->isVisible());
         const int rowHeight = table->verticalHeader()->defaultSectionSize();
         const int visible = table->viewport()->height() / rowHeight;
-        QCOMPARE(visible, GridLookupCombo::VisibleRows);
+        QCOMPARE(visible, GridLookupCombo::kVisibleRows);
         QVERIFY(combo.popupFrame()->grab().save(QDir::temp().filePath("kx_grid_lookup.png")));
         const QRect cell = table->visualRect(m.index(4, 1));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
