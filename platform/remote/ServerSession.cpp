@@ -1,5 +1,6 @@
 #include "ServerSession.h"
 
+#include "ExceptionText.h"
 #include "LoginProof.h"
 #include "LoginRequest.h"
 #include "RemoteError.h"
@@ -173,7 +174,7 @@ void ServerSession::answer(const QCborMap& request) {
     } catch (const std::exception& error) {
         QCborMap reply;
         reply[QStringLiteral("t")] = QLatin1String(Wire::kError);
-        reply[QStringLiteral("text")] = QString::fromUtf8(error.what());
+        reply[QStringLiteral("text")] = exceptionText(error);
         send(reply);
         return;
     }
