@@ -41,7 +41,7 @@ Companion uploadServerCompanion() {
     return {QStringLiteral("TfrmTundrelMain"), {}, QStringLiteral("Tundrel")};
 }
 
-bool SendToCompanion(const Companion& companion, const QString& text, const CompanionWaits& waits) {
+bool sendToCompanion(const Companion& companion, const QString& text, const CompanionWaits& waits) {
     const QString name = CommandChannel::serverName(companion.windowClass, companion.caption);
     Result result = sendOnce(name, text, waits);
     if (result != Result::NoReceiver)
@@ -63,9 +63,9 @@ bool SendToCompanion(const Companion& companion, const QString& text, const Comp
 }
 
 void SendText(const QString& text) {
-    SendToCompanion(viewerCompanion(), text);
+    sendToCompanion(viewerCompanion(), text);
 }
 
 void SendText2Svr(const QString& text) {
-    SendToCompanion(uploadServerCompanion(), text);
+    sendToCompanion(uploadServerCompanion(), text);
 }

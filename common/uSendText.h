@@ -29,5 +29,5 @@ struct CompanionWaits {
 };
 
 // The routine behind both senders; true when the command was delivered and acknowledged.
-bool SendToCompanion(const Companion& companion, const QString& text,
+bool sendToCompanion(const Companion& companion, const QString& text,
                      const CompanionWaits& waits = {});

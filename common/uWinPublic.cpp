@@ -8,7 +8,7 @@ QString NewId() {
     return RecordId::next();
 }
 
-QString NewIdAt(const QDateTime& when) {
+QString newIdAt(const QDateTime& when) {
     return RecordId::at(when);
 }
 

@@ -13,7 +13,7 @@ constexpr int IDNO = 7;
 // A record id: the local time "yyyyMMddhhmmsszzz" followed by 13 hexadecimal digits of a new GUID,
 // 30 characters in all. Ids sort by creation time; two of the same millisecond still differ.
 QString NewId();
-QString NewIdAt(const QDateTime& when);
+QString newIdAt(const QDateTime& when);
 
 // The rightmost `count` of the 32 upper-case hexadecimal digits of a new GUID (all 32 when count
 // is larger, empty when it is not positive).

@@ -217,7 +217,7 @@ QStringList CaptureController::MyHotKeysRegister() {
         const QString text = IniOptions->*key.setting;
         if (text.trimmed().isEmpty())
             continue; // emptied in the dialog on purpose: no key for this capture
-        const QKeyCombination shortcut = TextToShortCut(text);
+        const QKeyCombination shortcut = textToShortCut(text);
         const GlobalHotKeys::Result result =
             shortcut.key() == 0
                 ? GlobalHotKeys::Result::NoKey

@@ -85,10 +85,10 @@ int main(int argc, char* argv[]) {
         return 0; // the running notebook was told; this start touches no file
 
     // Main routine.
-    if (CheckShortDateFormat() == DateFormatCheck::Restart) {
-        SetSysShortDateFormat(ProgramDateFormat());
+    if (checkShortDateFormat() == DateFormatCheck::Restart) {
+        SetSysShortDateFormat(programDateFormat());
         guard.release();
-        StartRestartedCopy(QApplication::applicationFilePath());
+        startRestartedCopy(QApplication::applicationFilePath());
         return 0;
     }
 

@@ -19,7 +19,7 @@ QDateTime TPlan::DateTimeOf(const QVariant& stored) {
         const qint64 ms = qint64(std::llround(days * 86400000.0));
         return QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(ms);
     }
-    return TextToDateTime(stored.toString());
+    return textToDateTime(stored.toString());
 }
 
 void TPlan::Load4V4(const Query& row) {

@@ -25,7 +25,7 @@ public:
     // Into tb_plan by id.
     void Save() const;
 
-    // A stored date-time: a "yyyy-MM-dd" text with an optional time of day (TextToDateTime) or
+    // A stored date-time: a "yyyy-MM-dd" text with an optional time of day (textToDateTime) or
     // a day count from 1899-12-30, as the old version's database may hold it. Invalid otherwise.
     static QDateTime DateTimeOf(const QVariant& stored);
 

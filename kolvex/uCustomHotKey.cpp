@@ -23,7 +23,7 @@ HotKeyEdit::HotKeyEdit(QWidget* parent) : QKeySequenceEdit(parent) {
 void HotKeyEdit::showInSettingsForm() {
     // The key as the settings write it ("Shift+Ctrl+Alt+Q", "PgDn"), not in Qt's own names.
     if (auto* line = findChild<QLineEdit*>()) {
-        line->setText(ShortCutToText(shortcut()));
+        line->setText(shortCutToText(shortcut()));
         line->setPlaceholderText(QStringLiteral("按下快捷键"));
     }
 }
@@ -47,7 +47,7 @@ void HotKeyEdit::keepOneHotKey() {
         return;
     }
     const QKeyCombination first = sequence[0];
-    const QKeyCombination kept = TextToShortCut(ShortCutToText(first));
+    const QKeyCombination kept = textToShortCut(shortCutToText(first));
     if (sequence.count() > 1 || kept != first) {
         const QSignalBlocker blocker(this);
         setShortcut(kept);
@@ -128,23 +128,23 @@ QList<TfrmCustomHotKey::Row> TfrmCustomHotKey::rows() const {
 
 void TfrmCustomHotKey::FormCreate() {
     for (const Row& row : rows())
-        row.edit->setShortcut(TextToShortCut(*row.setting));
+        row.edit->setShortcut(textToShortCut(*row.setting));
 }
 
 void TfrmCustomHotKey::RestoreDefault() {
     // Fixed values; the settings change only with "确定".
     for (const Row& row : rows())
-        row.edit->setShortcut(TextToShortCut(QLatin1String(row.defaultKey)));
+        row.edit->setShortcut(textToShortCut(QLatin1String(row.defaultKey)));
 }
 
 QString TfrmCustomHotKey::DuplicateKeysText() const {
     const QList<Row> all = rows();
     for (int i = 0; i < all.size(); ++i) {
-        const QString key = ShortCutToText(all[i].edit->shortcut());
+        const QString key = shortCutToText(all[i].edit->shortcut());
         if (key.isEmpty())
             continue;
         for (int j = i + 1; j < all.size(); ++j)
-            if (ShortCutToText(all[j].edit->shortcut()) == key)
+            if (shortCutToText(all[j].edit->shortcut()) == key)
                 return QStringLiteral("“%1”和“%2”使用了同一个快捷键 %3，请为它们设置不同的按键。")
                     .arg(all[i].caption, all[j].caption, key);
     }
@@ -160,6 +160,6 @@ void TfrmCustomHotKey::btnOKClick() {
     }
     // An emptied control stores an empty text: that capture then has no hot key.
     for (const Row& row : rows())
-        *row.setting = ShortCutToText(row.edit->shortcut());
+        *row.setting = shortCutToText(row.edit->shortcut());
     accept();
 }

@@ -54,7 +54,7 @@ QFrame* separator(QWidget* parent) {
 QDateTime storedDateTime(const QVariant& value) {
     if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate)
         return value.toDateTime();
-    return TextToDateTime(value.toString());
+    return textToDateTime(value.toString());
 }
 
 QStringList attributeColumns() {

@@ -138,7 +138,7 @@ void TfraRTFDoc::InitModuleLayout() {
 }
 
 void TfraRTFDoc::clearDocument() {
-    ClearPartDocument(document(), m_style);
+    clearPartDocument(document(), m_style);
     // Emptying a document gives it a new root frame: the page goes on it again.
     sRichEdtExport->setPageSetup(sRichEdtExport->pageSetup());
     sRichEdtExport->setTextCursor(QTextCursor(document()));

@@ -636,8 +636,8 @@ void TfrmVarnokMain::FormDestroy() {
     if (m_destroyed)
         return;
     m_destroyed = true;
-    SendToCompanion(viewerCompanion(), QStringLiteral("Close"), kExitWaits);
-    SendToCompanion(uploadServerCompanion(), QStringLiteral("close"), kExitWaits);
+    sendToCompanion(viewerCompanion(), QStringLiteral("Close"), kExitWaits);
+    sendToCompanion(uploadServerCompanion(), QStringLiteral("close"), kExitWaits);
     IniOptions->SystemWindowState = windowStateSetting(windowState());
     myWindowState = windowState();
     m_capture->MyHotKeysUnregister();

@@ -28,7 +28,7 @@
 
 namespace {
 
-double Median(QList<double> values) {
+double median(QList<double> values) {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
@@ -51,7 +51,7 @@ QByteArray Picture(int seed) {
     return bytes;
 }
 
-bool WriteDocument(const QString& path) {
+bool writeDocument(const QString& path) {
     using namespace DocxFixture;
     QByteArray body = paragraph("期末测试卷（共100题）");
     QList<QPair<QString, QString>> rels;
@@ -75,7 +75,7 @@ bool WriteDocument(const QString& path) {
 }
 
 // 100 questions, each with a metafile picture, as old documents carry their equations.
-bool WriteMetafileDocument(const QString& path, const QByteArray& wmf) {
+bool writeMetafileDocument(const QString& path, const QByteArray& wmf) {
     using namespace DocxFixture;
     QByteArray body;
     QList<QPair<QString, QString>> rels;
@@ -92,11 +92,11 @@ bool WriteMetafileDocument(const QString& path, const QByteArray& wmf) {
 
 // Opening the metafile document with its pictures drawn, against soffice converting an empty
 // document (its start-up alone). False when LibreOffice or Draw is missing.
-bool MetafileRun(const QTemporaryDir& dir, int runs) {
+bool metafileRun(const QTemporaryDir& dir, int runs) {
     const QByteArray wmf = OfficeFixtures::metafile("wmf", dir.path());
     const QString docx = dir.filePath("equations.docx");
     const QString empty = dir.filePath("empty.fodt");
-    if (wmf.isEmpty() || !WriteMetafileDocument(docx, wmf) || !OfficeFixtures::writeFodt(empty, ""))
+    if (wmf.isEmpty() || !writeMetafileDocument(docx, wmf) || !OfficeFixtures::writeFodt(empty, ""))
         return false;
     DocConverter office;
     QList<double> opened;
@@ -120,7 +120,7 @@ bool MetafileRun(const QTemporaryDir& dir, int runs) {
         bare << clock.nsecsElapsed() / 1e6;
     }
     std::printf("metafiles: %d of 100 drawn, opened in %.0f ms; soffice on an empty document %.0f ms\n",
-                drawn, Median(opened), Median(bare));
+                drawn, median(opened), median(bare));
     return drawn == 100;
 }
 
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
             runs = qMax(1, QByteArray(argv[i + 1]).toInt());
     QTemporaryDir dir;
     const QString docx = dir.filePath("questions.docx");
-    if (!WriteDocument(docx)) {
+    if (!writeDocument(docx)) {
         std::fprintf(stderr, "cannot write the document\n");
         return 1;
     }
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
         pandoc << clock.nsecsElapsed() / 1e6;
     }
     std::printf("open: ours %.1f ms, pandoc -f docx -t html %.1f ms, ratio %.2f (aim <= 1)\n",
-                Median(ours), Median(pandoc), Median(ours) / Median(pandoc));
+                median(ours), median(pandoc), median(ours) / median(pandoc));
 
     // The batch cut in the import window, on a store made from the shipped schema.
     DataModuleFixture fixture;
@@ -190,8 +190,8 @@ int main(int argc, char** argv) {
         tabs = window.pcQuestion->count();
     }
     frmPublic_Progress = nullptr;
-    std::printf("batch cut: %d questions in %.0f ms (aim < 3000 ms)\n", tabs, Median(cuts));
-    if (!MetafileRun(dir, runs))
+    std::printf("batch cut: %d questions in %.0f ms (aim < 3000 ms)\n", tabs, median(cuts));
+    if (!metafileRun(dir, runs))
         std::printf("metafiles: not measured (LibreOffice Writer and Draw are needed)\n");
     return tabs == 100 ? 0 : 1;
 }

@@ -10,19 +10,19 @@ const char* const restartMarker = "KX_RESTARTED_FOR_DATE_FORMAT";
 
 } // namespace
 
-QString ProgramDateFormat() {
+QString programDateFormat() {
     return QStringLiteral("yyyy-MM-dd");
 }
 
 QString DateToText(const QDate& date) {
-    return date.toString(ProgramDateFormat());
+    return date.toString(programDateFormat());
 }
 
 QDate TextToDate(const QString& text) {
-    return QDate::fromString(text.trimmed(), ProgramDateFormat());
+    return QDate::fromString(text.trimmed(), programDateFormat());
 }
 
-QDateTime TextToDateTime(const QString& text) {
+QDateTime textToDateTime(const QString& text) {
     const QString trimmed = text.trimmed();
     const QDate date = TextToDate(trimmed.left(10));
     if (!date.isValid())
@@ -36,22 +36,22 @@ QDateTime TextToDateTime(const QString& text) {
 QString GetSysShortDateFormat() {
     if (qEnvironmentVariableIsSet(injectedFormat))
         return qEnvironmentVariable(injectedFormat);
-    return ProgramDateFormat();
+    return programDateFormat();
 }
 
 bool SetSysShortDateFormat(const QString&) {
     return false;
 }
 
-DateFormatCheck CheckShortDateFormat() {
-    if (GetSysShortDateFormat() == ProgramDateFormat())
+DateFormatCheck checkShortDateFormat() {
+    if (GetSysShortDateFormat() == programDateFormat())
         return DateFormatCheck::RunOn;
     if (qEnvironmentVariableIsSet(restartMarker))
         return DateFormatCheck::RunOn; // already restarted once: never again
     return DateFormatCheck::Restart;
 }
 
-bool StartRestartedCopy(const QString& program) {
+bool startRestartedCopy(const QString& program) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(restartMarker), QStringLiteral("1"));
     QProcess process;
@@ -61,6 +61,6 @@ bool StartRestartedCopy(const QString& program) {
     return process.startDetached();
 }
 
-QString RestartMarkerName() {
+QString restartMarkerName() {
     return QString::fromLatin1(restartMarker);
 }

@@ -11,7 +11,7 @@
 // the desktop's format is the program's own; KX_SHORT_DATE_FORMAT stands in for another one.
 
 // "yyyy-MM-dd".
-QString ProgramDateFormat();
+QString programDateFormat();
 
 // Every date text the program writes or parses goes through these two, whatever the locale.
 QString DateToText(const QDate& date);
@@ -20,7 +20,7 @@ QDate TextToDate(const QString& text);
 // A stored date with the time of day that may follow it after a blank or a "T" ("hh:mm",
 // "hh:mm:ss" or "hh:mm:ss.zzz"); midnight when none follows or it does not read as a time.
 // Invalid when the text does not start with a "yyyy-MM-dd" date.
-QDateTime TextToDateTime(const QString& text);
+QDateTime textToDateTime(const QString& text);
 
 // The desktop's short-date format.
 QString GetSysShortDateFormat();
@@ -31,8 +31,8 @@ bool SetSysShortDateFormat(const QString& format);
 // copy started that way carries a marker and always runs on, so the program restarts itself at
 // most once even when the format cannot be set.
 enum class DateFormatCheck { RunOn, Restart };
-DateFormatCheck CheckShortDateFormat();
+DateFormatCheck checkShortDateFormat();
 // Starts `program` detached, without arguments, marked as the restarted copy.
-bool StartRestartedCopy(const QString& program);
+bool startRestartedCopy(const QString& program);
 // The name of the environment marker of the restarted copy.
-QString RestartMarkerName();
+QString restartMarkerName();

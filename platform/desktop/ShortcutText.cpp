@@ -77,7 +77,7 @@ QString nameOfKey(Qt::Key key) {
 
 } // namespace
 
-QKeyCombination TextToShortCut(const QString& text) {
+QKeyCombination textToShortCut(const QString& text) {
     QString rest = text.trimmed();
     Qt::KeyboardModifiers modifiers;
     for (bool found = true; found;) {
@@ -98,7 +98,7 @@ QKeyCombination TextToShortCut(const QString& text) {
     return QKeyCombination(modifiers, key);
 }
 
-QString ShortCutToText(QKeyCombination shortcut) {
+QString shortCutToText(QKeyCombination shortcut) {
     const QString name = nameOfKey(shortcut.key());
     if (name.isEmpty())
         return {};
@@ -109,7 +109,7 @@ QString ShortCutToText(QKeyCombination shortcut) {
     return text + name;
 }
 
-bool IsHotKeyKey(Qt::Key key) {
+bool isHotKeyKey(Qt::Key key) {
     return !nameOfKey(key).isEmpty();
 }
 

@@ -10,11 +10,11 @@
 
 // The key of a shortcut text; a combination without a key (key() == 0) when the text is empty or
 // not a valid shortcut. Names and prefixes are read without regard to case.
-QKeyCombination TextToShortCut(const QString& text);
+QKeyCombination textToShortCut(const QString& text);
 // The text of a key; empty when the key is not one a hot key can use.
-QString ShortCutToText(QKeyCombination shortcut);
+QString shortCutToText(QKeyCombination shortcut);
 // True when `key` (without modifiers) is one of the keys a hot key can use.
-bool IsHotKeyKey(Qt::Key key);
+bool isHotKeyKey(Qt::Key key);
 
 // The hot-key modifier flags of the desktop layer: Alt 1, Ctrl 2, Shift 4, combined with or.
 enum HotKeyModifier { HotKeyAlt = 1, HotKeyControl = 2, HotKeyShift = 4 };

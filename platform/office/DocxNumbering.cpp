@@ -33,7 +33,7 @@ QString Letters(int n) {
 }
 
 // Bullets in symbol fonts are private-use characters; they are shown as the usual dot.
-QString BulletText(const QString& text) {
+QString bulletText(const QString& text) {
     if (text.isEmpty())
         return QStringLiteral("•");
     const ushort c = text.at(0).unicode();
@@ -153,7 +153,7 @@ QString DocxNumbering::next(int numId, int ilvl) {
             list.counters[deeper] = 0;
     }
     if (here->format == QLatin1String("bullet"))
-        return BulletText(here->text);
+        return bulletText(here->text);
 
     QString label;
     const QString& pattern = here->text;

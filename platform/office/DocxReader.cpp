@@ -30,7 +30,7 @@ struct Relationship {
 };
 
 // A relationships part: id -> relationship, relative targets resolved from `source`.
-bool ReadRelationships(DocxPackage& package, const QString& source, QHash<QString, Relationship>* out,
+bool readRelationships(DocxPackage& package, const QString& source, QHash<QString, Relationship>* out,
                        QString* error) {
     // An empty source is the package itself.
     const qsizetype slash = source.lastIndexOf(QLatin1Char('/'));
@@ -60,7 +60,7 @@ bool ReadRelationships(DocxPackage& package, const QString& source, QHash<QStrin
     return true;
 }
 
-QString PartOfType(const QHash<QString, Relationship>& rels, const char* typeEnd,
+QString partOfType(const QHash<QString, Relationship>& rels, const char* typeEnd,
                    const QString& fallback) {
     for (const Relationship& rel : rels)
         if (!rel.external && !rel.target.isEmpty() && rel.type.endsWith(QLatin1String(typeEnd)))
@@ -69,7 +69,7 @@ QString PartOfType(const QHash<QString, Relationship>& rels, const char* typeEnd
 }
 
 // What stands in for a picture that cannot be shown here (a Windows metafile, damaged bytes).
-QByteArray PlaceholderPicture(const QString& kind) {
+QByteArray placeholderPicture(const QString& kind) {
     QImage image(220, 48, QImage::Format_RGB32);
     image.fill(QColor(0xf2, 0xf2, 0xf2));
     QPainter painter(&image);
@@ -81,15 +81,15 @@ QByteArray PlaceholderPicture(const QString& kind) {
 }
 
 // EMU (914400 an inch) and points to the document's pixels (96 an inch).
-qreal EmuToPixels(qint64 emu) {
+qreal emuToPixels(qint64 emu) {
     return emu / 9525.0;
 }
 
-bool PlausibleSize(QSizeF size) {
+bool plausibleSize(QSizeF size) {
     return size.width() >= 1 && size.height() >= 1 && size.width() < 20000 && size.height() < 20000;
 }
 
-qreal CssLengthToPixels(const QString& style, const char* property) {
+qreal cssLengthToPixels(const QString& style, const char* property) {
     const QRegularExpression rx(QStringLiteral("(?:^|;)\\s*%1\\s*:\\s*([0-9.]+)\\s*(pt|px|in|cm|mm)?")
                                     .arg(QLatin1String(property)));
     const auto m = rx.match(style);
@@ -193,11 +193,11 @@ bool DocxBuilder::build(const QString& mainPart, QString* error) {
     QByteArray xml;
     QByteArray stylesXml;
     QByteArray numberingXml;
-    if (!ReadRelationships(m_package, mainPart, &m_rels, error) ||
+    if (!readRelationships(m_package, mainPart, &m_rels, error) ||
         !m_package.read(mainPart, &xml, error))
         return false;
-    const QString stylesPart = PartOfType(m_rels, "/styles", QStringLiteral("word/styles.xml"));
-    const QString numberingPart = PartOfType(m_rels, "/numbering", QStringLiteral("word/numbering.xml"));
+    const QString stylesPart = partOfType(m_rels, "/styles", QStringLiteral("word/styles.xml"));
+    const QString numberingPart = partOfType(m_rels, "/numbering", QStringLiteral("word/numbering.xml"));
     if ((m_package.contains(stylesPart) && !m_package.read(stylesPart, &stylesXml, error)) ||
         (m_package.contains(numberingPart) && !m_package.read(numberingPart, &numberingXml, error)) ||
         !m_styles.load(stylesXml, error) || !m_numbering.load(numberingXml, error))
@@ -364,8 +364,8 @@ void DocxBuilder::drawing(const QTextCharFormat& format) {
     QSizeF size;
     DocxXml::descendants(m_reader, [&] {
         if (m_reader.name() == QLatin1String("extent") && size.isEmpty()) {
-            size = QSizeF(EmuToPixels(DocxXml::attr(m_reader, "cx").toLongLong()),
-                          EmuToPixels(DocxXml::attr(m_reader, "cy").toLongLong()));
+            size = QSizeF(emuToPixels(DocxXml::attr(m_reader, "cx").toLongLong()),
+                          emuToPixels(DocxXml::attr(m_reader, "cy").toLongLong()));
         } else if (m_reader.name() == QLatin1String("blip") && embed.isEmpty() && link.isEmpty()) {
             embed = DocxXml::attr(m_reader, "embed");
             link = DocxXml::attr(m_reader, "link");
@@ -383,7 +383,7 @@ void DocxBuilder::vml(const QTextCharFormat& format) {
         const auto name = m_reader.name();
         if ((name == QLatin1String("shape") || name == QLatin1String("rect")) && size.isEmpty()) {
             const QString style = DocxXml::attr(m_reader, "style");
-            size = QSizeF(CssLengthToPixels(style, "width"), CssLengthToPixels(style, "height"));
+            size = QSizeF(cssLengthToPixels(style, "width"), cssLengthToPixels(style, "height"));
         } else if (name == QLatin1String("imagedata") && id.isEmpty()) {
             id = DocxXml::attr(m_reader, "id");
             if (id.isEmpty())
@@ -424,7 +424,7 @@ void DocxBuilder::insertPicture(const QString& embedId, const QString& linkId, Q
             m_metafiles << Metafile{bytes, size};
         }
         const QString suffix = QFileInfo(found->target).suffix().toUpper();
-        bytes = PlaceholderPicture(suffix.isEmpty() ? QStringLiteral("未知格式") : suffix);
+        bytes = placeholderPicture(suffix.isEmpty() ? QStringLiteral("未知格式") : suffix);
         size = QSizeF();
     }
     PartPicture picture;
@@ -432,7 +432,7 @@ void DocxBuilder::insertPicture(const QString& embedId, const QString& linkId, Q
     QTextImageFormat image = PictureFormat::make(PictureStore::of(m_doc)->add(bytes), picture);
     if (metafile >= 0)
         image.setProperty(OfficeImage::MetafileIndex, metafile);
-    if (PlausibleSize(size)) {
+    if (plausibleSize(size)) {
         image.setWidth(size.width());
         image.setHeight(size.height());
     }
@@ -558,7 +558,7 @@ void DocxBuilder::table() {
 
 // Puts LibreOffice's drawings of the metafiles in place of their placeholders; a placeholder
 // stays where it could not draw one.
-void DrawMetafiles(QTextDocument* doc, const QList<Metafile>& metafiles, DocConverter* converter,
+void drawMetafiles(QTextDocument* doc, const QList<Metafile>& metafiles, DocConverter* converter,
                    QStringList* notes) {
     QList<QPair<int, QTextImageFormat>> placeholders;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
@@ -589,7 +589,7 @@ void DrawMetafiles(QTextDocument* doc, const QList<Metafile>& metafiles, DocConv
             const QSizeF size = metafiles.value(index).size;
             format.clearProperty(QTextFormat::ImageWidth);
             format.clearProperty(QTextFormat::ImageHeight);
-            if (PlausibleSize(size)) {
+            if (plausibleSize(size)) {
                 format.setWidth(size.width());
                 format.setHeight(size.height());
             }
@@ -624,9 +624,9 @@ bool DocxReader::read(const QString& fileName, QTextDocument* doc, QString* erro
         return failed();
     }
     QHash<QString, Relationship> packageRels;
-    if (!ReadRelationships(package, QString(), &packageRels, &message))
+    if (!readRelationships(package, QString(), &packageRels, &message))
         return failed();
-    const QString mainPart = PartOfType(packageRels, "/officeDocument", QStringLiteral("word/document.xml"));
+    const QString mainPart = partOfType(packageRels, "/officeDocument", QStringLiteral("word/document.xml"));
     if (!package.contains(mainPart)) {
         if (notPackage)
             *notPackage = true;
@@ -641,7 +641,7 @@ bool DocxReader::read(const QString& fileName, QTextDocument* doc, QString* erro
     DocxBuilder builder(package, doc, notes);
     const bool ok = builder.build(mainPart, &message);
     if (ok && !builder.metafiles().isEmpty())
-        DrawMetafiles(doc, builder.metafiles(), metafiles, notes);
+        drawMetafiles(doc, builder.metafiles(), metafiles, notes);
     doc->setUndoRedoEnabled(undo);
     if (!ok)
         return failed();

@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kMaxStyleChain = 16;
 // Twentieths of a point to the document's pixels (96 per inch).
-qreal TwipsToPixels(int twips) {
+qreal twipsToPixels(int twips) {
     return twips / 15.0;
 }
 
@@ -77,11 +77,11 @@ void DocxStyles::readParagraphProperties(QXmlStreamReader& reader, DocxParagraph
         } else if (name == QLatin1String("ind")) {
             const int left = DocxXml::intAttr(reader, "left", DocxXml::intAttr(reader, "start", 0));
             if (left > 0 && left < 31680)
-                props->block.setLeftMargin(TwipsToPixels(left));
+                props->block.setLeftMargin(twipsToPixels(left));
             const int first = DocxXml::intAttr(reader, "firstLine", 0);
             const int hanging = DocxXml::intAttr(reader, "hanging", 0);
             if (qAbs(first - hanging) < 31680)
-                props->block.setTextIndent(TwipsToPixels(first - hanging));
+                props->block.setTextIndent(twipsToPixels(first - hanging));
         }
         return true;
     });

@@ -16,7 +16,7 @@ namespace {
 const char* const kFrameName = "kxmeta";
 
 // A text document holding the pictures in frames named by their index.
-QByteArray PicturesDocument(const QList<QByteArray>& metafiles) {
+QByteArray picturesDocument(const QList<QByteArray>& metafiles) {
     QByteArray xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document "
         "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
@@ -37,7 +37,7 @@ QByteArray PicturesDocument(const QList<QByteArray>& metafiles) {
 
 // A picture LibreOffice drew: decoded within the bounds, and not one colour all over (a metafile
 // it could not make sense of comes back blank). Our own PNG of it, or empty.
-QByteArray TakePicture(QByteArray png) {
+QByteArray takePicture(QByteArray png) {
     QBuffer buffer(&png);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
@@ -93,7 +93,7 @@ QList<QByteArray> MetafileRasteriser::toPng(const QList<QByteArray>& metafiles, 
     }
     const QString source = folder.filePath(QStringLiteral("pictures.fodt"));
     QFile document(source);
-    if (!document.open(QIODevice::WriteOnly) || document.write(PicturesDocument(taken)) < 0) {
+    if (!document.open(QIODevice::WriteOnly) || document.write(picturesDocument(taken)) < 0) {
         *error = QStringLiteral("无法写入转换所需的临时文件。");
         return pictures;
     }
@@ -118,7 +118,7 @@ QList<QByteArray> MetafileRasteriser::toPng(const QList<QByteArray>& metafiles, 
         const qsizetype index = n.hasMatch() ? n.captured(1).toLongLong() : -1;
         if (index < 0 || index >= taken.size() || !d.hasMatch())
             continue;
-        pictures[index] = TakePicture(QByteArray::fromBase64(d.captured(1).toLatin1()));
+        pictures[index] = takePicture(QByteArray::fromBase64(d.captured(1).toLatin1()));
     }
     return pictures;
 }

@@ -10,13 +10,13 @@ const QString kDigitNames = QStringLiteral("零一二三四五六七八九");
 const QString kPlaceNames = QStringLiteral(" 十百千"); // place 0, the ones, has no name
 const QString kZero = QStringLiteral("零");
 
-QString DigitName(int d) {
+QString digitName(int d) {
     return kDigitNames.at(d);
 }
 
 // The digits of `x`'s magnitude in the shortest form that reads back as the same number, never
 // with an exponent; empty for what is not a finite number.
-QString ShortestFixed(double x) {
+QString shortestFixed(double x) {
     if (!std::isfinite(x))
         return {};
     char buffer[400];
@@ -40,7 +40,7 @@ QString FourDigitsToChinese(int n) {
     for (int place = 0; n > 0; ++place, n /= 10) {
         const int d = n % 10;
         if (d != 0) {
-            QString part = DigitName(d);
+            QString part = digitName(d);
             if (place > 0)
                 part += kPlaceNames.at(place);
             text.prepend(part);
@@ -60,7 +60,7 @@ QString DecimalDigitsToChinese(const QString& digits) {
     QString text = QStringLiteral("点");
     for (const QChar c : digits)
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            text += DigitName(c.unicode() - '0');
+            text += digitName(c.unicode() - '0');
     while (text.endsWith(kZero))
         text.chop(1);
     if (text.endsWith(QStringLiteral("点")))
@@ -69,7 +69,7 @@ QString DecimalDigitsToChinese(const QString& digits) {
 }
 
 QString NumberToChinese(double x) {
-    const QString magnitude = ShortestFixed(x);
+    const QString magnitude = shortestFixed(x);
     if (magnitude.isEmpty())
         return {};
     const qsizetype point = magnitude.indexOf(QLatin1Char('.'));

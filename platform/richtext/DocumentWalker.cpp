@@ -57,7 +57,7 @@ QString listMarker(const QTextBlock& block) {
 
 ExportPicture DocumentWalker::picture(const QTextDocument& doc, const QTextImageFormat& format) {
     ExportPicture out;
-    out.bytes = PictureAt(&doc, format).bytes;
+    out.bytes = pictureAt(&doc, format).bytes;
     out.jpeg = isJpeg(out.bytes);
     if (!out.jpeg && !out.bytes.startsWith("\x89PNG\r\n\x1a\n"))
         out.bytes = PartPicture::encodePng(QImage::fromData(out.bytes));

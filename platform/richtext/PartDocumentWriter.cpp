@@ -165,6 +165,6 @@ int PartDocumentWriter::listIndex(QTextList* list) {
 }
 
 std::uint32_t PartDocumentWriter::pictureIndex(const QTextFormat& format) {
-    m_pictures << PictureAt(&m_pictureSource, format.toImageFormat());
+    m_pictures << pictureAt(&m_pictureSource, format.toImageFormat());
     return std::uint32_t(m_pictures.size() - 1);
 }

@@ -138,7 +138,7 @@ void PartEditor::setPartStyle(PartStyle* style) {
 }
 
 void PartEditor::clearPart() {
-    ClearPartDocument(document(), m_style);
+    clearPartDocument(document(), m_style);
 }
 
 QByteArray PartEditor::savePart() const {

@@ -84,7 +84,7 @@ std::optional<PartPicture> PartItems::picture(const QTextDocument& doc, int inde
     const auto item = itemAt(doc, index);
     if (!item || item->kind != PartItemKind::Picture)
         return std::nullopt;
-    return PictureAt(&doc, item->format.toImageFormat());
+    return pictureAt(&doc, item->format.toImageFormat());
 }
 
 bool PartItems::setPicture(QTextDocument* doc, int index, const PartPicture& picture) {

@@ -11,6 +11,6 @@ PartViewer::PartViewer(QWidget* parent) : QTextEdit(parent) {
 bool PartViewer::showPart(const QByteArray& blob, QString* error) {
     if (PartDocumentReader::load(blob, document(), error))
         return true;
-    ClearPartDocument(document());
+    clearPartDocument(document());
     return false;
 }

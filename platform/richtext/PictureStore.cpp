@@ -46,7 +46,7 @@ void PictureStore::clear() {
     m_bytes.clear();
 }
 
-PartPicture PictureAt(const QTextDocument* doc, const QTextImageFormat& format) {
+PartPicture pictureAt(const QTextDocument* doc, const QTextImageFormat& format) {
     PartPicture p;
     p.name = format.stringProperty(PictureFormat::Name);
     p.tag = format.stringProperty(PictureFormat::Tag);

@@ -35,4 +35,4 @@ private:
 
 // The picture at a character format of `doc`: bytes from the store, attributes from the format.
 // Pictures that came in without bytes (an image resource set by other code) are encoded as PNG.
-PartPicture PictureAt(const QTextDocument* doc, const QTextImageFormat& format);
+PartPicture pictureAt(const QTextDocument* doc, const QTextImageFormat& format);

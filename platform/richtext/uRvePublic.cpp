@@ -63,7 +63,7 @@ bool HasPicture(const QTextEdit* edit) {
     return HasPicture(edit->document());
 }
 
-void ClearPartDocument(QTextDocument* doc, const PartStyle* style) {
+void clearPartDocument(QTextDocument* doc, const PartStyle* style) {
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
     doc->clear();

@@ -22,4 +22,4 @@ bool HasPicture(const QTextDocument* doc);
 bool HasPicture(const QTextEdit* edit);
 
 // Empties a document and forgets the bytes of its pictures (and its undo history).
-void ClearPartDocument(QTextDocument* doc, const PartStyle* style = nullptr);
+void clearPartDocument(QTextDocument* doc, const PartStyle* style = nullptr);

@@ -74,7 +74,7 @@ private slots:
 
     void runningCompanionIsNotStartedAgain() {
         installFake(viewerCompanion());
-        QVERIFY(SendToCompanion(viewerCompanion(), "/tmp/a.png"));
+        QVERIFY(sendToCompanion(viewerCompanion(), "/tmp/a.png"));
         // The fake ends after one command; a receiver in this process stands in for a running one.
         CommandReceiver running(viewerCompanion().windowClass, viewerCompanion().caption);
         QTRY_VERIFY_WITH_TIMEOUT(running.listen(), 15000);
@@ -92,7 +92,7 @@ private slots:
     void missingProgramGivesUpQuietly() {
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!SendToCompanion(viewerCompanion(), "/tmp/a.jpg"));
+        QVERIFY(!sendToCompanion(viewerCompanion(), "/tmp/a.jpg"));
         QVERIFY(clock.elapsed() < 2000);
     }
 
@@ -102,7 +102,7 @@ private slots:
         waits.startMs = 600;
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!SendToCompanion(viewerCompanion(), "/tmp/a.jpg", waits));
+        QVERIFY(!sendToCompanion(viewerCompanion(), "/tmp/a.jpg", waits));
         QVERIFY(clock.elapsed() >= 550);
         QVERIFY(clock.elapsed() < 3000);
         QTRY_COMPARE_WITH_TIMEOUT(logLines().size(), 1, 10000);

@@ -25,8 +25,8 @@ class TestWinPublic : public QObject {
 private slots:
     void idsOfTheSameMillisecondDifferInTheirTail() {
         const QDateTime when(QDate(2015, 6, 5), QTime(21, 31, 8, 752));
-        const QString a = NewIdAt(when);
-        const QString b = NewIdAt(when);
+        const QString a = newIdAt(when);
+        const QString b = newIdAt(when);
         QCOMPARE(a.size(), 30);
         QCOMPARE(b.size(), 30);
         QCOMPARE(a.left(17), QString("20150605213108752"));
@@ -47,9 +47,9 @@ private slots:
 
     void idsSortByTime() {
         const QDateTime early(QDate(2024, 12, 31), QTime(23, 59, 59, 999));
-        QVERIFY(NewIdAt(early) < NewIdAt(early.addMSecs(1)));
-        QVERIFY(NewIdAt(QDateTime(QDate(2024, 1, 1), QTime(9, 0))) <
-                NewIdAt(QDateTime(QDate(2024, 1, 1), QTime(13, 0)))); // 24-hour clock
+        QVERIFY(newIdAt(early) < newIdAt(early.addMSecs(1)));
+        QVERIFY(newIdAt(QDateTime(QDate(2024, 1, 1), QTime(9, 0))) <
+                newIdAt(QDateTime(QDate(2024, 1, 1), QTime(13, 0)))); // 24-hour clock
     }
 
     void randomCodeLength_data() {

@@ -38,7 +38,7 @@ QStringList shownKeys(const TfrmCustomHotKey& dialog) {
     for (const HotKeyEdit* edit :
          {dialog.hotKeyTiMu, dialog.hkCQuestion, dialog.hkDaAn, dialog.hkAnnex, dialog.hkSimilar,
           dialog.hkImprove, dialog.hotKeyRestore})
-        keys << ShortCutToText(edit->shortcut());
+        keys << shortCutToText(edit->shortcut());
     return keys;
 }
 
@@ -119,7 +119,7 @@ private slots:
         TfrmCustomHotKey dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        dialog.hkImprove->setShortcut(TextToShortCut("F3"));
+        dialog.hkImprove->setShortcut(textToShortCut("F3"));
         QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
         QCOMPARE(messages.count(MessageService::Kind::Warning), 1);
         const QString warning = messages.lastText(MessageService::Kind::Warning);

@@ -44,7 +44,7 @@ QList<QImage> picturesOf(QTextDocument* doc) {
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it)
             if (const QTextCharFormat format = it.fragment().charFormat(); format.isImageFormat())
-                pictures << PictureAt(doc, format.toImageFormat()).image();
+                pictures << pictureAt(doc, format.toImageFormat()).image();
     return pictures;
 }
 

@@ -31,7 +31,7 @@ private slots:
         GlobalHotKeys keys;
         QSignalSpy spy(&keys, &GlobalHotKeys::activated);
         QCOMPARE(keys.registerHotKey(1, Qt::Key_F2, 0), Result::Registered);
-        const QKeyCombination ctrlF2 = TextToShortCut("Ctrl+F2");
+        const QKeyCombination ctrlF2 = textToShortCut("Ctrl+F2");
         QCOMPARE(keys.registerHotKey(2, ctrlF2.key(),
                                      ShiftToHotKeyModifiers(ctrlF2.keyboardModifiers())),
                  Result::Registered);

@@ -71,13 +71,13 @@ private slots:
     void storedDateTimesAreReadWithTheirTimeOfDay() {
         QFETCH(QString, text);
         QFETCH(QDateTime, expected);
-        QCOMPARE(TextToDateTime(text), expected);
+        QCOMPARE(textToDateTime(text), expected);
     }
 
     void desktopFormatIsTheProgramsOwnUnlessInjected() {
         qunsetenv("KX_SHORT_DATE_FORMAT");
         QCOMPARE(GetSysShortDateFormat(), QString("yyyy-MM-dd"));
-        QCOMPARE(GetSysShortDateFormat(), ProgramDateFormat());
+        QCOMPARE(GetSysShortDateFormat(), programDateFormat());
         QVERIFY(!SetSysShortDateFormat("yyyy-MM-dd")); // nothing system-wide to set
         qputenv("KX_SHORT_DATE_FORMAT", "yyyy/M/d");
         QCOMPARE(GetSysShortDateFormat(), QString("yyyy/M/d"));
@@ -101,10 +101,10 @@ private slots:
         QFETCH(bool, restarted);
         QFETCH(bool, restart);
         setEnv("KX_SHORT_DATE_FORMAT", format);
-        setEnv(qPrintable(RestartMarkerName()), restarted ? QString("1") : QString());
-        QCOMPARE(CheckShortDateFormat() == DateFormatCheck::Restart, restart);
+        setEnv(qPrintable(restartMarkerName()), restarted ? QString("1") : QString());
+        QCOMPARE(checkShortDateFormat() == DateFormatCheck::Restart, restart);
         qunsetenv("KX_SHORT_DATE_FORMAT");
-        qunsetenv(qPrintable(RestartMarkerName()));
+        qunsetenv(qPrintable(restartMarkerName()));
     }
 
     void restartedCopyIsMarkedAndGetsNoArguments() {
@@ -114,17 +114,17 @@ private slots:
         const QString program = dir.filePath("copy");
         QFile script(program);
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho \"$#:$" + RestartMarkerName().toLatin1() + ":$(pwd)\" > \"" +
+        script.write("#!/bin/sh\necho \"$#:$" + restartMarkerName().toLatin1() + ":$(pwd)\" > \"" +
                      out.toUtf8() + ".tmp\" && mv \"" + out.toUtf8() + ".tmp\" \"" + out.toUtf8() +
                      "\"\n");
         script.close();
         QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
-        QVERIFY(StartRestartedCopy(program));
+        QVERIFY(startRestartedCopy(program));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
         QFile seen(out);
         QVERIFY(seen.open(QIODevice::ReadOnly));
         QCOMPARE(seen.readAll().trimmed(), "0:1:" + QDir(dir.path()).canonicalPath().toUtf8());
-        QVERIFY(!qEnvironmentVariableIsSet(qPrintable(RestartMarkerName()))); // ours unchanged
+        QVERIFY(!qEnvironmentVariableIsSet(qPrintable(restartMarkerName()))); // ours unchanged
     }
 };
 

@@ -45,10 +45,10 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(QString, written);
-        const QKeyCombination shortcut = TextToShortCut(text);
+        const QKeyCombination shortcut = textToShortCut(text);
         QCOMPARE(int(shortcut.key()), key);
         QCOMPARE(int(shortcut.keyboardModifiers()), modifiers);
-        QCOMPARE(ShortCutToText(shortcut), written);
+        QCOMPARE(shortCutToText(shortcut), written);
     }
 
     void refusesWhatIsNoShortcut_data() {
@@ -59,7 +59,7 @@ private slots:
     }
     void refusesWhatIsNoShortcut() {
         QFETCH(QString, text);
-        QCOMPARE(int(TextToShortCut(text).key()), 0);
+        QCOMPARE(int(textToShortCut(text).key()), 0);
     }
 
     void keysOutsideTheTableHaveNoText_data() {
@@ -71,12 +71,12 @@ private slots:
     }
     void keysOutsideTheTableHaveNoText() {
         QFETCH(int, key);
-        QCOMPARE(ShortCutToText(QKeyCombination(Qt::ControlModifier, Qt::Key(key))), QString());
-        QVERIFY(!IsHotKeyKey(Qt::Key(key)));
+        QCOMPARE(shortCutToText(QKeyCombination(Qt::ControlModifier, Qt::Key(key))), QString());
+        QVERIFY(!isHotKeyKey(Qt::Key(key)));
     }
 
     void keypadEnterIsEnter() {
-        QCOMPARE(ShortCutToText(QKeyCombination(Qt::ControlModifier, Qt::Key_Enter)),
+        QCOMPARE(shortCutToText(QKeyCombination(Qt::ControlModifier, Qt::Key_Enter)),
                  QString("Ctrl+Enter"));
     }
 

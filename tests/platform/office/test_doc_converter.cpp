@@ -18,7 +18,7 @@
 namespace {
 
 // Our paragraphs as LibreOffice's text export writes them: the label, a blank, the text.
-QStringList LabelledParagraphs(const QTextDocument& doc) {
+QStringList labelledParagraphs(const QTextDocument& doc) {
     QStringList lines;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         const QString label = b.blockFormat().stringProperty(OfficeBlock::ListString);
@@ -29,13 +29,13 @@ QStringList LabelledParagraphs(const QTextDocument& doc) {
     return lines;
 }
 
-bool ProcessGone(qint64 pid) {
+bool processGone(qint64 pid) {
     return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
 // A stand-in for soffice that never finishes and leaves a helper of its own running meanwhile,
 // whose process id it writes to `helperPid`.
-QString HungConverter(const QTemporaryDir& dir, const QString& helperPid) {
+QString hungConverter(const QTemporaryDir& dir, const QString& helperPid) {
     const QString script = dir.filePath("hung-soffice");
     QFile f(script);
     if (!f.open(QIODevice::WriteOnly))
@@ -47,7 +47,7 @@ QString HungConverter(const QTemporaryDir& dir, const QString& helperPid) {
 }
 
 // The helper's process id as the stand-in wrote it; 0 when it wrote none.
-qint64 HelperPid(const QString& file) {
+qint64 readHelperPid(const QString& file) {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
 }
@@ -61,7 +61,7 @@ QList<PartPicture> Pictures(const QTextDocument& doc) {
 }
 
 // The drawing of OfficeFixtures::metafile: red on the left, blue on the right.
-bool IsTheDrawing(const QImage& image) {
+bool isTheDrawing(const QImage& image) {
     if (image.width() < 60 || image.height() < 20)
         return false;
     const QColor left = image.pixelColor(image.width() * 3 / 10, image.height() / 2);
@@ -110,7 +110,7 @@ void TestDocConverter::missingLibreOfficeNamesThePackage() {
 
 void TestDocConverter::hungConverterIsKilledAtTheTimeout() {
     const QString helperPid = m_dir.filePath("helper.pid");
-    const QString script = HungConverter(m_dir, helperPid);
+    const QString script = hungConverter(m_dir, helperPid);
     QVERIFY(!script.isEmpty());
     const QString source = m_dir.filePath("a.doc");
     QFile(source).open(QIODevice::WriteOnly);
@@ -125,7 +125,7 @@ void TestDocConverter::hungConverterIsKilledAtTheTimeout() {
     QVERIFY(!converter.convert(source, m_dir.path(), &copy, &error));
     QVERIFY2(error.contains(QString::fromUtf8("超时")), qPrintable(error));
     QVERIFY(clock.elapsed() >= 1400);
-    QTRY_VERIFY_WITH_TIMEOUT(ProcessGone(HelperPid(helperPid)), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(readHelperPid(helperPid)), 20000);
 }
 
 void TestDocConverter::labelsEqualLibreOfficeTextExport() {
@@ -146,7 +146,7 @@ void TestDocConverter::labelsEqualLibreOfficeTextExport() {
 
     QTextDocument doc;
     QVERIFY2(DocxReader::read(docx, &doc, &error), qPrintable(error));
-    const QStringList ours = LabelledParagraphs(doc);
+    const QStringList ours = labelledParagraphs(doc);
     QCOMPARE(ours.size(), 1 + 3 + 12 + 3);
     QCOMPARE(ours.at(4 + 10), QString::fromUtf8("十一、 c11"));
     QCOMPARE(ours, OfficeFixtures::textExport(docx, m_dir.filePath("txt")));
@@ -171,7 +171,7 @@ void TestDocConverter::docSavedByLibreOfficeOpensAsItsDocx() {
     QString error;
     QVERIFY2(viewer.Open(doc, &error), qPrintable(error));
     QVERIFY(viewer.IsOpen());
-    QCOMPARE(LabelledParagraphs(*viewer.document()),
+    QCOMPARE(labelledParagraphs(*viewer.document()),
              (QStringList{"Title", "1. one", "2. two", "3.three"}));
     // The user's file is only read.
     QFile after(doc);
@@ -227,7 +227,7 @@ void TestDocConverter::metafilesDrawnByLibreOffice() {
     if (converter == "missing")
         office.setProgram(m_dir.filePath("no-such-soffice"));
     if (converter == "hung") {
-        office.setProgram(HungConverter(m_dir, helperPid));
+        office.setProgram(hungConverter(m_dir, helperPid));
         office.setTimeoutMs(1500);
     }
     QTextDocument doc;
@@ -247,7 +247,7 @@ void TestDocConverter::metafilesDrawnByLibreOffice() {
     if (converter.isEmpty()) {
         for (int i = 0; i < 2; ++i) {
             QVERIFY(pictures[i].isPng());
-            QVERIFY2(IsTheDrawing(pictures[i].image()), qPrintable(QString::number(i)));
+            QVERIFY2(isTheDrawing(pictures[i].image()), qPrintable(QString::number(i)));
         }
         QCOMPARE(qRound(formats[0].width()), 227); // 60 mm
         QCOMPARE(qRound(formats[0].height()), 76);
@@ -257,7 +257,7 @@ void TestDocConverter::metafilesDrawnByLibreOffice() {
         QCOMPARE(pictures[1].bytes, placeholders[1].bytes);
     }
     if (converter == "hung")
-        QTRY_VERIFY_WITH_TIMEOUT(ProcessGone(HelperPid(helperPid)), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(readHelperPid(helperPid)), 20000);
 }
 
 // A metafile larger than any picture of a document is never handed to LibreOffice; the others of
@@ -276,8 +276,8 @@ void TestDocConverter::oversizedMetafileIsNotHandedOn() {
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(drawn.size(), 3);
     QVERIFY(drawn[0].isEmpty());
-    QVERIFY(IsTheDrawing(QImage::fromData(drawn[1])));
-    QVERIFY(IsTheDrawing(QImage::fromData(drawn[2])));
+    QVERIFY(isTheDrawing(QImage::fromData(drawn[1])));
+    QVERIFY(isTheDrawing(QImage::fromData(drawn[2])));
 }
 
 QTEST_MAIN(TestDocConverter)

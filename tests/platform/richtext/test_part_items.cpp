@@ -63,7 +63,7 @@ void TestPartItems::insertPictureIntoEmptiedDocument() {
     PartStyle style;
     QTextDocument doc;
     doc.setPlainText(QStringLiteral("old text"));
-    ClearPartDocument(&doc, &style);
+    clearPartDocument(&doc, &style);
     InsertPicture(&doc, filled(20, 10, Qt::red), QStringLiteral("ID1"), &style);
     QCOMPARE(doc.blockCount(), 1);
     const QList<PartItem> items = PartItems::list(doc);
@@ -80,7 +80,7 @@ void TestPartItems::insertPictureIntoEmptiedDocument() {
 void TestPartItems::insertPictureIntoFilledDocument() {
     PartStyle style;
     QTextDocument doc;
-    ClearPartDocument(&doc, &style);
+    clearPartDocument(&doc, &style);
     QTextCursor(&doc).insertText(QStringLiteral("题目 text"));
     InsertPicture(&doc, filled(5, 5, Qt::blue), QStringLiteral("ID2"), &style);
     QCOMPARE(doc.blockCount(), 2);
@@ -94,7 +94,7 @@ void TestPartItems::insertPictureIntoFilledDocument() {
 void TestPartItems::insertPictureAfterBoldEmptyParagraph() {
     PartStyle style;
     QTextDocument doc;
-    ClearPartDocument(&doc, &style);
+    clearPartDocument(&doc, &style);
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
     QTextCursor(&doc).setBlockCharFormat(bold);
