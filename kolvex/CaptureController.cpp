@@ -75,7 +75,7 @@ void defaultAlert(const QString& text, bool warning) {
     QString shown = text;
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (dmMain)
-        dmMain->ShowAlert(shown, warning);
+        dmMain->showAlert(shown, warning);
     else if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         AlertWindow::popup(warning ? AlertWindow::Kind::Warning : AlertWindow::Kind::Notice, shown);
 }
@@ -131,12 +131,12 @@ void CaptureController::captureMinimized(int tag) {
 }
 
 bool CaptureController::refused(int tag) {
-    const int items = m_input ? m_input->ItemCount() : 0;
+    const int items = m_input ? m_input->itemCount() : 0;
     QString text;
     if (CaptureState == 1)
         text = QStringLiteral("当前正处于截屏状态，请取消或完成采集动作才能继续！");
-    else if (dmMain && !dmMain->StoreProblem().isEmpty())
-        text = dmMain->StoreProblem(); // the question it would make could never be saved
+    else if (dmMain && !dmMain->storeProblem().isEmpty())
+        text = dmMain->storeProblem(); // the question it would make could never be saved
     else if (items >= kMaxOpenItems)
         text = QStringLiteral("请将现有题目处理完毕后再继续采集！") + QLatin1Char('\r') +
                QStringLiteral("一次性采集过多，容易导致系统不稳定...");
@@ -175,7 +175,7 @@ void CaptureController::capture(int tag, bool minimize) {
     const int result = form.exec();
     m_captureWindow = nullptr;
     if (result == QDialog::Accepted && m_input) {
-        const QImage picture = form.SelectedImage();
+        const QImage picture = form.selectedImage();
         if (!picture.isNull())
             m_input->CaptureBMP(picture, tag);
     }
@@ -250,7 +250,7 @@ void CaptureController::MyHotKeyOperate(int id) {
         action->trigger();
 }
 
-QString CaptureController::HotKeyProblemsText(const QStringList& problems) const {
+QString CaptureController::hotKeyProblemsText(const QStringList& problems) const {
     if (!GlobalHotKeys::isAvailable())
         return QStringLiteral("当前桌面不支持全局快捷键（需要 X11 会话），截取快捷键没有生效；"
                               "可以使用“截屏成题”和录题页的抓取按钮。");
@@ -268,6 +268,6 @@ void CaptureController::SwitchHotKeys(int state) {
         if (problems.isEmpty())
             showAlert(QStringLiteral("截取快捷键恢复！"), false);
         else
-            showAlert(HotKeyProblemsText(problems), true);
+            showAlert(hotKeyProblemsText(problems), true);
     }
 }

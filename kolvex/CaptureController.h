@@ -18,7 +18,7 @@ class CaptureInputTarget {
 public:
     virtual ~CaptureInputTarget() = default;
     // The number of open question items (the module's question tabs).
-    virtual int ItemCount() const = 0;
+    virtual int itemCount() const = 0;
     // Puts the picture into the part `tag` chooses (0 a new question, 1 the current question,
     // 2 answer, 3 annex, 4 similar, 5 improvement), creating the item when needed.
     virtual void CaptureBMP(const QImage& picture, int tag) = 0;
@@ -77,7 +77,7 @@ public:
 
     // A one-text form of the registration problems for the alert window; outside an X11
     // session, where no key can work, one line says so instead of seven.
-    QString HotKeyProblemsText(const QStringList& problems) const;
+    QString hotKeyProblemsText(const QStringList& problems) const;
 
     static constexpr int kMaxOpenItems = 30;
     // The shortest wait for the desktop to take the window away before the screen is taken,

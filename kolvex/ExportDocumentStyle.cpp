@@ -16,7 +16,7 @@ PartTextStyle textStyle(const char* name, const QString& family, int points, QCo
 
 } // namespace
 
-PartStyle* CreateExportDocumentStyle(QObject* parent) {
+PartStyle* createExportDocumentStyle(QObject* parent) {
     auto* style = new PartStyle(parent);
     const QString song = QStringLiteral("宋体"), arial = QStringLiteral("Arial");
     const QColor green(0, 128, 0);

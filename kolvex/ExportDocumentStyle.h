@@ -7,7 +7,7 @@ class QObject;
 // ("Normal text" 宋体 12, "Heading" Arial 10 bold, "Subheading" Arial 10 bold navy, "Keywords"
 // Arial 12 italic, "Jump 1"/"Jump 2" Arial 10 underlined green, "tableHeader" 宋体 10 bold) and
 // paragraph styles 0 "Paragraph Style" (left) and 1 "Centered".
-PartStyle* CreateExportDocumentStyle(QObject* parent);
+PartStyle* createExportDocumentStyle(QObject* parent);
 
 // The text and paragraph styles the page document writes in, by the numbers of that style.
 namespace ExportStyle {

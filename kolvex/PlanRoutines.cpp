@@ -17,11 +17,11 @@ using dataset::DatabaseError;
 using dataset::Query;
 using dataset::Transaction;
 
-QString PlanDateText() {
+QString planDateText() {
     return DateToText(QDate::currentDate());
 }
 
-QString StorePlan(Query& plans, int record, const QString& name) {
+QString storePlan(Query& plans, int record, const QString& name) {
     QString id;
     try {
         if (record < 0) {
@@ -33,7 +33,7 @@ QString StorePlan(Query& plans, int record, const QString& name) {
             id = plans.text(QStringLiteral("Id"));
         }
         plans.setValue(QStringLiteral("MingCheng"), name);
-        plans.setValue(QStringLiteral("RiQi"), PlanDateText());
+        plans.setValue(QStringLiteral("RiQi"), planDateText());
         plans.post();
     } catch (const DatabaseError& error) {
         plans.cancel();
@@ -47,7 +47,7 @@ QString StorePlan(Query& plans, int record, const QString& name) {
     return id;
 }
 
-bool DeletePlan(Query& plans, int record) {
+bool deletePlan(Query& plans, int record) {
     try {
         plans.setRecNo(record);
         plans.deleteCurrent();
@@ -58,7 +58,7 @@ bool DeletePlan(Query& plans, int record) {
     }
 }
 
-QString ChangedPlanIds(const QString& ids, const QStringList& questionIds, bool addMode) {
+QString changedPlanIds(const QString& ids, const QStringList& questionIds, bool addMode) {
     QStringList items = ids.split(QLatin1Char(','), Qt::SkipEmptyParts);
     QSet<QString> held;
     for (const QString& item : std::as_const(items))
@@ -67,7 +67,7 @@ QString ChangedPlanIds(const QString& ids, const QStringList& questionIds, bool 
         for (const QString& id : questionIds)
             if (!held.contains(id)) {
                 held.insert(id);
-                items.append(QuotedSqlText(id));
+                items.append(quotedSqlText(id));
             }
     } else {
         const QSet<QString> removed(questionIds.cbegin(), questionIds.cend());
@@ -78,7 +78,7 @@ QString ChangedPlanIds(const QString& ids, const QStringList& questionIds, bool 
     return items.join(QLatin1Char(','));
 }
 
-void UpdatePlanIds(Connection& connection, const QString& planId, const QStringList& questionIds,
+void updatePlanIds(Connection& connection, const QString& planId, const QStringList& questionIds,
                    bool addMode) {
     Transaction transaction(connection);
     Query plan(&connection);
@@ -87,6 +87,6 @@ void UpdatePlanIds(Connection& connection, const QString& planId, const QStringL
         throw DatabaseError(QStringLiteral("找不到计划“%1”。").arg(planId));
     plan.first();
     connection.exec(QStringLiteral("update tb_plan set IDS = ? where Id = ?"),
-                    {ChangedPlanIds(plan.text(QStringLiteral("IDS")), questionIds, addMode), planId});
+                    {changedPlanIds(plan.text(QStringLiteral("IDS")), questionIds, addMode), planId});
     transaction.commit();
 }

@@ -8,7 +8,7 @@
 
 using dataset::QueryModel;
 
-GridView* CreateTickListGrid(QueryModel* model, const QString& field, const QString& caption,
+GridView* createTickListGrid(QueryModel* model, const QString& field, const QString& caption,
                              QWidget* parent) {
     model->setReadOnly(true);
     model->setHeaderLabel(field, caption);

@@ -69,7 +69,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Kolvex"));
     useProgramFolderOverride();
     // Message boxes, file dialogs and the notebook's own input dialog.
-    WidgetMessageService messages(ShowMyInputBox);
+    WidgetMessageService messages(showMyInputBox);
     MessageServiceInstallation installedMessages(messages);
     // A termination request ends the message loop as a close would, without asking: the destroy
     // steps still run and the settings are still written.

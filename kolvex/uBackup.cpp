@@ -105,7 +105,7 @@ std::function<void(const QString&)> TBackup::revealArchive = [](const QString& a
     Shell::showInFileManager(archive);
 };
 
-QString TBackup::ArchiveName(const QDateTime& when) {
+QString TBackup::archiveName(const QDateTime& when) {
     return QStringLiteral("V5错题备份%1.zip").arg(when.toString(QStringLiteral("yyyyMMddhhmmss")));
 }
 
@@ -114,7 +114,7 @@ bool TBackup::ZipOneFile(const QString& fileName, const QString& zipName) {
     return true;
 }
 
-QString TBackup::ChooseArchive() {
+QString TBackup::chooseArchive() {
     return MessageService::instance().getOpenFileName(
         QStringLiteral("打开"), IniOptions->BackupDestDir, QStringLiteral("压缩文件（*.zip） (*.zip)"));
 }
@@ -130,7 +130,7 @@ QString TBackup::workFolder() {
 }
 
 QString TBackup::RunAutoBackup() {
-    const QString name = ArchiveName(now());
+    const QString name = archiveName(now());
     const QString archive = autoBackupFolder() + name;
     const QString copy = copyStoreToWorkFolder();
     dmMain->conMain->close();
@@ -151,7 +151,7 @@ void TBackup::BackupWithOptions(QWidget* owner) {
         if (dialog.exec() != QDialog::Accepted)
             return;
     }
-    const QString name = ArchiveName(now());
+    const QString name = archiveName(now());
     const QString folder = folderOf(IniOptions->BackupDestDir);
     if (!QDir().mkpath(folder)) {
         ShowError(QStringLiteral("无法创建指定备份目录，请重新设置！"));
@@ -175,7 +175,7 @@ void TBackup::BackupWithOptions(QWidget* owner) {
     revealArchive(archive);
 }
 
-bool TBackup::RestoreFromArchive(const QString& archive) {
+bool TBackup::restoreFromArchive(const QString& archive) {
     const QString restored = AppPath + QStringLiteral(".") + kStoreName + QStringLiteral(".restore");
     try {
         dmMain->conMain->close();

@@ -12,7 +12,7 @@ class QWidget;
 // never as a raw file, and archives are written under a temporary name and renamed into place.
 class TBackup {
 public:
-    static QString ArchiveName(const QDateTime& when);
+    static QString archiveName(const QDateTime& when);
 
     // Writes `zipName` holding `fileName` under its bare name; throws ArchiveError.
     static bool ZipOneFile(const QString& fileName, const QString& zipName);
@@ -33,7 +33,7 @@ public:
     // key and hold the question table; every connection to the store is closed before the file
     // is renamed into place. Anything else (an archive of the old version, a damaged one, one of
     // another key) is shown as an error and leaves the store as it was. True on success.
-    static bool RestoreFromArchive(const QString& archive);
+    static bool restoreFromArchive(const QString& archive);
 
     // The clock of the archive names, and how an archive is shown to the user; tests replace
     // them.
@@ -42,7 +42,7 @@ public:
 
     // The file dialog of the restore and the old-version import: zip archives, starting in the
     // backup folder. Empty when cancelled.
-    static QString ChooseArchive();
+    static QString chooseArchive();
 
     static QString storeFile();
     static QString workFolder(); // temp/ of the program folder, made when missing

@@ -90,7 +90,7 @@ TfrmBanJi_Mgr::TfrmBanJi_Mgr(QWidget* AOwner) : CenteredToolDialog(AOwner) {
 }
 
 int TfrmBanJi_Mgr::focusedClass() const {
-    return FocusedOrFirstRecord(tbViewBan);
+    return focusedOrFirstRecord(tbViewBan);
 }
 
 QString TfrmBanJi_Mgr::BanJi() const {
@@ -174,7 +174,7 @@ bool TfrmBanJi_Mgr::RenameBanJi(const QString& name) {
     return true;
 }
 
-bool TfrmBanJi_Mgr::DeleteBanJi() {
+bool TfrmBanJi_Mgr::deleteBanJi() {
     const int record = focusedClass();
     if (record < 0)
         return false;
@@ -212,7 +212,7 @@ void TfrmBanJi_Mgr::actBan_AddExecute(int Tag) {
 }
 
 void TfrmBanJi_Mgr::actBan_DelExecute() {
-    DeleteBanJi();
+    deleteBanJi();
 }
 
 void TfrmBanJi_Mgr::actOKExecute() {

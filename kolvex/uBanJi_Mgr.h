@@ -22,7 +22,7 @@ public:
     // False when refused (the reason was shown) or when the store failed.
     bool AddBanJi(const QString& name);
     bool RenameBanJi(const QString& name);
-    bool DeleteBanJi();
+    bool deleteBanJi();
 
     GridView* tbViewBan;
     dataset::QueryModel* dsBan;

@@ -8,7 +8,7 @@
 
 using dataset::Query;
 
-QDateTime TPlan::DateTimeOf(const QVariant& stored) {
+QDateTime TPlan::dateTimeOf(const QVariant& stored) {
     if (stored.isNull())
         return {};
     const auto type = stored.typeId();
@@ -25,7 +25,7 @@ QDateTime TPlan::DateTimeOf(const QVariant& stored) {
 void TPlan::Load4V4(const Query& row) {
     FId = row.text(QStringLiteral("JiHuaId"));
     FMingCheng = row.text(QStringLiteral("MingCheng"));
-    FRiQi = DateTimeOf(row.value(QStringLiteral("RiQi")));
+    FRiQi = dateTimeOf(row.value(QStringLiteral("RiQi")));
     FIds = row.text(QStringLiteral("IDS"));
 }
 

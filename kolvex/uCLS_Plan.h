@@ -27,7 +27,7 @@ public:
 
     // A stored date-time: a "yyyy-MM-dd" text with an optional time of day (textToDateTime) or
     // a day count from 1899-12-30, as the old version's database may hold it. Invalid otherwise.
-    static QDateTime DateTimeOf(const QVariant& stored);
+    static QDateTime dateTimeOf(const QVariant& stored);
 
 private:
     QString FIds;

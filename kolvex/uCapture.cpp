@@ -45,7 +45,7 @@ QString firstSuffixOf(const QString& filter) {
 
 } // namespace
 
-QPoint CaptureToolPanelPos(QPoint cursor, QSize panel, int screenHeight) {
+QPoint captureToolPanelPos(QPoint cursor, QSize panel, int screenHeight) {
     int x = cursor.x();
     int y = cursor.y();
     if (x < panel.width())
@@ -211,7 +211,7 @@ void TfrmCapture::Init(const QPixmap& screen) {
     pnlTool->hide();
 }
 
-QImage TfrmCapture::SelectedImage() const {
+QImage TfrmCapture::selectedImage() const {
     const QRect chosen = img1->selection();
     if (chosen.isEmpty())
         return {};
@@ -256,7 +256,7 @@ void TfrmCapture::img1SelectionChanged(QPoint cursor) {
         return;
     }
     const QPoint screenPos = img1->mapTo(this, cursor);
-    pnlTool->move(CaptureToolPanelPos(screenPos, pnlTool->size(), height()));
+    pnlTool->move(captureToolPanelPos(screenPos, pnlTool->size(), height()));
     pnlTool->show();
     pnlTool->raise();
 }
@@ -287,7 +287,7 @@ bool TfrmCapture::saveSelection(const QString& fileName, const QString& selected
     QString problem;
     if (!file.open(QIODevice::WriteOnly))
         problem = file.errorString();
-    else if (!SelectedImage().save(&file, format.constData()))
+    else if (!selectedImage().save(&file, format.constData()))
         problem = QStringLiteral("不支持这种图片格式：%1").arg(QString::fromLatin1(format));
     else if (!file.commit())
         problem = file.errorString();

@@ -10,7 +10,7 @@ class QPushButton;
 // Where the capture window's tool panel goes for the cursor at `cursor` (screen pixels): its
 // right edge at the cursor, moved right when that would put it off the left edge (left 18), and
 // up so that it stays on a screen `screenHeight` high.
-QPoint CaptureToolPanelPos(QPoint cursor, QSize panel, int screenHeight);
+QPoint captureToolPanelPos(QPoint cursor, QSize panel, int screenHeight);
 
 // The frozen picture of the screen, on which the user drags a rectangle.
 class CaptureSelectionView : public QWidget {
@@ -63,7 +63,7 @@ public:
     void Init(const QPixmap& screen);
 
     // The selected rectangle of the frozen picture at full resolution; null without a selection.
-    QImage SelectedImage() const;
+    QImage selectedImage() const;
 
     CaptureSelectionView* img1;
     QWidget* pnlTool;

@@ -68,7 +68,7 @@ void TfrmChangePWD_Port::FormCreate() {
 }
 
 void TfrmChangePWD_Port::btnOKClick() {
-    const QString error = dmMain->RestartDSServer(NewPort());
+    const QString error = dmMain->restartDSServer(NewPort());
     if (!error.isEmpty()) {
         ShowError(QStringLiteral("%1。\r原来的端口和密码都没有改变。").arg(error));
         return;

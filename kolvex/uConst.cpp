@@ -8,9 +8,9 @@
 
 namespace {
 // Shows Dialog modally without owner and answers what `answer` reads from it after OK. Without
-// a usable store there is nothing to pick from; CheckStore has said why.
+// a usable store there is nothing to pick from; checkStore has said why.
 template <typename Dialog, typename Answer> QString pick(Answer answer) {
-    if (!dmMain || !CurStudent || !dmMain->CheckStore())
+    if (!dmMain || !CurStudent || !dmMain->checkStore())
         return {};
     Dialog dialog(nullptr);
     return dialog.exec() == QDialog::Accepted ? answer(dialog) : QString();

@@ -57,7 +57,7 @@ QLineEdit* buttonEdit(QAction* action, QWidget* parent) {
 
 std::function<QDate()> TfrmCuoTiReg::today = [] { return QDate::currentDate(); };
 
-QStringList SplitCuoTiHao(const QString& text) {
+QStringList splitCuoTiHao(const QString& text) {
     // Unicode white space, so that the ideographic space of a Chinese input method separates.
     static const QRegularExpression separators(QStringLiteral("[\\s|,|，|、]"),
                                                QRegularExpression::UseUnicodePropertiesOption);
@@ -212,7 +212,7 @@ bool TfrmCuoTiReg::CuoTiReg() {
         return false;
     }
     const QDate day = today();
-    const QStringList numbers = SplitCuoTiHao(mmoTiHao->toPlainText());
+    const QStringList numbers = splitCuoTiHao(mmoTiHao->toPlainText());
     TStudent student = *CurStudent;
     bool copied = false;
     const bool saved = showingStoreErrors([&] {
@@ -332,8 +332,8 @@ void TfrmCuoTiReg::makeCopies(const QString& packId, const QDate& day) {
     }
 }
 
-void ShowCuoTiReg(QWidget* owner) {
-    if (!dmMain || !CurStudent || !dmMain->StoreAcceptsWork())
+void showCuoTiReg(QWidget* owner) {
+    if (!dmMain || !CurStudent || !dmMain->storeAcceptsWork())
         return;
     std::unique_ptr<TfrmCuoTiReg> dialog;
     if (showingStoreErrors([&] { dialog = std::make_unique<TfrmCuoTiReg>(owner); }))

@@ -17,7 +17,7 @@ class TPaperPack;
 // The question numbers typed into the wrong-numbers box, one value each. They may be separated
 // by white space (the ideographic space of Chinese input too), ASCII or full-width commas, "、"
 // or "|"; pieces are trimmed and empty ones dropped, so "3, 5" never asks for an empty number.
-QStringList SplitCuoTiHao(const QString& text);
+QStringList splitCuoTiHao(const QString& text);
 
 // "学生错题登记": after an exam, the teacher records one student's score on one paper (a pack
 // of the bank, the current one when the dialog opens) and the numbers of the questions the
@@ -86,4 +86,4 @@ private:
 };
 
 // The bank navigation's "快速登记错题": the dialog, modal, with `owner` as its owner.
-void ShowCuoTiReg(QWidget* owner);
+void showCuoTiReg(QWidget* owner);

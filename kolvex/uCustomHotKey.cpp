@@ -137,7 +137,7 @@ void TfrmCustomHotKey::RestoreDefault() {
         row.edit->setShortcut(textToShortCut(QLatin1String(row.defaultKey)));
 }
 
-QString TfrmCustomHotKey::DuplicateKeysText() const {
+QString TfrmCustomHotKey::duplicateKeysText() const {
     const QList<Row> all = rows();
     for (int i = 0; i < all.size(); ++i) {
         const QString key = shortCutToText(all[i].edit->shortcut());
@@ -153,7 +153,7 @@ QString TfrmCustomHotKey::DuplicateKeysText() const {
 
 void TfrmCustomHotKey::btnOKClick() {
     // The same key twice would leave the second of them dead without a word.
-    const QString duplicate = DuplicateKeysText();
+    const QString duplicate = duplicateKeysText();
     if (!duplicate.isEmpty()) {
         ShowWarning(duplicate);
         return;

@@ -44,7 +44,7 @@ public:
     void btnRestoreDefaultClick() { RestoreDefault(); }
 
     // Two controls holding the same key: the text naming them, empty when every key differs.
-    QString DuplicateKeysText() const;
+    QString duplicateKeysText() const;
 
 private:
     struct Row {

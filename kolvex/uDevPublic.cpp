@@ -76,7 +76,7 @@ bool deleteRecord(GridView* view, int record) {
 }
 } // namespace
 
-QString QuotedSqlText(const QString& text) {
+QString quotedSqlText(const QString& text) {
     QString inner = text;
     inner.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + inner + QLatin1Char('\'');
@@ -96,7 +96,7 @@ void FindTreeNodeText(TreeList* tree, int column, const QString& text, int start
     }
 }
 
-void FindNextTreeNode(TreeList* tree, int column, const QString& text, bool& finding) {
+void findNextTreeNode(TreeList* tree, int column, const QString& text, bool& finding) {
     if (!tree || tree->absoluteCount() == 0)
         return;
     if (!finding) {
@@ -107,7 +107,7 @@ void FindNextTreeNode(TreeList* tree, int column, const QString& text, bool& fin
     FindTreeNodeText(tree, column, text, tree->treeModel()->absoluteIndexOf(tree->focusedNode()));
 }
 
-int FocusedOrFirstRecord(const GridView* view) {
+int focusedOrFirstRecord(const GridView* view) {
     const int record = view->focusedRecord();
     if (record >= 0)
         return record;
@@ -138,7 +138,7 @@ QStringList GetFieldValues(Query& dataset, const QString& fieldName, bool quoted
     QStringList values;
     for (dataset.first(); !dataset.eof(); dataset.next()) {
         const QString text = dataset.text(fieldName);
-        values.append(quoted ? QuotedSqlText(text) : text);
+        values.append(quoted ? quotedSqlText(text) : text);
     }
     return values;
 }
@@ -153,7 +153,7 @@ QStringList GetColumnValues(GridView* view, int tickIndex, int valueIndex, bool 
         if (onlyTicked && (value.isNull() || !view->value(record, tickIndex).toBool()))
             continue;
         const QString text = value.isNull() ? QString() : value.toString();
-        values.append(quoted ? QuotedSqlText(text) : text);
+        values.append(quoted ? quotedSqlText(text) : text);
     }
     return values;
 }

@@ -24,12 +24,12 @@ constexpr int kFindFromFirstNode = -1;
 void FindTreeNodeText(TreeList* tree, int column, const QString& text, int startIndex);
 
 // The focused record; the first one while none is focused; -1 without records.
-int FocusedOrFirstRecord(const GridView* view);
+int focusedOrFirstRecord(const GridView* view);
 
 // The "查找" button of a pack search box: nothing while the tree is empty; the first press
 // (finding false) searches from the first node and sets finding, later presses go on after the
 // focused node. The box's text changing should clear finding.
-void FindNextTreeNode(TreeList* tree, int column, const QString& text, bool& finding);
+void findNextTreeNode(TreeList* tree, int column, const QString& text, bool& finding);
 
 // The tick column's header click: ticks every row shown, or unticks them, by the header state.
 void ToggleCheckColumn(GridView* view, int tickColumn);
@@ -61,4 +61,4 @@ bool AddToCheckedRecordsField(GridView* view, int tickIndex, int valueIndex, int
 bool DeleteFocusedTreeNode(TreeList* tree);
 
 // An SQL text literal: single quotes around, inner single quotes doubled.
-QString QuotedSqlText(const QString& text);
+QString quotedSqlText(const QString& text);

@@ -134,7 +134,7 @@ QStringList GetChildIds(const QString& IdField, const QString& ParentField,
     QSet<QString> seen;
     auto add = [&](const QString& id) {
         seen.insert(id);
-        result << (Quote ? QuotedSqlText(id) : id);
+        result << (Quote ? quotedSqlText(id) : id);
     };
     // Depth first, each parent before its children, children in the order the store gives.
     std::function<void(const QString&)> collect = [&](const QString& parent) {
@@ -326,7 +326,7 @@ bool TdmMain::storeIsReadOnly() {
     }
 }
 
-bool TdmMain::StoreAcceptsWork() {
+bool TdmMain::storeAcceptsWork() {
     if (m_storeProblem.isEmpty())
         return true;
     ShowError(m_storeProblem);
@@ -384,14 +384,14 @@ QString TdmMain::StartDSServer() {
     if (error.isEmpty())
         error = dsServerMain->start(port);
     if (!error.isEmpty())
-        ShowAlert(
+        showAlert(
             QStringLiteral("数据服务没有启动：%1。其他机器暂时无法连接本机题库；请在“设置远程连接”"
                            "中改用 1024 以上、没有被占用的端口。")
                 .arg(error));
     return error;
 }
 
-QString TdmMain::RestartDSServer(int port) {
+QString TdmMain::restartDSServer(int port) {
     const QString error = portError(port);
     return error.isEmpty() ? dsServerMain->restart(port) : error;
 }
@@ -417,7 +417,7 @@ void TdmMain::extLookupItemRCategory(GridLookupCombo* combo) {
     // The grid of tbViewRCategory groups by grade: a heading row over each grade's categories.
     auto* byGrade = new GroupedRowsModel(combo);
     byGrade->setSource(dsRCategory, QStringLiteral("NianJi"), QueryModel::kFieldNameRole);
-    BindCategoryLookup(combo, byGrade);
+    bindCategoryLookup(combo, byGrade);
     QTableView* table = combo->popupTable();
     // The table takes the model now, so the columns set below outlive its first showing.
     table->setModel(byGrade);
@@ -485,7 +485,7 @@ bool TdmMain::ConnectDatabase(Connection* connection, const QString& DatabaseFil
     }
 }
 
-bool TdmMain::CheckStore() {
+bool TdmMain::checkStore() {
     try {
         conMain->handle();
         return true;
@@ -507,7 +507,7 @@ bool TdmMain::LoadSkin(const QString& SkinName) {
         loaded = true;
     } else {
         if (SkinName != defaultSkinName())
-            ShowAlert(QStringLiteral("无法读取皮肤文件 %1，已改用默认皮肤。").arg(file));
+            showAlert(QStringLiteral("无法读取皮肤文件 %1，已改用默认皮肤。").arg(file));
         QFile builtIn(QStringLiteral(":/skins/Metropolis.qss"));
         if (builtIn.open(QIODevice::ReadOnly))
             sheet = QString::fromUtf8(builtIn.readAll());
@@ -522,7 +522,7 @@ void TdmMain::loadFieldLabels() {
     QFile file(AppPath + QStringLiteral("fields.txt"));
     if (!file.open(QIODevice::ReadOnly)) {
         FieldLabels.clear();
-        ShowAlert(
+        showAlert(
             QStringLiteral("找不到字段名称文件 %1，列标题将显示字段名。").arg(file.fileName()));
         return;
     }
@@ -546,7 +546,7 @@ void TdmMain::readLocalIP() {
     LocalIP = QStringLiteral("127.0.0.1");
 }
 
-void TdmMain::ShowAlert(const QString& text, bool warning) {
+void TdmMain::showAlert(const QString& text, bool warning) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     AlertWindow::popup(warning ? AlertWindow::Kind::Warning : AlertWindow::Kind::Notice, text);
@@ -623,7 +623,7 @@ void TdmMain::viewFilterDisable(GridView* view, QComboBox* Sender) {
     view->filterModel()->setRowFilter({});
 }
 
-void TdmMain::SetupCategoryView(GridView* view, QAbstractItemModel* model, bool withOwner) {
+void TdmMain::setupCategoryView(GridView* view, QAbstractItemModel* model, bool withOwner) {
     view->setDataModel(model);
     QStringList shown = {QStringLiteral("id"),    QStringLiteral("title"), QStringLiteral("NianJi"),
                          QStringLiteral("XueQi"), QStringLiteral("XueKe"), QStringLiteral("remark"),
@@ -645,7 +645,7 @@ void TdmMain::SetupCategoryView(GridView* view, QAbstractItemModel* model, bool 
     view->setFixedRowHeight(28);
 }
 
-void TdmMain::BindCategoryLookup(GridLookupCombo* combo, QAbstractItemModel* model) {
+void TdmMain::bindCategoryLookup(GridLookupCombo* combo, QAbstractItemModel* model) {
     if (!model)
         model = dsCategory;
     int idColumn = 0;

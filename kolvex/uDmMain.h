@@ -56,13 +56,13 @@ public:
 
     // True when the store can be used; otherwise the reason is shown in an error box. Functions
     // that need the store call this before they start.
-    bool CheckStore();
+    bool checkStore();
     // Why new work could not be stored (the store did not open, is read-only, or the program
     // folder cannot be written); empty when it can. Functions that create work that has to be
     // stored (a new question, a capture, a picture opened as a question) ask first.
-    QString StoreProblem() const { return m_storeProblem; }
-    // True when new work can be stored; otherwise StoreProblem() is shown in an error box.
-    bool StoreAcceptsWork();
+    QString storeProblem() const { return m_storeProblem; }
+    // True when new work can be stored; otherwise storeProblem() is shown in an error box.
+    bool storeAcceptsWork();
 
     // The events of the shared queries.
     void qryXueShengNewRecord(dataset::Query& row);
@@ -75,8 +75,8 @@ public:
 
     // The category grid and lookups: id, title, 年级, term, subject, remark and Show (plus the
     // owner for the test view); read-only, no header, no grid lines, rows 28 pixels high.
-    void SetupCategoryView(GridView* view, QAbstractItemModel* model, bool withOwner = false);
-    void BindCategoryLookup(GridLookupCombo* combo, QAbstractItemModel* model = nullptr);
+    void setupCategoryView(GridView* view, QAbstractItemModel* model, bool withOwner = false);
+    void bindCategoryLookup(GridLookupCombo* combo, QAbstractItemModel* model = nullptr);
 
     // The data service ------------------------------------------------------------------
     // Starts the service on DSServerPort. A port that cannot be bound (below 1024 without the
@@ -85,7 +85,7 @@ public:
     QString StartDSServer();
     // Moves the service to `port`: the new port is bound first; on failure the old one keeps
     // serving and the reason is returned.
-    QString RestartDSServer(int port);
+    QString restartDSServer(int port);
     // The login check, on the client's thread: user "Admin" exactly and the configured
     // password; while the password is unset every login is refused.
     bool dsServerMainConnect(const LoginRequest& request);
@@ -100,7 +100,7 @@ public:
     static QString dataServiceAddress();
 
     // Non-modal notices ("警告" or "提示") that close themselves.
-    void ShowAlert(const QString& text, bool warning = true);
+    void showAlert(const QString& text, bool warning = true);
 
     dataset::Connection* conMain;
     dataset::Connection* conImport;

@@ -389,7 +389,7 @@ void TfraBank_List::selectionChanged() {
             bandViewTiMuList->setTicked(record, true);
 }
 
-QStringList TfraBank_List::CheckedIds() const {
+QStringList TfraBank_List::checkedIds() const {
     GridView* view = bandViewTiMuList;
     return GetColumnValues(view, view->tickColumn(), column(QStringLiteral("id")), true, false);
 }
@@ -398,7 +398,7 @@ QStringList TfraBank_List::CheckedIds() const {
 
 void TfraBank_List::actBatchExecute(int Tag) {
     bandViewTiMuList->postEdit();
-    const QStringList ids = CheckedIds();
+    const QStringList ids = checkedIds();
     if (ids.isEmpty()) {
         ShowWarning(QStringLiteral("请选择要处理的题目!"));
         return;
@@ -551,7 +551,7 @@ void TfraBank_List::addToPlan(const QStringList& ids) {
     const QString plan = selectJiHuaId();
     if (plan.isEmpty())
         return;
-    showingStoreErrors([&] { UpdatePlanIds(*dmMain->conMain, plan, ids, true); });
+    showingStoreErrors([&] { updatePlanIds(*dmMain->conMain, plan, ids, true); });
 }
 
 void TfraBank_List::removeFromPlans(const QStringList& ids) {
@@ -561,7 +561,7 @@ void TfraBank_List::removeFromPlans(const QStringList& ids) {
     const bool removed = showingStoreErrors([&] {
         Transaction transaction(*dmMain->conMain);
         for (const QString& plan : plans)
-            UpdatePlanIds(*dmMain->conMain, plan, ids, false);
+            updatePlanIds(*dmMain->conMain, plan, ids, false);
         transaction.commit();
     });
     if (removed && OnGetNavData)

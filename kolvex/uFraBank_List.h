@@ -48,7 +48,7 @@ public:
     // Grid columns by field name.
     int column(const QString& field) const;
     // The plain ids of the ticked rows the grid shows, in the grid's order.
-    QStringList CheckedIds() const;
+    QStringList checkedIds() const;
 
     QToolBar* barBankListOperate;
     QToolBar* barMgrBankListBar1;

@@ -63,7 +63,7 @@ QString crJoined(const QString& first, const QString& second) {
 }
 
 QString today() {
-    return PlanDateText();
+    return planDateText();
 }
 } // namespace
 
@@ -105,7 +105,7 @@ TfraBank_Nav::TfraBank_Nav(QWidget* AOwner)
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(action);
     }
-    SetPlugins({});
+    setPlugins({});
 
     pcNav = new QTabWidget(this);
     pcNav->setTabPosition(QTabWidget::South);
@@ -146,7 +146,7 @@ QAction* TfraBank_Nav::makeAction(const QString& caption, int Tag,
     return action;
 }
 
-void TfraBank_Nav::SetPlugins(const Plugins& plugins) {
+void TfraBank_Nav::setPlugins(const Plugins& plugins) {
     m_plugins = plugins;
     actCate_Merge->setEnabled(bool(plugins.mergeCategories));
     actPack_Export->setEnabled(bool(plugins.exportPack));
@@ -232,7 +232,7 @@ void TfraBank_Nav::buildJiHuaPage() {
     btnPlan_Del = actionButton(actPlan_Del, tsJiHua);
     btnPlan_Rename = actionButton(actPlan_Rename, tsJiHua);
     dsPlan = new QueryModel(dmMain->qryPlan, this);
-    tbViewJiHua = CreateTickListGrid(dsPlan, QStringLiteral("MingCheng"), QStringLiteral("计划名称"), tsJiHua);
+    tbViewJiHua = createTickListGrid(dsPlan, QStringLiteral("MingCheng"), QStringLiteral("计划名称"), tsJiHua);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnPlan_New);
     buttons->addWidget(btnPlan_Del);
@@ -245,7 +245,7 @@ void TfraBank_Nav::buildJiHuaPage() {
 void TfraBank_Nav::buildFenLeiPage() {
     tsFenLei = addPage(FenLeiPage, QStringLiteral("分类"));
     dsCategory = new QueryModel(dmMain->qryCategory, this);
-    tbViewFenLei = CreateTickListGrid(dsCategory, QStringLiteral("title"), QStringLiteral("分类名称"), tsFenLei);
+    tbViewFenLei = createTickListGrid(dsCategory, QStringLiteral("title"), QStringLiteral("分类名称"), tsFenLei);
     auto* layout = new QVBoxLayout(tsFenLei);
     layout->addWidget(tbViewFenLei);
 }
@@ -347,8 +347,8 @@ void TfraBank_Nav::GetCategoryData() {
     RefreshQuery(*qryCategory, QStringLiteral("select * from tb_Category where uId=?"),
                  {IniOptions->ConstCurUserId});
     // The combos find the id and title columns by name, which a fresh statement may move.
-    dmMain->BindCategoryLookup(lookupExtCategory, dmMain->dsCategory);
-    dmMain->BindCategoryLookup(lookupExtSearchCategory, dmMain->dsCategory);
+    dmMain->bindCategoryLookup(lookupExtCategory, dmMain->dsCategory);
+    dmMain->bindCategoryLookup(lookupExtSearchCategory, dmMain->dsCategory);
     if (qryCategory->isEmpty()) {
         lookupExtCategory->setCurrentIndex(-1);
         return;
@@ -377,19 +377,19 @@ void TfraBank_Nav::GetNavData() {
     });
 }
 
-int TfraBank_Nav::ActivePageTag() const {
+int TfraBank_Nav::activePageTag() const {
     QWidget* page = pcNav->currentWidget();
     return page ? page->property(kTag).toInt() : MuLuPage;
 }
 
-QWidget* TfraBank_Nav::PageOfTag(int Tag) const {
+QWidget* TfraBank_Nav::pageOfTag(int Tag) const {
     for (int i = 0; i < pcNav->count(); ++i)
         if (pcNav->widget(i)->property(kTag).toInt() == Tag)
             return pcNav->widget(i);
     return nullptr;
 }
 
-SqlCondition TfraBank_Nav::PageCondition(int Tag) {
+SqlCondition TfraBank_Nav::pageCondition(int Tag) {
     Connection* connection = dmMain->conMain;
     switch (Tag) {
     case MuLuPage:
@@ -432,12 +432,12 @@ SqlCondition TfraBank_Nav::PageCondition(int Tag) {
     }
 }
 
-SqlCondition TfraBank_Nav::BuildCondition() {
-    return PageCondition(ActivePageTag());
+SqlCondition TfraBank_Nav::buildCondition() {
+    return pageCondition(activePageTag());
 }
 
 void TfraBank_Nav::fireQuestions() {
-    showingStoreErrors([this] { emit OnGetQuestions(BuildCondition()); });
+    showingStoreErrors([this] { emit OnGetQuestions(buildCondition()); });
 }
 
 // Change handlers --------------------------------------------------------------------------
@@ -447,7 +447,7 @@ void TfraBank_Nav::pcNavChange() {
         return;
     lookupExtSearchCategory->setCurrentId(IniOptions->ConstCurFenLeiID);
     fireQuestions();
-    emit OnSetRemove4PlanButtonState(ActivePageTag() == JiHuaPage);
+    emit OnSetRemove4PlanButtonState(activePageTag() == JiHuaPage);
 }
 
 void TfraBank_Nav::lookupExtCategoryChange() {
@@ -591,7 +591,7 @@ void TfraBank_Nav::btnEdtFindMuLuButtonClick(int AButtonIndex) {
     if (AButtonIndex == 0)
         btnEdtFindMuLu->clear();
     else
-        FindNextTreeNode(treeLstMuLu, 0, btnEdtFindMuLu->text(), finding);
+        findNextTreeNode(treeLstMuLu, 0, btnEdtFindMuLu->text(), finding);
 }
 
 // Plans ------------------------------------------------------------------------------------
@@ -607,7 +607,7 @@ void TfraBank_Nav::actPlanExecute(int Tag) {
 
 void TfraBank_Nav::storePlan(bool isNew) {
     Query* plans = dmMain->qryPlan;
-    const int record = isNew ? -1 : FocusedOrFirstRecord(tbViewJiHua);
+    const int record = isNew ? -1 : focusedOrFirstRecord(tbViewJiHua);
     if (!isNew && record < 0)
         return;
     const QString name = MyInputBox(QStringLiteral("输入框"), QStringLiteral("请输入计划名称"),
@@ -620,7 +620,7 @@ void TfraBank_Nav::storePlan(bool isNew) {
         GetColumnValues(tbViewJiHua, tbViewJiHua->tickColumn(), idColumn, true, false);
     const QString id = [&] {
         NavChangeLock lock(this);
-        const QString stored = StorePlan(*plans, record, name);
+        const QString stored = ::storePlan(*plans, record, name);
         SetCheckColumn(tbViewJiHua, tbViewJiHua->tickColumn(), true, idColumn, &ticked);
         return stored;
     }();
@@ -629,14 +629,14 @@ void TfraBank_Nav::storePlan(bool isNew) {
 }
 
 void TfraBank_Nav::deletePlan() {
-    const int record = FocusedOrFirstRecord(tbViewJiHua);
+    const int record = focusedOrFirstRecord(tbViewJiHua);
     if (record < 0)
         return;
     if (AskYesNo(crJoined(QStringLiteral("删除计划不会删除计划中包含的题目"),
                           QStringLiteral("是否确认要删除当前计划？"))) != IDYES)
         return;
     NavChangeLock lock(this);
-    if (DeletePlan(*dmMain->qryPlan, record))
+    if (::deletePlan(*dmMain->qryPlan, record))
         fireQuestions();
 }
 

@@ -45,7 +45,7 @@ public:
         // Shows the class ranking of a pack in the print preview.
         std::function<void(const QString& packId, const QString& banJi)> scoreRank;
     };
-    void SetPlugins(const Plugins& plugins);
+    void setPlugins(const Plugins& plugins);
 
     void InitNavLayout();
     void GetCategoryData();
@@ -55,11 +55,11 @@ public:
     // locks do not nest.
     void LockChangeEvent(int lType);
 
-    int ActivePageTag() const;
-    QWidget* PageOfTag(int Tag) const;
+    int activePageTag() const;
+    QWidget* pageOfTag(int Tag) const;
     // The condition of the page with that Tag, or of the active page.
-    dataset::SqlCondition PageCondition(int Tag);
-    dataset::SqlCondition BuildCondition();
+    dataset::SqlCondition pageCondition(int Tag);
+    dataset::SqlCondition buildCondition();
 
     bool finding = false;
 

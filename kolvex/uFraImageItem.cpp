@@ -43,7 +43,7 @@ ToolSettings toolSettings() {
     s.whitening.offset = IniOptions->ConstPiaoBai_Offset;
     s.fontSize = std::max(1, IniOptions->ConstFontSize);
     s.lineWidth = std::max(1, IniOptions->ConstLineWidth);
-    s.penColor = ColorFromColorRef(IniOptions->ConstPenColor);
+    s.penColor = colorFromColorRef(IniOptions->ConstPenColor);
     s.fillRect = IniOptions->ConstFillRect;
     return s;
 }
@@ -99,7 +99,7 @@ void TfraImageItem::LoadImage(const QImage& gr) {
 
 void TfraImageItem::ImgMergeAll(VectorView* iimg) {
     // The eraser's disc floats only; it never becomes part of the picture.
-    if ((!iimg || iimg == imgItem) && EraserActive())
+    if ((!iimg || iimg == imgItem) && eraserActive())
         ClearEraser();
     (iimg ? iimg : imgItem)->flatten();
 }
@@ -107,7 +107,7 @@ void TfraImageItem::ImgMergeAll(VectorView* iimg) {
 void TfraImageItem::saveUndo() {
     imaging::ViewState state = imgItem->state();
     // The eraser's floating disc is no part of the picture.
-    if (EraserActive())
+    if (eraserActive())
         state.layers = state.layers.mid(0, 1);
     imgItem->saveUndo(state);
 }
@@ -211,10 +211,10 @@ void TfraImageItem::SetM_PiaoBai_Sel_State() {
 
 // ---- eraser ----------------------------------------------------------------------------------
 
-bool TfraImageItem::EraserActive() const { return m_eraserShown && imgItem->layerCount() > 1; }
+bool TfraImageItem::eraserActive() const { return m_eraserShown && imgItem->layerCount() > 1; }
 
 void TfraImageItem::Eraser(int ew) {
-    if (EraserActive())
+    if (eraserActive())
         ClearEraser();
     ImgMergeAll();
     State = otEraser;
@@ -252,7 +252,7 @@ void TfraImageItem::moveEraser(const QPointF& at) {
 
 void TfraImageItem::armVectorTool(TOTState state, ObjectMode mode, bool alwaysUnselect,
                                   bool keepMouseMode) {
-    if (EraserActive())
+    if (eraserActive())
         ClearEraser();
     if (State != state || alwaysUnselect)
         imgItem->unselectAll();
@@ -474,7 +474,7 @@ void TfraImageItem::SaveAs() {
 // ---- undo, zoom, rotation and filters --------------------------------------------------------
 
 void TfraImageItem::Undo() {
-    const bool eraser = EraserActive();
+    const bool eraser = eraserActive();
     if (eraser)
         ClearEraser();
     imgItem->undo();
@@ -483,7 +483,7 @@ void TfraImageItem::Undo() {
 }
 
 void TfraImageItem::Redo() {
-    const bool eraser = EraserActive();
+    const bool eraser = eraserActive();
     if (eraser)
         ClearEraser();
     imgItem->redo();
@@ -499,7 +499,7 @@ void TfraImageItem::zoom(double rate) {
 void TfraImageItem::Rotate() {
     ImgMergeAll();
     TfrmRotateOptions dialog(this);
-    dialog.SetPicture(imgItem->image());
+    dialog.setPicture(imgItem->image());
     if (dialog.exec() != QDialog::Accepted || dialog.RotateDegree() == 0)
         return;
     saveUndo();
@@ -507,7 +507,7 @@ void TfraImageItem::Rotate() {
         imaging::rotateImage(imgItem->image(), dialog.RotateDegree(), imgItem->background()));
 }
 
-bool TfraImageItem::ResizeImage(int z, QString* error) {
+bool TfraImageItem::resizeImage(int z, QString* error) {
     ImgMergeAll();
     const QSize size = imgItem->imageSize();
     // percentSize refuses what could not be read back; the sides themselves are rounded.
@@ -554,7 +554,7 @@ void TfraImageItem::ChangeContrast(int Value) {
 }
 
 void TfraImageItem::ClearAll() {
-    if (EraserActive())
+    if (eraserActive())
         ClearEraser();
     imgItem->commitTextEditor();
     imgItem->unselectAll();
@@ -573,7 +573,7 @@ void TfraImageItem::imgItemMouseDown(const QPointF& at, Qt::MouseButton button) 
         ClearAll();
         return;
     }
-    if (button == Qt::LeftButton && EraserActive()) {
+    if (button == Qt::LeftButton && eraserActive()) {
         saveUndo();
         // The view holds the mouse only after this press; a click alone erases too.
         moveEraser(at);
@@ -585,7 +585,7 @@ void TfraImageItem::imgItemMouseDown(const QPointF& at, Qt::MouseButton button) 
 }
 
 void TfraImageItem::imgItemMouseMove(const QPointF& at) {
-    if (State == otEraser && EraserActive())
+    if (State == otEraser && eraserActive())
         moveEraser(at);
 }
 

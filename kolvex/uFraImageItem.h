@@ -56,7 +56,7 @@ public:
     void Eraser(int ew);
     void ClearEraser();
     void SetEraserSize(int ew);
-    bool EraserActive() const;
+    bool eraserActive() const;
     void Crop();
     void Draw_Line();
     void Draw_Arrow();
@@ -84,7 +84,7 @@ public:
     // Flattens and resamples the picture by z percent (each side round(side * z / 100), at
     // least 1 pixel) with the Lanczos-3 filter, then shows it at 100 %. False, with a message
     // for the user in `error`, when z is not positive or the result would be too large.
-    bool ResizeImage(int z, QString* error = nullptr);
+    bool resizeImage(int z, QString* error = nullptr);
     // Not called by the notebook's commands.
     void Sel_Copy();
     void Sel_Paste();

@@ -71,7 +71,7 @@ void changeFontSize(TfraRTFDoc* doc, int step) {
 
 TfraModuleExportLocal::TfraModuleExportLocal(QWidget* parent) : TfraModuleBase(parent) {
     setObjectName(QStringLiteral("fraModuleExportLocal"));
-    rvStyleMain = CreateExportDocumentStyle(this);
+    rvStyleMain = createExportDocumentStyle(this);
     pcExport = new QTabWidget(contentArea());
     pcExport->setObjectName(QStringLiteral("pcExport"));
     pcExport->setTabPosition(QTabWidget::West);

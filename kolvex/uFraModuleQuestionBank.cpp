@@ -93,20 +93,20 @@ void TfraModuleQuestionBank::InitModuleLayout() {
     connect(fraBank_Nav, &TfraBank_Nav::OnGetQuestions, fraBank_List, &TfraBank_List::GetQuestions);
     connect(fraBank_Nav, &TfraBank_Nav::OnSetRemove4PlanButtonState, this,
             &TfraModuleQuestionBank::SetRemove4PlanButtonState);
-    fraBank_Nav->SetPlugins(NavPlugins());
+    fraBank_Nav->setPlugins(navPlugins());
 
-    ShowCurrentBank();
+    showCurrentBank();
     fraBank_List->OnGetNavData = [] { fraBank_Nav->GetNavData(); };
 }
 
-TfraBank_Nav::Plugins TfraModuleQuestionBank::NavPlugins() {
+TfraBank_Nav::Plugins TfraModuleQuestionBank::navPlugins() {
     TfraBank_Nav::Plugins plugins;
-    plugins.mergeCategories = [this] { return MergeCategories(this); };
+    plugins.mergeCategories = [this] { return mergeCategories(this); };
     plugins.scoreRank = [this](const QString& packId, const QString& banJi) {
-        ShowScoreRank(this, packId, banJi);
+        showScoreRank(this, packId, banJi);
     };
-    TPackExchange::AddPlugins(fraBank_Nav, plugins);
-    plugins.registerWrongQuestions = [] { ShowCuoTiReg(fraBank_Nav); };
+    TPackExchange::addPlugins(fraBank_Nav, plugins);
+    plugins.registerWrongQuestions = [] { showCuoTiReg(fraBank_Nav); };
     return plugins;
 }
 
@@ -122,7 +122,7 @@ void TfraModuleQuestionBank::CloseData() {
     fraBank_Nav->LockChangeEvent(0);
 }
 
-bool TfraModuleQuestionBank::SaveModuleLayout() {
+bool TfraModuleQuestionBank::saveModuleLayout() {
     return propertiesStoreModule.store();
 }
 
@@ -140,7 +140,7 @@ void TfraModuleQuestionBank::SetRemove4PlanButtonState(bool btnEnable) {
     fraBank_List->actBatch_Remove4Plan->setEnabled(btnEnable);
 }
 
-QString TfraModuleQuestionBank::CurrentBankText() {
+QString TfraModuleQuestionBank::currentBankText() {
     if (!CurStudent)
         return {};
     if (CurStudent->IsPublic())
@@ -150,8 +150,8 @@ QString TfraModuleQuestionBank::CurrentBankText() {
     return {};
 }
 
-void TfraModuleQuestionBank::ShowCurrentBank() {
-    barItemUserInfo->setText(CurrentBankText());
+void TfraModuleQuestionBank::showCurrentBank() {
+    barItemUserInfo->setText(currentBankText());
 }
 
 void TfraModuleQuestionBank::actBankChangeExecute(bool toPublic) {
@@ -163,11 +163,11 @@ void TfraModuleQuestionBank::actBankChangeExecute(bool toPublic) {
         }) ||
         !chosen)
         return;
-    ShowCurrentBank();
+    showCurrentBank();
     fraBank_Nav->GetNavData();
 }
 
-void ShowScoreRank(QWidget* owner, const QString& packId, const QString& banJi) {
+void showScoreRank(QWidget* owner, const QString& packId, const QString& banJi) {
     showingStoreErrors([&] {
         TfrmPrintPreview preview(owner);
         PreviewExportModule->CreateRTFDoc()->DisplayScoreRank(packId, banJi);

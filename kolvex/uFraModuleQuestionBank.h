@@ -22,14 +22,14 @@ public:
     void GetData();
     void CloseData();
     // Stores the module's layout (the navigation's width) and the list's.
-    bool SaveModuleLayout();
+    bool saveModuleLayout();
     bool SaveListLayout();
     // The ids of the plans ticked on the navigation's plan page (plain).
     QStringList GetPlanIds() const;
     void SetRemove4PlanButtonState(bool btnEnable);
     // The text that names the bank shown.
-    static QString CurrentBankText();
-    void ShowCurrentBank();
+    static QString currentBankText();
+    void showCurrentBank();
 
     QWidget* pnlNav;
     QWidget* pnlList;
@@ -40,9 +40,9 @@ public:
 
 private:
     // The work the navigation's menus hand on to other parts of the notebook.
-    TfraBank_Nav::Plugins NavPlugins();
+    TfraBank_Nav::Plugins navPlugins();
     void actBankChangeExecute(bool toPublic);
 };
 
 // Shows the class's ranking for the pack in the print preview.
-void ShowScoreRank(QWidget* owner, const QString& packId, const QString& banJi);
+void showScoreRank(QWidget* owner, const QString& packId, const QString& banJi);

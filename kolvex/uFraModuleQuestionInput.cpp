@@ -260,7 +260,7 @@ void TfraModuleQuestionInput::createModuleCommands() {
     actImport_Word = makeAction("actImport_Word", QStringLiteral("导入Word文档"));
 
     connect(actInput_New, &QAction::triggered, this, [this] {
-        if (!dmMain || dmMain->StoreAcceptsWork())
+        if (!dmMain || dmMain->storeAcceptsWork())
             CreateQuestion();
     });
     connect(actInput_SaveAll, &QAction::triggered, this,
@@ -407,7 +407,7 @@ void TfraModuleQuestionInput::InitModuleLayout() {
 
 // --- Tabs -------------------------------------------------------------------------------------
 
-int TfraModuleQuestionInput::ItemCount() const {
+int TfraModuleQuestionInput::itemCount() const {
     return pcItems->count();
 }
 
@@ -499,7 +499,7 @@ bool TfraModuleQuestionInput::pcItemsCanClose(int index) {
     return true;
 }
 
-void TfraModuleQuestionInput::RemoveItem(TfraQuestionItem* item) {
+void TfraModuleQuestionInput::removeItem(TfraQuestionItem* item) {
     const int index = pcItems->indexOf(item);
     if (index >= 0)
         removeTab(index);
@@ -587,7 +587,7 @@ void TfraModuleQuestionInput::actInput_SaveCurItemExecute(int Tag) {
     const bool saved = Tag == 1 ? item->SaveAs() : item->Save(QStringLiteral("-1"));
     if (saved)
         ShowInfo(QStringLiteral("保存成功！"));
-    else if (item->LastError().isEmpty())
+    else if (item->lastError().isEmpty())
         saveFailed(); // no pack was chosen; a failure has been shown already
 }
 
@@ -626,7 +626,7 @@ QString TfraModuleQuestionInput::pictureFilter() {
 }
 
 void TfraModuleQuestionInput::actC_OpenExecute() {
-    if (dmMain && !dmMain->StoreAcceptsWork())
+    if (dmMain && !dmMain->storeAcceptsWork())
         return;
     const QString file = MessageService::instance().getOpenFileName(
         QStringLiteral("打开图片"), IniOptions->QuestionCurImageDir, pictureFilter());

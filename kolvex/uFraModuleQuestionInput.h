@@ -61,14 +61,14 @@ public:
     // A new empty question on a new tab ("题目%d"), made current.
     TfraQuestionItem* CreateQuestion();
     // Closes the tab of `item` without asking (a question that could not be opened).
-    void RemoveItem(TfraQuestionItem* item);
+    void removeItem(TfraQuestionItem* item);
     // Activates the tab showing the question `iid`; false when none does.
     bool FindItem(const QString& iid);
     // The item of tab `index`; nullptr outside the tabs.
     TfraQuestionItem* GetItem(int index) const;
     // The item of the active tab; nullptr when there is no tab.
     TfraQuestionItem* CurItem() const;
-    int ItemCount() const;
+    int itemCount() const;
     // Puts a captured picture into a question: tag 0 (or no open question) a new one; the part
     // by tag: 2 answer, 3 annex, 4 similar, 5 improvement, 0 and 1 the question.
     void CaptureBMP(const QImage& ibmp, int tag);

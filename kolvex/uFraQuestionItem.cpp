@@ -566,7 +566,7 @@ bool TfraQuestionItem::ResizeAllImg(int Zoom) {
 // ---- handlers ----------------------------------------------------------------------------------
 
 void TfraQuestionItem::btnEditConstClick() {
-    EditSystemParams(this, 2);
+    editSystemParams(this, 2);
 }
 
 void TfraQuestionItem::cbbQuesTypePropertiesChange() {

@@ -48,8 +48,8 @@ public:
     // Stores the item: an existing row is updated (its pack, posId, captureDate and ExamCount
     // stay); a new row goes into iPackId, or into a pack the user picks when that is "-1". The row
     // and its five parts are written in one transaction or not at all. False when nothing was
-    // written: no pack chosen (LastError() empty; the host says so) or a failure, which has been
-    // shown in an error box (LastError() holds its text).
+    // written: no pack chosen (lastError() empty; the host says so) or a failure, which has been
+    // shown in an error box (lastError() holds its text).
     bool Save(const QString& iPackId);
     // Fills the item from the row of the old version's TiMu table with this id, read on the
     // import connection: its attributes, then the old plain text of question, answer and annex
@@ -57,12 +57,12 @@ public:
     // Throws DatabaseError for a missing row or column, or a picture no reader can decode.
     void Load4V4(const QString& iid);
     // Whether Save shows a failure itself (the default); a batch that reports once for all
-    // its items turns this off and reads LastError().
-    void SetShowSaveErrors(bool on) { m_showSaveErrors = on; }
+    // its items turns this off and reads lastError().
+    void setShowSaveErrors(bool on) { m_showSaveErrors = on; }
     // Stores the item as a new question in a pack the user picks; false when none was picked or
     // the save failed (then the item still stands for the question it stood for).
     bool SaveAs();
-    QString LastError() const { return m_lastError; }
+    QString lastError() const { return m_lastError; }
 
     // At least one part holds a picture.
     bool HasImage();

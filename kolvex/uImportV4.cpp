@@ -70,8 +70,8 @@ bool TImportV4::Run(const QString& archive) {
         progressInit(QStringLiteral("开始解压文件"), 5);
         if (!folder.isValid())
             throw DatabaseError(QStringLiteral("无法在 %1 中创建临时文件夹。").arg(TBackup::workFolder()));
-        const QString database = folder.filePath(DatabaseEntry());
-        ZipArchive::extractEntry(archive, DatabaseEntry(), database, kMaxDatabaseSize);
+        const QString database = folder.filePath(databaseEntry());
+        ZipArchive::extractEntry(archive, databaseEntry(), database, kMaxDatabaseSize);
         progressStep();
         dmMain->conImport->setReadOnly(true);
         if (!dmMain->ConnectDatabase(dmMain->conImport, database))
@@ -143,9 +143,9 @@ void TImportV4::ImportV4Questions() {
         if (pack.isEmpty() || pack == QLatin1String("-1")) {
             ++m_skipped;
         } else {
-            item->SetShowSaveErrors(false);
+            item->setShowSaveErrors(false);
             if (!item->Save(pack))
-                throw DatabaseError(item->LastError());
+                throw DatabaseError(item->lastError());
         }
         progressStep();
     }

@@ -18,9 +18,9 @@ public:
     // Runs the import and shows its outcome ("数据导入成功！" or the error). True on success.
     bool Run(const QString& archive);
 
-    int SkippedQuestions() const { return m_skipped; }
+    int skippedQuestions() const { return m_skipped; }
 
-    static QString DatabaseEntry() { return QStringLiteral("Quorvan_Varnok_V4.db"); }
+    static QString databaseEntry() { return QStringLiteral("Quorvan_Varnok_V4.db"); }
 
 private:
     void ImportV4Categories();

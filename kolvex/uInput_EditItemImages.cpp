@@ -159,7 +159,7 @@ void TfrmInput_EditItemImages::createActions() {
         auto* action = new QAction(QString::fromUtf8(kToolTable[tag].caption), this);
         action->setObjectName(QString::fromLatin1(kToolTable[tag].name));
         action->setData(tag);
-        connect(action, &QAction::triggered, this, [this, tag] { ToolActionExecute(tag); });
+        connect(action, &QAction::triggered, this, [this, tag] { toolActionExecute(tag); });
         toolActions << action;
     }
     actTool_PiaoBai_AllQues_All = new QAction(QStringLiteral("漂白全部"), this);
@@ -374,7 +374,7 @@ void TfrmInput_EditItemImages::FormCreate() {
     SetImgFontSize(settingOr(&TIniOptions::ConstFontSize, 19));
     SetImgLineW(settingOr(&TIniOptions::ConstLineWidth, 2));
     SetImgEraserW(settingOr(&TIniOptions::ConstEraserWidth, 3));
-    SetImgPenColor(ColorFromColorRef(settingOr(&TIniOptions::ConstPenColor, 255)));
+    SetImgPenColor(colorFromColorRef(settingOr(&TIniOptions::ConstPenColor, 255)));
     chkAutoSave->setChecked(IniOptions ? IniOptions->EditImageAutoSave : true);
     chkLeftHand->setChecked(IniOptions && IniOptions->SystemLeftHand);
 
@@ -399,14 +399,14 @@ void TfrmInput_EditItemImages::FormCreate() {
         if (TfraImageItem* item = itemForSetting()) {
             item->ChangeLineWidth();
             if (item->State == otDraw_Line)
-                ToolActionExecute(tagLine);
+                toolActionExecute(tagLine);
         }
     });
     connect(spinEraserWidth, &QSpinBox::valueChanged, this, [this](int v) {
         if (IniOptions)
             IniOptions->ConstEraserWidth = v;
-        if (TfraImageItem* item = CurImageItem(); item && item->EraserActive())
-            ToolActionExecute(tagEraser);
+        if (TfraImageItem* item = CurImageItem(); item && item->eraserActive())
+            toolActionExecute(tagEraser);
     });
     connect(btnPenColor, &QToolButton::clicked, this, [this] {
         const QColor chosen = pickColor(m_penColor);
@@ -414,11 +414,11 @@ void TfrmInput_EditItemImages::FormCreate() {
             return;
         SetImgPenColor(chosen);
         if (IniOptions)
-            IniOptions->ConstPenColor = ColorRefFromColor(chosen);
+            IniOptions->ConstPenColor = colorRefFromColor(chosen);
         if (TfraImageItem* item = itemForSetting()) {
             item->ChangeLineColor();
             if (item->State == otDraw_Line)
-                ToolActionExecute(tagLine);
+                toolActionExecute(tagLine);
         }
     });
     connect(trckBrightness, &QSlider::valueChanged, this, [this](int v) {
@@ -476,7 +476,7 @@ void TfrmInput_EditItemImages::SetImgPenColor(const QColor& v) {
 
 // ---- pictures in and out ---------------------------------------------------------------------
 
-QList<QTabWidget*> TfrmInput_EditItemImages::PictureTabs() const {
+QList<QTabWidget*> TfrmInput_EditItemImages::pictureTabs() const {
     return {pcImgQuestion, pcImgAnswer, pcImgAnnex, pcImgSimilar, pcImgImprove};
 }
 
@@ -487,7 +487,7 @@ TfraImageItem* TfrmInput_EditItemImages::CurImageItem() const {
 
 QList<TfraImageItem*> TfrmInput_EditItemImages::allItems() const {
     QList<TfraImageItem*> items;
-    for (QTabWidget* pc : PictureTabs())
+    for (QTabWidget* pc : pictureTabs())
         for (int i = 0; i < pc->count(); ++i)
             if (auto* item = qobject_cast<TfraImageItem*>(pc->widget(i)))
                 items << item;
@@ -523,7 +523,7 @@ void TfrmInput_EditItemImages::LoadImages4QuestionItem(TfraQuestionItem* Questio
         return;
     m_loading = true;
     const QList<PartEditor*> parts = QuestionItem->Parts();
-    const QList<QTabWidget*> tabs = PictureTabs();
+    const QList<QTabWidget*> tabs = pictureTabs();
     for (int i = 0; i < 5; ++i)
         LoadPartImages(parts.at(i), tabs.at(i), i);
     int first = -1;
@@ -546,7 +546,7 @@ void TfrmInput_EditItemImages::SavePartImages(PartEditor* editor, QTabWidget* pc
         auto* item = qobject_cast<TfraImageItem*>(pc->widget(i));
         if (!item)
             continue;
-        if (item->EraserActive())
+        if (item->eraserActive())
             item->ClearEraser();
         item->ImgMergeAll();
         PartPicture picture = PartPicture::fromImage(item->imgItem->image(), item->PicName,
@@ -560,13 +560,13 @@ void TfrmInput_EditItemImages::SaveImages2QuestionItem(TfraQuestionItem* Questio
     if (!QuestionItem)
         return;
     const QList<PartEditor*> parts = QuestionItem->Parts();
-    const QList<QTabWidget*> tabs = PictureTabs();
+    const QList<QTabWidget*> tabs = pictureTabs();
     for (int i = 0; i < 5; ++i)
         SavePartImages(parts.at(i), tabs.at(i));
 }
 
-void TfrmInput_EditItemImages::ClearPictureTabs() {
-    for (QTabWidget* pc : PictureTabs()) {
+void TfrmInput_EditItemImages::clearPictureTabs() {
+    for (QTabWidget* pc : pictureTabs()) {
         const QSignalBlocker quiet(pc);
         while (pc->count() > 0) {
             QWidget* page = pc->widget(0);
@@ -582,7 +582,7 @@ void TfrmInput_EditItemImages::ChangeCurQuestionItem(int cType) {
     CurQuestionItemIndex += cType;
     TfraQuestionItem* next = OnGetQuestionItem ? OnGetQuestionItem(CurQuestionItemIndex) : nullptr;
     if (next) {
-        ClearPictureTabs();
+        clearPictureTabs();
         LoadImages4QuestionItem(next);
         return;
     }
@@ -604,19 +604,19 @@ void TfrmInput_EditItemImages::done(int result) {
 
 TfraImageItem* TfrmInput_EditItemImages::itemForSetting() {
     TfraImageItem* item = CurImageItem();
-    if (item && item->EraserActive())
+    if (item && item->eraserActive())
         item->ClearEraser();
     return item;
 }
 
-void TfrmInput_EditItemImages::ToolActionExecute(int tag) {
+void TfrmInput_EditItemImages::toolActionExecute(int tag) {
     TfraImageItem* item = CurImageItem();
     if (!item)
         return;
-    if (item->EraserActive())
+    if (item->eraserActive())
         item->ClearEraser();
-    item->PenColor = ColorFromColorRef(settingOr(&TIniOptions::ConstPenColor, 255));
-    const QList<QTabWidget*> tabs = PictureTabs();
+    item->PenColor = colorFromColorRef(settingOr(&TIniOptions::ConstPenColor, 255));
+    const QList<QTabWidget*> tabs = pictureTabs();
     switch (tag) {
     case 0: WhitenAllParts(); break;
     case 1: item->PiaoBai(); break;
@@ -637,9 +637,9 @@ void TfrmInput_EditItemImages::ToolActionExecute(int tag) {
     case 20: item->Redo(); break;
     case 21: item->SelRegion(); break;
     case 22: item->ObjCopy(); break;
-    case 23: PasteByClipboard(item); break;
-    case 24: ResizeCurrent(); break;
-    case 25: ResizeQuestion(); break;
+    case 23: pasteByClipboard(item); break;
+    case 24: resizeCurrent(); break;
+    case 25: resizeQuestion(); break;
     case 26: item->zoom(100); break;
     case 27: item->SetM_PiaoBai_Sel_State(); break;
     case 28: item->Rotate(); break;
@@ -648,7 +648,7 @@ void TfrmInput_EditItemImages::ToolActionExecute(int tag) {
     }
 }
 
-void TfrmInput_EditItemImages::PasteByClipboard(TfraImageItem* item) {
+void TfrmInput_EditItemImages::pasteByClipboard(TfraImageItem* item) {
     const QMimeData* mime = QApplication::clipboard()->mimeData();
     if (mime && mime->hasImage()) {
         const QImage picture = qvariant_cast<QImage>(mime->imageData());
@@ -680,34 +680,34 @@ void TfrmInput_EditItemImages::WhitenAllImagesOfPages(QTabWidget* pc) {
 }
 
 void TfrmInput_EditItemImages::WhitenAllParts() {
-    for (QTabWidget* pc : PictureTabs())
+    for (QTabWidget* pc : pictureTabs())
         WhitenAllImagesOfPages(pc);
 }
 
 void TfrmInput_EditItemImages::actTool_PiaoBai_AllQues_AllExecute() {
     if (OnPiaoBaiAllImages)
         OnPiaoBaiAllImages(CurQuestionItemIndex);
-    ToolActionExecute(tagWhitenAll);
+    toolActionExecute(tagWhitenAll);
     actSave->trigger();
 }
 
-void TfrmInput_EditItemImages::ResizeCurrent() {
+void TfrmInput_EditItemImages::resizeCurrent() {
     TfraImageItem* item = CurImageItem();
     if (!item)
         return;
     QString error;
-    if (!item->ResizeImage(int(std::lround(item->imgItem->zoom())), &error))
+    if (!item->resizeImage(int(std::lround(item->imgItem->zoom())), &error))
         ShowError(error);
 }
 
-void TfrmInput_EditItemImages::ResizeQuestion() {
+void TfrmInput_EditItemImages::resizeQuestion() {
     TfraImageItem* current = CurImageItem();
     if (!current || current->imgItem->zoom() == 100)
         return;
     const int z = int(std::lround(current->imgItem->zoom()));
     QString error;
     for (TfraImageItem* item : allItems())
-        if (!item->ResizeImage(z, &error)) {
+        if (!item->resizeImage(z, &error)) {
             ShowError(error);
             return;
         }
@@ -794,7 +794,7 @@ bool TfrmInput_EditItemImages::handleKey(QObject* watched, QKeyEvent* event) {
     if (!target || target->window() != this || target != (focus ? focus : this))
         return false;
     if (event->key() == Qt::Key_Z && (event->modifiers() & Qt::ControlModifier)) {
-        ToolActionExecute(tagUndo);
+        toolActionExecute(tagUndo);
         return true;
     }
     const PlacedKey key = placedKey(event);
@@ -806,13 +806,13 @@ bool TfrmInput_EditItemImages::handleKey(QObject* watched, QKeyEvent* event) {
         (item->imgItem->textEditor() && item->imgItem->textEditor()->hasFocus()))
         return false;
     switch (key) {
-    case PlacedKey::Grave: ToolActionExecute(tagWhitenCur); break;
+    case PlacedKey::Grave: toolActionExecute(tagWhitenCur); break;
     case PlacedKey::D1: actTool_PiaoBai_AllQues_All->trigger(); break;
-    case PlacedKey::D2: ToolActionExecute(tagMask); break;
-    case PlacedKey::D3: ToolActionExecute(tagEraser); break;
-    case PlacedKey::D4: ToolActionExecute(tagCrop); break;
-    case PlacedKey::D5: ToolActionExecute(tagLine); break;
-    case PlacedKey::D6: ToolActionExecute(tagText); break;
+    case PlacedKey::D2: toolActionExecute(tagMask); break;
+    case PlacedKey::D3: toolActionExecute(tagEraser); break;
+    case PlacedKey::D4: toolActionExecute(tagCrop); break;
+    case PlacedKey::D5: toolActionExecute(tagLine); break;
+    case PlacedKey::D6: toolActionExecute(tagText); break;
     case PlacedKey::None: return false;
     }
     return true;
@@ -820,7 +820,7 @@ bool TfrmInput_EditItemImages::handleKey(QObject* watched, QKeyEvent* event) {
 
 // ---- the host --------------------------------------------------------------------------------
 
-void RunImageEditor(TfraModuleQuestionInput* host, TfraQuestionItem* item, int index) {
+void runImageEditor(TfraModuleQuestionInput* host, TfraQuestionItem* item, int index) {
     TfrmInput_EditItemImages window(host);
     window.CurQuestionItem = item;
     window.CurQuestionItemIndex = index;

@@ -40,10 +40,10 @@ public:
     // The picture item of the active picture tab of the active part; nullptr when none.
     TfraImageItem* CurImageItem() const;
     // The picture tabs of the five parts, in part order.
-    QList<QTabWidget*> PictureTabs() const;
+    QList<QTabWidget*> pictureTabs() const;
 
     // Runs the tool action with this tag (the tags of the tool table).
-    void ToolActionExecute(int tag);
+    void toolActionExecute(int tag);
 
     TfraQuestionItem* CurQuestionItem = nullptr;
     int CurQuestionItemIndex = 0;
@@ -102,14 +102,14 @@ private:
     void createActions();
     void LoadPartImages(PartEditor* editor, QTabWidget* pc, int rveTag);
     void SavePartImages(PartEditor* editor, QTabWidget* pc);
-    void ClearPictureTabs();
+    void clearPictureTabs();
     void WhitenAllImagesOfPages(QTabWidget* pc);
     void WhitenAllParts();
-    void ResizeCurrent();
-    void ResizeQuestion();
+    void resizeCurrent();
+    void resizeQuestion();
     void actTool_PiaoBai_AllQues_AllExecute();
     void actTool_Resize_AllQuestion_AllExecute();
-    void PasteByClipboard(TfraImageItem* item);
+    void pasteByClipboard(TfraImageItem* item);
     void showZoom(double zoom);
     void showCurrentZoom();
     void pictureTabsChanged(QTabWidget* pc);
@@ -125,4 +125,4 @@ private:
 
 // Opens the picture editor on `item`, the question at `index` among the host's open questions,
 // modally; the host answers the editor's questions about its other open questions.
-void RunImageEditor(TfraModuleQuestionInput* host, TfraQuestionItem* item, int index);
+void runImageEditor(TfraModuleQuestionInput* host, TfraQuestionItem* item, int index);

@@ -70,17 +70,17 @@ namespace {
 const char* const kNoDocument = "请先打开相关文档再进行操作！";
 const char* const kNotSaved = "保存没有成功！\n请指定要保存的目录！";
 
-QImage CaptureFromScreen(QWidget* owner) {
+QImage captureFromScreen(QWidget* owner) {
     TfrmCapture capture(owner);
     capture.Init();
     QImage picture;
     if (capture.exec() == QDialog::Accepted)
-        picture = capture.SelectedImage();
+        picture = capture.selectedImage();
     capture.img1->clearPicture();
     return picture;
 }
 
-bool AskNumbering(QWidget* owner, int* base, int* style) {
+bool askNumbering(QWidget* owner, int* base, int* style) {
     TfrmInput_ImportWord_SetBaseNo dialog(owner);
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -90,7 +90,7 @@ bool AskNumbering(QWidget* owner, int* base, int* style) {
 }
 
 // A stored item counts as unchanged until its parts are edited again.
-void MarkSaved(TfraQuestionItem* item) {
+void markSaved(TfraQuestionItem* item) {
     for (PartEditor* part : item->Parts())
         part->document()->setModified(false);
 }
@@ -105,8 +105,8 @@ TfrmInput_ImportWord::TfrmInput_ImportWord(QWidget* parent)
     setWindowTitle(QStringLiteral("从Word文档中导入题目"));
     setModal(true);
     selectPackId = [] { return SelectPackId(); };
-    takeCapture = [this] { return CaptureFromScreen(this); };
-    askNumbering = [this](int* base, int* style) { return AskNumbering(this, base, style); };
+    takeCapture = [this] { return captureFromScreen(this); };
+    askNumbering = [this](int* base, int* style) { return ::askNumbering(this, base, style); };
     rvStyle2 = new PartStyle(this);
     rvStyle2->setObjectName(QStringLiteral("rvStyle2"));
     createActions();
@@ -357,7 +357,7 @@ void TfrmInput_ImportWord::actImport_ClearBulletExecute() {
 }
 
 bool TfrmInput_ImportWord::confirmDropUnsaved() {
-    return !HasUnsavedItems() ||
+    return !hasUnsavedItems() ||
            AskYesNo(QStringLiteral("当前还有未保存的题目，继续将丢弃这些题目，确认继续吗？")) == IDYES;
 }
 
@@ -508,7 +508,7 @@ void TfrmInput_ImportWord::actImport_SetNoExecute() {
     const int first = doc->firstParagraphOf(selection);
     const int count = doc->paragraphCountOf(selection);
     for (int k = 1; k <= count; ++k)
-        doc->insertBefore(doc->paragraph(first + k - 1).start, CodeStyleText(base + k - 1, style));
+        doc->insertBefore(doc->paragraph(first + k - 1).start, codeStyleText(base + k - 1, style));
 }
 
 void TfrmInput_ImportWord::actImport_EditQuesTypeExecute() {
@@ -597,7 +597,7 @@ void TfrmInput_ImportWord::actSave_ClearAllExecute() {
 
 // --- Saving -----------------------------------------------------------------------------------
 
-bool TfrmInput_ImportWord::HasUnsavedItems() const {
+bool TfrmInput_ImportWord::hasUnsavedItems() const {
     for (int i = 0; i < pcQuestion->count(); ++i) {
         auto* item = qobject_cast<TfraQuestionItem*>(GetPageControl(i, pcQuestion));
         if (!item->Exist())
@@ -629,7 +629,7 @@ void TfrmInput_ImportWord::actSave_AllExecute() {
             auto* item = qobject_cast<TfraQuestionItem*>(GetPageControl(i, pcQuestion));
             const bool saved = item->Save(pack);
             if (saved)
-                MarkSaved(item);
+                markSaved(item);
             all = saved && all;
         }
         if (all)
@@ -644,9 +644,9 @@ void TfrmInput_ImportWord::actSave_AsExecute() {
     if (!item)
         return;
     if (item->SaveAs()) {
-        MarkSaved(item);
+        markSaved(item);
         ShowInfo(QStringLiteral("保存成功！"));
-    } else if (item->LastError().isEmpty()) {
+    } else if (item->lastError().isEmpty()) {
         ShowWarning(QString::fromUtf8(kNotSaved));
     }
 }
@@ -655,7 +655,7 @@ void TfrmInput_ImportWord::actSave_AsExecute() {
 
 void TfrmInput_ImportWord::reject() {
     // Esc and the close button: questions not stored are never dropped unasked.
-    if (HasUnsavedItems() &&
+    if (hasUnsavedItems() &&
         AskYesNo(QStringLiteral("还有未保存的题目，关闭窗口将丢弃这些题目，确认关闭吗？")) != IDYES)
         return;
     QDialog::reject();
@@ -666,7 +666,7 @@ void TfrmInput_ImportWord::closeEvent(QCloseEvent* event) {
     reject();
 }
 
-void ShowWordImport(QWidget* owner, CaptureController* capture) {
+void showWordImport(QWidget* owner, CaptureController* capture) {
     TfrmInput_ImportWord window(owner);
     if (capture) {
         for (QAction* action : window.captureActions())

@@ -68,7 +68,7 @@ public:
     void actSave_ClearAllExecute();
     bool pcQuestionCanClose(int index);
     // Items not stored, or changed since they were loaded or stored.
-    bool HasUnsavedItems() const;
+    bool hasUnsavedItems() const;
 
     // How the window asks for a pack, takes a screen capture and asks the numbering; tests
     // replace them.
@@ -137,4 +137,4 @@ private:
 
 // Shows the Word import modally, its capture actions joined to the capture of the main window
 // (it is the one modal window captures may be taken from meanwhile), and frees it.
-void ShowWordImport(QWidget* owner, CaptureController* capture);
+void showWordImport(QWidget* owner, CaptureController* capture);

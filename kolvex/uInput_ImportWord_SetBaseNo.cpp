@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-QString CodeStyleText(int n, int styleIndex) {
+QString codeStyleText(int n, int styleIndex) {
     const QString number = styleIndex >= 2 ? NumberToChinese(n) : QString::number(n);
     return number + (styleIndex % 2 == 0 ? QStringLiteral("、") : QStringLiteral("."));
 }

@@ -8,7 +8,7 @@ class QSpinBox;
 
 // The number text automatic numbering writes in front of a paragraph: n in the style of
 // `styleIndex` ("1、", "1.", "一、", "一." in that order).
-QString CodeStyleText(int n, int styleIndex);
+QString codeStyleText(int n, int styleIndex);
 
 // "录入窗" of the automatic numbering: the start number and the number style. The caller reads
 // spinEdtNo and the combo's index after OK.

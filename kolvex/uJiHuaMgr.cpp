@@ -67,10 +67,10 @@ TfrmJiHuaMgr::TfrmJiHuaMgr(QWidget* AOwner) : CenteredToolDialog(AOwner) {
 }
 
 int TfrmJiHuaMgr::focusedPlan() const {
-    return FocusedOrFirstRecord(tbViewJiHua);
+    return focusedOrFirstRecord(tbViewJiHua);
 }
 
-QString TfrmJiHuaMgr::FocusedPlanId() const {
+QString TfrmJiHuaMgr::focusedPlanId() const {
     const int record = focusedPlan();
     return record < 0 ? QString()
                       : tbViewJiHua->value(record, tbViewJiHua->columnOfField(QStringLiteral("Id")))
@@ -79,10 +79,10 @@ QString TfrmJiHuaMgr::FocusedPlanId() const {
 
 void TfrmJiHuaMgr::btnJiHua_NewClick() {
     const QString name = MyInputBox(QStringLiteral("输入框"), QStringLiteral("请输入试卷名称"),
-                                    QStringLiteral("新试卷") + PlanDateText());
+                                    QStringLiteral("新试卷") + planDateText());
     if (name.isEmpty())
         return;
-    const QString id = StorePlan(*dmMain->qryPlan, -1, name);
+    const QString id = storePlan(*dmMain->qryPlan, -1, name);
     if (!id.isEmpty())
         tbViewJiHua->setFocusedRecord(dmMain->qryPlan->recNo());
 }
@@ -92,10 +92,10 @@ void TfrmJiHuaMgr::btnJiHua_RenameClick() {
     if (record < 0)
         return;
     const QString name = MyInputBox(QStringLiteral("输入框"), QStringLiteral("请输入试卷名称"),
-                                    QStringLiteral("新试卷") + PlanDateText());
+                                    QStringLiteral("新试卷") + planDateText());
     if (name.isEmpty())
         return;
-    if (!StorePlan(*dmMain->qryPlan, record, name).isEmpty())
+    if (!storePlan(*dmMain->qryPlan, record, name).isEmpty())
         tbViewJiHua->setFocusedRecord(dmMain->qryPlan->recNo());
 }
 
@@ -106,7 +106,7 @@ void TfrmJiHuaMgr::btnJiHua_DelClick() {
     if (AskYesNo(QStringLiteral("删除试卷不会删除试卷中包含的题目") + QLatin1Char('\r') +
                  QStringLiteral("是否确认要删除当前试卷？")) != IDYES)
         return;
-    DeletePlan(*dmMain->qryPlan, record);
+    deletePlan(*dmMain->qryPlan, record);
 }
 
 void TfrmJiHuaMgr::btnOKClick() {
@@ -114,6 +114,6 @@ void TfrmJiHuaMgr::btnOKClick() {
         ShowError(QStringLiteral("请指定计划！"));
         return;
     }
-    JiHuaID = FocusedPlanId();
+    JiHuaID = focusedPlanId();
     accept();
 }

@@ -19,7 +19,7 @@ public:
     QString JiHuaID;
 
     // The focused plan's Id; empty without plans.
-    QString FocusedPlanId() const;
+    QString focusedPlanId() const;
     void btnJiHua_NewClick();
     void btnJiHua_DelClick();
     void btnJiHua_RenameClick();

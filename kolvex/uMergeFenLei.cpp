@@ -21,7 +21,7 @@ TfrmMergeFenLei::TfrmMergeFenLei(QWidget* AOwner) : CenteredToolDialog(AOwner) {
     setWindowTitle(QStringLiteral("分类合并"));
     dsCategory = new QueryModel(dmMain->qryCategory, this);
     tbViewFenLei =
-        CreateTickListGrid(dsCategory, QStringLiteral("title"), QStringLiteral("分类名称"), this);
+        createTickListGrid(dsCategory, QStringLiteral("title"), QStringLiteral("分类名称"), this);
     actMerge = new QAction(QStringLiteral("合并"), this);
     actClose = new QAction(QStringLiteral("关闭"), this);
     connect(actMerge, &QAction::triggered, this, &TfrmMergeFenLei::actMergeExecute);
@@ -76,7 +76,7 @@ void TfrmMergeFenLei::actMergeExecute() {
         tbViewFenLei->setFocusedRecord(record);
 }
 
-bool MergeCategories(QWidget* owner) {
+bool mergeCategories(QWidget* owner) {
     TfrmMergeFenLei dialog(owner);
     dialog.exec();
     return dialog.dataChanged;

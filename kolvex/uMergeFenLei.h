@@ -31,4 +31,4 @@ private:
 };
 
 // Shows the merge dialog modally over `owner`; true when categories were merged.
-bool MergeCategories(QWidget* owner);
+bool mergeCategories(QWidget* owner);

@@ -63,7 +63,7 @@ void TfrmMyInputBox::showEvent(QShowEvent* event) {
     txtEdtContent->setFocus();
 }
 
-QString ShowMyInputBox(const QString& ACaption, const QString& AHint, const QString& ADefault) {
+QString showMyInputBox(const QString& ACaption, const QString& AHint, const QString& ADefault) {
     TfrmMyInputBox box;
     box.setWindowTitle(ACaption);
     box.lblHint->setText(AHint);

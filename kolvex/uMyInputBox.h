@@ -30,4 +30,4 @@ protected:
 QString MyInputBox(const QString& ACaption, const QString& AHint, const QString& ADefault);
 
 // Shows the dialog itself, modally; what the desktop message service calls.
-QString ShowMyInputBox(const QString& ACaption, const QString& AHint, const QString& ADefault);
+QString showMyInputBox(const QString& ACaption, const QString& AHint, const QString& ADefault);

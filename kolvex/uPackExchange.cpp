@@ -36,7 +36,7 @@ QString withXmlSuffix(QString path) {
 
 } // namespace
 
-void TPackExchange::ExportPack(const QString& packId) {
+void TPackExchange::exportPack(const QString& packId) {
     if (packId.isEmpty())
         return;
     const QString path = withXmlSuffix(MessageService::instance().getSaveFileName(
@@ -52,7 +52,7 @@ void TPackExchange::ExportPack(const QString& packId) {
     revealFile(path);
 }
 
-int TPackExchange::ImportPack() {
+int TPackExchange::importPack() {
     const QString packId = selectPackId();
     if (packId.isEmpty())
         return 0;
@@ -72,14 +72,14 @@ int TPackExchange::ImportPack() {
     }
 }
 
-void TPackExchange::AddPlugins(TfraBank_Nav* nav, TfraBank_Nav::Plugins& plugins) {
-    plugins.exportPack = [nav] { ExportPack(nav->treeLstMuLu->focusedId()); };
+void TPackExchange::addPlugins(TfraBank_Nav* nav, TfraBank_Nav::Plugins& plugins) {
+    plugins.exportPack = [nav] { exportPack(nav->treeLstMuLu->focusedId()); };
     plugins.importPack = [nav] {
-        ImportPack();
+        importPack();
         nav->LockChangeEvent(1);
         try {
             nav->GetPackData();
-            emit nav->OnGetQuestions(nav->BuildCondition());
+            emit nav->OnGetQuestions(nav->buildCondition());
         } catch (const DatabaseError& error) {
             ShowError(error.message());
         }

@@ -222,7 +222,7 @@ QByteArray GetPinYinInitials(const QByteArray& gbk) {
     return initials;
 }
 
-QString PinYinInitialsOf(const QString& text) {
+QString pinYinInitialsOf(const QString& text) {
     QByteArray initials = GetPinYinInitials(LegacyTextCodec::toGbk(text));
     initials.removeIf([](char c) { return static_cast<uchar>(c) >= 0x80; });
     return QString::fromLatin1(initials);

@@ -22,4 +22,4 @@ char GetPinYinInitial(uchar lead, uchar trail);
 QByteArray GetPinYinInitials(const QByteArray& gbk);
 
 // The initials of a name as the student table keeps them: ASCII only.
-QString PinYinInitialsOf(const QString& text);
+QString pinYinInitialsOf(const QString& text);

@@ -30,7 +30,7 @@ namespace {
 const char* const kPublicBankOwner = "888888ABCD";
 } // namespace
 
-const QStringList& TfrmRandomTestOptions::LevelSigns() {
+const QStringList& TfrmRandomTestOptions::levelSigns() {
     static const QStringList signs{QStringLiteral(">"), QStringLiteral("="), QStringLiteral("<")};
     return signs;
 }
@@ -58,7 +58,7 @@ void TfrmRandomTestOptions::FormCreate() {
     lookupTestCategory = new QComboBox(this);
     chkLevel = new QCheckBox(QStringLiteral("层    级"), this);
     cbbSearchSym = new QComboBox(this);
-    cbbSearchSym->addItems(LevelSigns());
+    cbbSearchSym->addItems(levelSigns());
     spinEdtLevel = new QSpinBox(this);
     spinEdtLevel->setRange(1, 1000);
     spinEdtLevel->setValue(1);
@@ -168,7 +168,7 @@ SqlCondition TfrmRandomTestOptions::BuildTestCondition() const {
         values << args;
     };
     if (chkLevel->isChecked())
-        add(QStringLiteral("lvl") + LevelSigns().value(cbbSearchSym->currentIndex(), QStringLiteral("=")) +
+        add(QStringLiteral("lvl") + levelSigns().value(cbbSearchSym->currentIndex(), QStringLiteral("=")) +
                 QStringLiteral("?"),
             {spinEdtLevel->value()});
     if (chkDescription->isChecked() && !txtEdtDescription->text().isEmpty())

@@ -32,7 +32,7 @@ public:
     QStringList GetTestIds() const;
 
     // The comparison signs of the level, the only ones a condition may use.
-    static const QStringList& LevelSigns();
+    static const QStringList& levelSigns();
 
     QLabel* lbl1;
     QSpinBox* spinEdtAmount;

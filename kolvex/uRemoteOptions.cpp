@@ -344,7 +344,7 @@ void TfrmRemoteOptions::InitWizard() {
     pcGuide->setCurrentWidget(tsImportOption);
     rbQuestion->setChecked(true);
     btnFinish->hide();
-    cbbIP->addItems(LoadAddressList(addressFile()));
+    cbbIP->addItems(loadAddressList(addressFile()));
     cbbIP->setCurrentText(IniOptions->DSClientConIP);
     const QString stored = IniOptions->DSClientConPassword;
     txtEdtPWD->setText(stored == TIniOptions::unsetMarker() ? QString() : DecodePassword(stored));
@@ -353,7 +353,7 @@ void TfrmRemoteOptions::InitWizard() {
     dmMain->extLookupItemRCategory(extLookupCbbCate);
 }
 
-QStringList TfrmRemoteOptions::LoadAddressList(const QString& fileName) {
+QStringList TfrmRemoteOptions::loadAddressList(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -368,7 +368,7 @@ QStringList TfrmRemoteOptions::LoadAddressList(const QString& fileName) {
     return list;
 }
 
-QStringList TfrmRemoteOptions::AddAddress(QStringList list, const QString& address) {
+QStringList TfrmRemoteOptions::addAddress(QStringList list, const QString& address) {
     if (!list.contains(address))
         list << address;
     while (list.size() > kMaxAddresses)
@@ -381,7 +381,7 @@ void TfrmRemoteOptions::SaveConnectionSettings() {
     for (int i = 0; i < cbbIP->count(); ++i)
         list << cbbIP->itemText(i);
     const QString address = cbbIP->currentText().trimmed();
-    list = AddAddress(list, address);
+    list = addAddress(list, address);
     cbbIP->clear();
     cbbIP->addItems(list);
     cbbIP->setCurrentText(address);
@@ -473,7 +473,7 @@ void TfrmRemoteOptions::btnEdtFindMuLuPropertiesButtonClick(int AButtonIndex) {
         finding = false;
         return;
     }
-    FindNextTreeNode(treeLstMuLu, 0, btnEdtFindMuLu->text(), finding);
+    findNextTreeNode(treeLstMuLu, 0, btnEdtFindMuLu->text(), finding);
 }
 
 void TfrmRemoteOptions::btnEdtFindMuLuPropertiesChange() {

@@ -47,9 +47,9 @@ public:
     ~TfrmRemoteOptions() override;
 
     // The recent addresses in ips.txt of the program folder: one a line, oldest first.
-    static QStringList LoadAddressList(const QString& fileName);
+    static QStringList loadAddressList(const QString& fileName);
     // Appends `address` unless listed and keeps the newest five.
-    static QStringList AddAddress(QStringList list, const QString& address);
+    static QStringList addAddress(QStringList list, const QString& address);
 
     void FormCreate();
     void FormClose();

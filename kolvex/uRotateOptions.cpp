@@ -66,7 +66,7 @@ TfrmRotateOptions::TfrmRotateOptions(QWidget* AOwner) : QDialog(AOwner) {
         move(main->geometry().center() - rect().center());
 }
 
-void TfrmRotateOptions::SetPicture(const QImage& picture) {
+void TfrmRotateOptions::setPicture(const QImage& picture) {
     imgO->setImage(picture);
     imgPreview->setImage(picture);
     fitPreview();

@@ -20,7 +20,7 @@ public:
     explicit TfrmRotateOptions(QWidget* AOwner = nullptr);
 
     // The picture to rotate: shown in the preview, kept unrotated for "重置".
-    void SetPicture(const QImage& picture);
+    void setPicture(const QImage& picture);
     // The angle rounded to a whole degree (halves to the even neighbour), negative for
     // clockwise. Positive angles turn counter-clockwise.
     int RotateDegree() const;

@@ -258,7 +258,7 @@ void TfrmSaveOptions::btnEdtFindMuLuPropertiesButtonClick(int AButtonIndex) {
         btnEdtFindMuLu->clear();
         return;
     }
-    FindNextTreeNode(treeLstPack, 0, btnEdtFindMuLu->text(), Finding);
+    findNextTreeNode(treeLstPack, 0, btnEdtFindMuLu->text(), Finding);
 }
 
 QString TfrmSaveOptions::AddConstItem(const QString& settingName) {

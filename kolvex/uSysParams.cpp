@@ -118,7 +118,7 @@ void TfrmSysParams::loadTab(int index) {
     mmoParams->setPlainText(settingToLines(setting));
 }
 
-void EditSystemParams(QWidget* owner, int aIndex) {
+void editSystemParams(QWidget* owner, int aIndex) {
     {
         TfrmSysParams dialog(owner, aIndex);
         dialog.exec();

@@ -42,4 +42,4 @@ private:
 
 // Runs "系统参数设置" on tab `aIndex` over `owner`, then refills the shared pick lists from what
 // it left in the settings (a list keeps its text); a store failure while refilling is shown.
-void EditSystemParams(QWidget* owner, int aIndex);
+void editSystemParams(QWidget* owner, int aIndex);

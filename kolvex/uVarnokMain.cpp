@@ -66,7 +66,7 @@ const CompanionWaits kExitWaits{/*startMs*/ 0, /*pollMs*/ 100, /*connectMs*/ 500
 class InputModuleCapture : public CaptureInputTarget {
 public:
     explicit InputModuleCapture(TfraModuleQuestionInput* module) : m_module(module) {}
-    int ItemCount() const override { return m_module->ItemCount(); }
+    int itemCount() const override { return m_module->itemCount(); }
     void CaptureBMP(const QImage& picture, int tag) override { m_module->CaptureBMP(picture, tag); }
 
 private:
@@ -167,7 +167,7 @@ TfrmVarnokMain::TfrmVarnokMain(QWidget* parent) : QMainWindow(parent) {
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         SessionManagerRequest request(manager);
-        SessionEndQuery(request);
+        sessionEndQuery(request);
     });
 }
 
@@ -182,18 +182,18 @@ TfrmVarnokMain::~TfrmVarnokMain() {
 }
 
 void TfrmVarnokMain::FormCreate() {
-    CreateActions();
-    CreateTiles();
+    createActions();
+    createTiles();
     InitMainLayout();
     CreateModules();
-    CreateCapture();
+    createCapture();
     // The upload server runs beside the notebook; a second copy hands over to the running one.
     // It is a program file, so it is started directly: a missing one is never handed to the
     // desktop as a document to open.
     Shell::startProgram(ProgramFolder::file(QStringLiteral("Tundrel")));
 }
 
-void TfrmVarnokMain::CreateActions() {
+void TfrmVarnokMain::createActions() {
     const struct {
         QAction** action;
         const char* name;
@@ -224,7 +224,7 @@ QList<QAction*> TfrmVarnokMain::captureActions() const {
             actCapture_Annex, actCapture_similar, actCapture_Improve};
 }
 
-void TfrmVarnokMain::CreateTiles() {
+void TfrmVarnokMain::createTiles() {
     using S = TileItem::Size;
     tileCtrlMain = new TileControl(this);
     tileCtrlMain->setObjectName(QStringLiteral("tileCtrlMain"));
@@ -332,7 +332,7 @@ void TfrmVarnokMain::CreateModules() {
     fraModuleQuestionInput = new TfraModuleQuestionInput(this);
     fraModuleQuestionInput->InitModuleLayout();
     fraModuleQuestionInput->runImageEditor = [](TfraQuestionItem* item, int index) {
-        RunImageEditor(fraModuleQuestionInput, item, index);
+        runImageEditor(fraModuleQuestionInput, item, index);
     };
     tileCtrlMain->setDetail(tileItemQuestionInput, fraModuleQuestionInput, QStringLiteral("录题"));
     tileItemQuestionInput->setEnabled(true);
@@ -352,34 +352,34 @@ void TfrmVarnokMain::CreateModules() {
     });
 }
 
-void TfrmVarnokMain::CreateCapture() {
+void TfrmVarnokMain::createCapture() {
     m_capture = new CaptureController(this, &myWindowState, this);
     m_capture->openInputPage = [this] { tileCtrlMain->openDetail(tileItemQuestionInput); };
     m_capture->bindActions(captureActions(), actCapture_Restore);
     // The input module's capture buttons run the same capture as the hot keys.
     m_captureInput = std::make_unique<InputModuleCapture>(fraModuleQuestionInput);
-    SetCaptureInput(m_captureInput.get());
+    setCaptureInput(m_captureInput.get());
     for (QAction* action : fraModuleQuestionInput->captureActions())
         m_capture->bindCaptureAction(action);
     // The Word import of the input page; its captures join the same capture.
-    fraModuleQuestionInput->runWordImport = [this] { ShowWordImport(fraModuleQuestionInput, m_capture); };
+    fraModuleQuestionInput->runWordImport = [this] { showWordImport(fraModuleQuestionInput, m_capture); };
     fraModuleQuestionInput->actImport_Word->setEnabled(true);
     // A key that cannot be had (another program holds it, or no X11 session) is named, so the
     // user knows to use the tiles or to choose another key.
     const QStringList problems = m_capture->MyHotKeysRegister();
     if (!problems.isEmpty())
-        m_capture->showAlert(m_capture->HotKeyProblemsText(problems), true);
+        m_capture->showAlert(m_capture->hotKeyProblemsText(problems), true);
 }
 
-void TfrmVarnokMain::SetCaptureInput(CaptureInputTarget* input) {
+void TfrmVarnokMain::setCaptureInput(CaptureInputTarget* input) {
     m_capture->setInputTarget(input);
     for (QAction* action : captureActions())
         action->setEnabled(input != nullptr);
     tileItemCaptureQuestion->setEnabled(input != nullptr);
 }
 
-int TfrmVarnokMain::OpenItemCount() const {
-    return fraModuleQuestionInput ? fraModuleQuestionInput->ItemCount() : 0;
+int TfrmVarnokMain::openItemCount() const {
+    return fraModuleQuestionInput ? fraModuleQuestionInput->itemCount() : 0;
 }
 
 void TfrmVarnokMain::OpenQuestionsForEdit(const QStringList& ids) {
@@ -393,7 +393,7 @@ void TfrmVarnokMain::OpenQuestionsForEdit(const QStringList& ids) {
         try {
             item->LoadData(id);
         } catch (const DatabaseError& error) {
-            fraModuleQuestionInput->RemoveItem(item);
+            fraModuleQuestionInput->removeItem(item);
             failures << error.message();
         }
     }
@@ -431,9 +431,9 @@ void TfrmVarnokMain::tileItemImportWordClick() {
     {
         // Captures taken from the import window do not minimize the main window.
         const CaptureMinimizeSuspension suspension;
-        ShowWordImport(this, m_capture);
+        showWordImport(this, m_capture);
     }
-    if (OpenItemCount() > 0)
+    if (openItemCount() > 0)
         tileCtrlMain->openDetail(tileItemQuestionInput);
 }
 
@@ -449,21 +449,21 @@ void TfrmVarnokMain::tileItemBackupClick() {
 
 void TfrmVarnokMain::tileItemRestoreClick() {
     TileControlHidden hidden(tileCtrlMain);
-    const QString archive = TBackup::ChooseArchive();
+    const QString archive = TBackup::chooseArchive();
     if (!archive.isEmpty())
-        TBackup::RestoreFromArchive(archive);
+        TBackup::restoreFromArchive(archive);
 }
 
 void TfrmVarnokMain::tileItemImportV4DataClick() {
     TileControlHidden hidden(tileCtrlMain);
-    const QString archive = TBackup::ChooseArchive();
+    const QString archive = TBackup::chooseArchive();
     if (!archive.isEmpty())
         TImportV4(this, rvStyle2).Run(archive);
 }
 
 void TfrmVarnokMain::tileItemImportDataClick() {
     TileControlHidden hidden(tileCtrlMain);
-    if (TPackExchange::ImportPack() > 0)
+    if (TPackExchange::importPack() > 0)
         ShowInfo(QStringLiteral("导入成功！"));
 }
 
@@ -474,7 +474,7 @@ void TfrmVarnokMain::tileItemQuestionRemoteClick() {
 }
 
 void TfrmVarnokMain::tileItemRemotePwdClick() {
-    if (!RemotePasswordAccepted())
+    if (!remotePasswordAccepted())
         return;
     TileControlHidden hidden(tileCtrlMain);
     TfrmChangePWD_Port dialog(this);
@@ -483,7 +483,7 @@ void TfrmVarnokMain::tileItemRemotePwdClick() {
 
 void TfrmVarnokMain::tileItemRadomTestClick() {
     TileControlHidden hidden(tileCtrlMain);
-    if (!dmMain->CheckStore())
+    if (!dmMain->checkStore())
         return;
     try {
         QStringList ids;
@@ -512,7 +512,7 @@ void TfrmVarnokMain::tileItemConstClick() {
     TileControlHidden hidden(tileCtrlMain);
     // The lists of the questions follow the edit at once, as they do after the question's own
     // button: otherwise the new items would seem lost until a restart.
-    EditSystemParams(this, 0);
+    editSystemParams(this, 0);
 }
 
 void TfrmVarnokMain::tileItemHotKeyClick() {
@@ -531,7 +531,7 @@ void TfrmVarnokMain::tileItemCaptureQuestionClick() {
     m_capture->captureMinimized(0);
 }
 
-bool TfrmVarnokMain::RemotePasswordAccepted() {
+bool TfrmVarnokMain::remotePasswordAccepted() {
     const QString stored = IniOptions->serverConPassword();
     // An empty password cannot be typed into the prompt (an empty answer cancels), so asking
     // for it would lock its owner out of the dialog for good.
@@ -607,9 +607,9 @@ bool TfrmVarnokMain::FormShortCut(QObject*, int key, Qt::KeyboardModifiers modif
     return receiver != nullptr;
 }
 
-void TfrmVarnokMain::SessionEndQuery(SessionEndRequest& request) {
+void TfrmVarnokMain::sessionEndQuery(SessionEndRequest& request) {
     // Without leave to ask, the session ends as a termination signal would end the program.
-    if (OpenItemCount() == 0 || !request.allowsInteraction())
+    if (openItemCount() == 0 || !request.allowsInteraction())
         return;
     const bool end = FormCloseQuery();
     request.release();
@@ -618,7 +618,7 @@ void TfrmVarnokMain::SessionEndQuery(SessionEndRequest& request) {
 }
 
 bool TfrmVarnokMain::FormCloseQuery() {
-    if (OpenItemCount() == 0)
+    if (openItemCount() == 0)
         return true;
     return AskYesNo(QStringLiteral("仍存在尚未处理的题目，是否继续退出？")) == IDYES;
 }
@@ -642,7 +642,7 @@ void TfrmVarnokMain::FormDestroy() {
     myWindowState = windowState();
     m_capture->MyHotKeysUnregister();
     if (fraModuleQuestionBank) {
-        fraModuleQuestionBank->SaveModuleLayout();
+        fraModuleQuestionBank->saveModuleLayout();
         fraModuleQuestionBank->SaveListLayout();
     }
     checkAutoBackupAtExit();

@@ -68,7 +68,7 @@ public:
     void FormDestroy();
 
     // The number of question items open on the input page.
-    virtual int OpenItemCount() const;
+    virtual int openItemCount() const;
     // Opens the given stored questions (plain ids) on the input page, each once: a question
     // already open there is only brought to the front.
     void OpenQuestionsForEdit(const QStringList& ids);
@@ -78,7 +78,7 @@ public:
     std::function<bool(const QString& caption, const QString& hint, QString* answer)> AskPassword;
     // The remote-password tile's check before its dialog: true while no password is set or when
     // the right one was entered; a wrong one shows "密码错误！".
-    bool RemotePasswordAccepted();
+    bool remotePasswordAccepted();
 
     // The automatic backup at exit (the store's silent backup; tests replace it). An error it
     // throws is shown and the exit goes on.
@@ -128,10 +128,10 @@ public:
     CaptureController* captureController() const { return m_capture; }
     // Where captured pictures go (the question-input module); the capture tile and actions
     // work only while there is one.
-    void SetCaptureInput(CaptureInputTarget* input);
+    void setCaptureInput(CaptureInputTarget* input);
     // The desktop session ends: with open questions the user is asked as at close, and "否"
     // cancels the end where the session manager allows asking.
-    void SessionEndQuery(SessionEndRequest& request);
+    void sessionEndQuery(SessionEndRequest& request);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -140,8 +140,8 @@ protected:
 private:
     void FormCreate();
     void InitMainLayout();
-    void CreateTiles();
-    void CreateActions();
+    void createTiles();
+    void createActions();
     // The six capture actions, by their tag 0 to 5 (not the restore).
     QList<QAction*> captureActions() const;
     void CreateModules();
@@ -156,7 +156,7 @@ private:
     void tileItemConstClick();
     void tileItemHotKeyClick();
     void tileItemCaptureQuestionClick();
-    void CreateCapture();
+    void createCapture();
     void tileItemVideoClick();
     void tileItemQuestionRemoteClick();
     void tileItemRemotePwdClick();

@@ -379,7 +379,7 @@ void TfrmMiravel_Quorvan_Main::printPreview() {
     preview.exec();
 }
 
-bool TfrmMiravel_Quorvan_Main::PrintTo(QPrinter& printer) const {
+bool TfrmMiravel_Quorvan_Main::printTo(QPrinter& printer) const {
     return printPicture(printer, imgMain->picture());
 }
 

@@ -35,7 +35,7 @@ public:
     void EndRotateMode();
     void LoadSelectedThumbnail();
     // Prints the picture in the view fitted to the page; false when the view is empty.
-    bool PrintTo(QPrinter& printer) const;
+    bool printTo(QPrinter& printer) const;
 
     QString currentFile() const { return curFN; }
     QString lastCommand() const { return rtxt; }

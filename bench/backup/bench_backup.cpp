@@ -100,7 +100,7 @@ QByteArray pagePicture() {
 }
 
 QString makeOldBackup(const QString& folder, int questions, const QByteArray& picture) {
-    const QString database = folder + "/" + TImportV4::DatabaseEntry();
+    const QString database = folder + "/" + TImportV4::databaseEntry();
     createStore(database, storeKey(),
                 {"create table FenLei (FenLeiId text, MingCheng text, NianJi text, XueKe text,"
                  " XueQi text);"
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
     // 2. The restore against unzip.
     ++second;
     timer.restart();
-    if (!TBackup::RestoreFromArchive(archive)) {
+    if (!TBackup::restoreFromArchive(archive)) {
         std::fprintf(stderr, "restore failed: %s\n",
                      qPrintable(messages.lastText(MessageService::Kind::Error)));
         return 1;

@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
         grid->toggleTickColumn();
         QCoreApplication::processEvents();
         ticking.push_back(ms(timer));
-        const int ticked = int(list.CheckedIds().size());
+        const int ticked = int(list.checkedIds().size());
         if (ticked != (run % 2 ? 0 : kPacks * kPerPack))
             std::fprintf(stderr, "ours: %d rows ticked\n", ticked);
     }

@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     page.write(html.toUtf8());
     page.close();
 
-    PartStyle* style = CreateExportDocumentStyle(nullptr);
+    PartStyle* style = createExportDocumentStyle(nullptr);
     TfraRTFDoc doc(style);
     doc.InitModuleLayout();
     QElapsedTimer timer;

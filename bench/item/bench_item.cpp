@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     const double insertMs = medianMs(runs, [&] {
         item->SetId(NewId());
         if (!item->Save(pack))
-            std::printf("save failed: %s\n", qPrintable(item->LastError()));
+            std::printf("save failed: %s\n", qPrintable(item->lastError()));
     });
     // Update: the same row again, as the user saves after editing.
     const double updateMs = medianMs(runs, [&] { item->Save(pack); });

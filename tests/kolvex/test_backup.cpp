@@ -75,7 +75,7 @@ class TestBackup : public QObject {
     QString backups;
 
     QString archiveAt(const QDateTime& when) const {
-        return backups + TBackup::ArchiveName(when);
+        return backups + TBackup::archiveName(when);
     }
 
 private slots:
@@ -94,8 +94,8 @@ private slots:
     }
 
     void archiveNameHasTheSecondOfTheBackup() {
-        QCOMPARE(TBackup::ArchiveName(kWhen), QStringLiteral("V5错题备份20150605213108.zip"));
-        QCOMPARE(TBackup::ArchiveName(QDateTime(QDate(2024, 12, 31), QTime(9, 5, 7))),
+        QCOMPARE(TBackup::archiveName(kWhen), QStringLiteral("V5错题备份20150605213108.zip"));
+        QCOMPARE(TBackup::archiveName(QDateTime(QDate(2024, 12, 31), QTime(9, 5, 7))),
                  QStringLiteral("V5错题备份20241231090507.zip"));
     }
 
@@ -114,7 +114,7 @@ private slots:
         addQuestion("q2");
         QCOMPARE(TBackup::RunAutoBackup(), archive);
         QCOMPARE(questionIdsInArchive(archive), (QStringList{"q1", "q2"}));
-        QCOMPARE(QDir(backups).entryList(QDir::Files), QStringList{TBackup::ArchiveName(kWhen)});
+        QCOMPARE(QDir(backups).entryList(QDir::Files), QStringList{TBackup::archiveName(kWhen)});
     }
 
     void autoBackupWithoutItsFolderUsesTheProgramFolderOnce() {
@@ -125,7 +125,7 @@ private slots:
         const QString impossible = fx->dir.filePath("plain-file/备份");
         IniOptions->BackupDestDir = impossible;
         const QString archive = TBackup::RunAutoBackup();
-        QCOMPARE(archive, fx->dir.filePath("backup/") + TBackup::ArchiveName(kWhen));
+        QCOMPARE(archive, fx->dir.filePath("backup/") + TBackup::archiveName(kWhen));
         QCOMPARE(archiveEntries(archive), QStringList{"Varnok_SV5.db"});
         QCOMPARE(IniOptions->BackupDestDir, impossible);
         QCOMPARE(fx->messages.count(MessageService::Kind::Warning), 1);
@@ -259,7 +259,7 @@ private slots:
         journal.write(QByteArray(512, 'j'));
         journal.close();
 
-        QVERIFY(TBackup::RestoreFromArchive(archive));
+        QVERIFY(TBackup::restoreFromArchive(archive));
         QCOMPARE(fx->messages.lastText(MessageService::Kind::Information),
                  QStringLiteral("数据还原成功！"));
         QCOMPARE(fx->messages.count(MessageService::Kind::Error), 0);
@@ -288,7 +288,7 @@ private slots:
         QVERIFY(zip.waitForFinished(30000));
         QCOMPARE(zip.exitCode(), 0);
         ExecSQL("delete from tb_Question");
-        QVERIFY(TBackup::RestoreFromArchive(staging.filePath("made-by-zip.zip")));
+        QVERIFY(TBackup::restoreFromArchive(staging.filePath("made-by-zip.zip")));
         QCOMPARE(questionIds(fx->storePath), QStringList{"from zip"});
     }
 
@@ -368,12 +368,12 @@ private slots:
         fx->dm->conMain->close();
         FolderSnapshot before = snapshotFolder(fx->dir.path());
         const QByteArray storeBefore = before.value("Varnok_SV5.db");
-        const bool ok = TBackup::RestoreFromArchive(archive);
+        const bool ok = TBackup::restoreFromArchive(archive);
         QCOMPARE(ok, restores);
         FolderSnapshot after = snapshotFolder(fx->dir.path());
         // The safety archive is written first in every case.
-        QVERIFY(after.contains("备份/2015/" + TBackup::ArchiveName(kWhen)));
-        after.remove("备份/2015/" + TBackup::ArchiveName(kWhen));
+        QVERIFY(after.contains("备份/2015/" + TBackup::archiveName(kWhen)));
+        after.remove("备份/2015/" + TBackup::archiveName(kWhen));
         for (const QString& folder : QStringList{"备份", "备份/2015", "temp"}) {
             before.remove(folder);
             after.remove(folder);
@@ -409,7 +409,7 @@ private slots:
         fallback.close();
         IniOptions->BackupDestDir = fx->dir.filePath("plain-file/x");
         const QByteArray storeBefore = fileBytes(fx->storePath);
-        QVERIFY(!TBackup::RestoreFromArchive(archive));
+        QVERIFY(!TBackup::restoreFromArchive(archive));
         QVERIFY(fx->messages.lastText(MessageService::Kind::Error).contains("备份没有完成"));
         QCOMPARE(fileBytes(fx->storePath), storeBefore);
         QCOMPARE(questionIds(fx->storePath), QStringList{"current"});

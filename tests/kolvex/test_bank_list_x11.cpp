@@ -92,7 +92,7 @@ private slots:
         for (int row = 0; row < 2; ++row)
             clickOn(grid->viewport()->mapToGlobal(
                 grid->visualRect(grid->model()->index(row, grid->tickColumn())).center()));
-        QVERIFY(waitUntil([&] { return list->CheckedIds() == QStringList({"q11", "q12"}); }));
+        QVERIFY(waitUntil([&] { return list->checkedIds() == QStringList({"q11", "q12"}); }));
 
         // "另存" into P, picked in the pack picker.
         QObject copySteps;
@@ -118,7 +118,7 @@ private slots:
         QVERIFY(picked);
         QCOMPARE(stored("select description as v from tb_Question where packId = 'P' order by description"),
                  QString("一元一次方程|方程组"));
-        QVERIFY(waitUntil([&] { return list->CheckedIds() == QStringList({"q11", "q12"}); }));
+        QVERIFY(waitUntil([&] { return list->checkedIds() == QStringList({"q11", "q12"}); }));
 
         // "修改属性": the keyword "a,b", typed.
         QObject propertySteps;

@@ -71,7 +71,7 @@ private slots:
             b.module->show();
             b.module->splitNav->setSizes({600, 400});
             stored = b.module->pnlNav->width();
-            QVERIFY(b.module->SaveModuleLayout());
+            QVERIFY(b.module->saveModuleLayout());
             QVERIFY(QFile::exists(AppPath + "LayoutQuestionBank"));
             // The next run reads the file in the same program folder.
             auto* next = new TfraModuleQuestionBank;
@@ -145,11 +145,11 @@ private slots:
         Bank b;
         QCOMPARE(b.module->barItemUserInfo->text(), QString("公共题库（老师专用）"));
         CurStudent->LoadData("s1");
-        QCOMPARE(TfraModuleQuestionBank::CurrentBankText(), QString("姓名：张三  班级：小6.2"));
+        QCOMPARE(TfraModuleQuestionBank::currentBankText(), QString("姓名：张三  班级：小6.2"));
         // A student who is gone names nobody.
         CurStudent->SetExist(false);
         CurStudent->SetId("gone");
-        QCOMPARE(TfraModuleQuestionBank::CurrentBankText(), QString());
+        QCOMPARE(TfraModuleQuestionBank::currentBankText(), QString());
     }
 
     void switchingToAStudentsBankAndBack() {

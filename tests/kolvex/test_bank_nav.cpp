@@ -61,7 +61,7 @@ struct Nav : DataModuleFixture {
     // Pack focus and selection changes are handed over once the event that made them is done.
     void settle() { QCoreApplication::processEvents(); }
     QModelIndex node(const QString& id) const { return nav->packTree->model()->indexOfId(id); }
-    void showPage(int tag) { nav->pcNav->setCurrentWidget(nav->PageOfTag(tag)); }
+    void showPage(int tag) { nav->pcNav->setCurrentWidget(nav->pageOfTag(tag)); }
     int count(const QString& sql) const { return OpenSQL(sql)->recordCount(); }
     int recordOfPlan(const QString& id) const {
         return int(dm->qryPlan->texts("Id").indexOf(id));
@@ -164,7 +164,7 @@ private slots:
         f.nav->pcNav->tabBar()->moveTab(4, 0);
         QCOMPARE(f.nav->pcNav->tabText(0), QString("查找"));
         f.nav->pcNav->setCurrentIndex(0);
-        QCOMPARE(f.nav->ActivePageTag(), int(TfraBank_Nav::CustomFindPage));
+        QCOMPARE(f.nav->activePageTag(), int(TfraBank_Nav::CustomFindPage));
         QCOMPARE(f.nav->lookupExtSearchCategory->currentId().toString(), QString("cA"));
         QCOMPARE(f.shown(), (QStringList{"q11", "q12", "q14"}));
         QCOMPARE(f.planButton.last(), false);
@@ -382,7 +382,7 @@ private slots:
         QStringList ranked;
         TfraBank_Nav::Plugins plugins;
         plugins.scoreRank = [&](const QString& pack, const QString& banJi) { ranked << pack << banJi; };
-        f.nav->SetPlugins(plugins);
+        f.nav->setPlugins(plugins);
         QVERIFY(f.nav->actPack_ScoreRank->isEnabled());
         QObject watcher;
         actOnModalDialog<TfrmBanJi_Mgr>(&watcher, [](TfrmBanJi_Mgr* d) { d->reject(); });

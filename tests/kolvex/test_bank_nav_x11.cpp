@@ -94,7 +94,7 @@ struct Window : DataModuleFixture {
         qInfo() << "screen" << file;
         return host.screen()->grabWindow(0).save(file);
     }
-    int tabOfTag(int tag) const { return nav->pcNav->indexOf(nav->PageOfTag(tag)); }
+    int tabOfTag(int tag) const { return nav->pcNav->indexOf(nav->pageOfTag(tag)); }
     QString storedParent(const QString& pack) const {
         return OpenSQL("select PID from tb_Pack where Id=?", {pack})->text("PID");
     }
@@ -150,7 +150,7 @@ private slots:
 
         // Numbers typed with full-width and ideographic separators, then Ctrl+F.
         clickAt(w.centreOfTab(w.tabOfTag(TfraBank_Nav::BianHaoPage)));
-        QTRY_COMPARE_WITH_TIMEOUT(w.nav->ActivePageTag(), int(TfraBank_Nav::BianHaoPage), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.nav->activePageTag(), int(TfraBank_Nav::BianHaoPage), 15000);
         clickAt(w.centreOf(w.nav->mmoBianHao));
         QTRY_VERIFY_WITH_TIMEOUT(w.nav->mmoBianHao->hasFocus(), 15000);
         runXdotool({"type", "--delay", "60", "12，13 14、15"});
@@ -165,7 +165,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.tabOfTag(TfraBank_Nav::CustomFindPage), 0, 15000);
         QCOMPARE(w.nav->pcNav->tabText(0), QString("查找"));
         clickAt(w.centreOfTab(0));
-        QTRY_COMPARE_WITH_TIMEOUT(w.nav->ActivePageTag(), int(TfraBank_Nav::CustomFindPage), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.nav->activePageTag(), int(TfraBank_Nav::CustomFindPage), 15000);
         clickAt(w.centreOf(w.nav->chkExamPoint));
         QTRY_VERIFY_WITH_TIMEOUT(w.nav->chkExamPoint->isChecked(), 15000);
         clickAt(w.centreOf(w.nav->txtEdtExamPoint));

@@ -61,7 +61,7 @@ private slots:
     void panelPlacement() {
         QFETCH(QPoint, cursor);
         QFETCH(QPoint, topLeft);
-        QCOMPARE(CaptureToolPanelPos(cursor, QSize(220, 25), 480), topLeft);
+        QCOMPARE(captureToolPanelPos(cursor, QSize(220, 25), 480), topLeft);
     }
 
     void aDragSelectsAndCompletesWithExactlyThosePixels() {
@@ -77,7 +77,7 @@ private slots:
         QCOMPARE(form->btnOK->text(), QString("完成"));
         QTest::mouseClick(form->btnOK, Qt::LeftButton);
         QCOMPARE(form->result(), int(QDialog::Accepted));
-        const QImage image = form->SelectedImage();
+        const QImage image = form->selectedImage();
         QCOMPARE(image.size(), QSize(151, 61));
         QCOMPARE(image, m_picture.toImage().copy(250, 60, 151, 61).convertToFormat(image.format()));
     }
@@ -93,7 +93,7 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         drag(form.img1, {10, 20}, {109, 69});
-        const QImage image = form.SelectedImage();
+        const QImage image = form.selectedImage();
         QCOMPARE(image.size(), QSize(200, 100));
         QImage expected = doubled.toImage().copy(20, 40, 200, 100).convertToFormat(image.format());
         expected.setDevicePixelRatio(1.0);
@@ -144,7 +144,7 @@ private slots:
         QVERIFY(form);
         QTest::mouseClick(form->img1, Qt::LeftButton, {}, {100, 100});
         QVERIFY(!form->pnlTool->isVisible());
-        QVERIFY(form->SelectedImage().isNull());
+        QVERIFY(form->selectedImage().isNull());
     }
 
     void initStartsAfresh() {
@@ -153,7 +153,7 @@ private slots:
         drag(form->img1, {10, 10}, {200, 200});
         form->Init(m_picture);
         QVERIFY(!form->pnlTool->isVisible());
-        QVERIFY(form->SelectedImage().isNull());
+        QVERIFY(form->selectedImage().isNull());
     }
 
     void saveAsWithoutASelectionDoesNothing() {

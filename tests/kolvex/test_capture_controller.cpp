@@ -18,7 +18,7 @@ namespace {
 struct FakeInput : CaptureInputTarget {
     int items = 0;
     QList<QPair<QImage, int>> captured;
-    int ItemCount() const override { return items; }
+    int itemCount() const override { return items; }
     void CaptureBMP(const QImage& picture, int tag) override { captured.append({picture, tag}); }
 };
 
@@ -197,7 +197,7 @@ private slots:
             form->accept();
         };
         struct Throwing : CaptureInputTarget {
-            int ItemCount() const override { return 0; }
+            int itemCount() const override { return 0; }
             void CaptureBMP(const QImage&, int) override { throw std::runtime_error("store"); }
         } throwing;
         m_controller->setInputTarget(&throwing);

@@ -20,7 +20,7 @@
 namespace {
 
 struct NoInput : CaptureInputTarget {
-    int ItemCount() const override { return 0; }
+    int itemCount() const override { return 0; }
     void CaptureBMP(const QImage&, int) override {}
 };
 

@@ -23,7 +23,7 @@ namespace {
 
 struct FakeInput : CaptureInputTarget {
     QList<QPair<QImage, int>> captured;
-    int ItemCount() const override { return 0; }
+    int itemCount() const override { return 0; }
     void CaptureBMP(const QImage& picture, int tag) override { captured.append({picture, tag}); }
 };
 

@@ -270,7 +270,7 @@ private:
             {"save file", [folder] { MessageService::instance().getSaveFileName("保存", folder, "文档 (*.docx)"); }},
             {"folder", [folder] { MessageService::instance().getExistingDirectory("目录", folder); }},
             {"text prompt", [] { WidgetMessageService().inputText("名称", "请输入名称", ""); }},
-            {"notebook prompt", [] { ShowMyInputBox("名称", "请输入名称", ""); }},
+            {"notebook prompt", [] { showMyInputBox("名称", "请输入名称", ""); }},
             {"colour", [host] { QColorDialog::getColor(Qt::red, host, "颜色"); }},
             {"print", [host] {
                  QTextDocument doc("一页");

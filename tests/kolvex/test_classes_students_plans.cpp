@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(count("select Id from tb_Ban where BanJi='Class1'"), 0);
         // Deleting the renamed class now takes its students along.
         f.messages.yesNoAnswers << true;
-        QVERIFY(d.DeleteBanJi());
+        QVERIFY(d.deleteBanJi());
         QCOMPARE(count("select Id from tb_XueSheng where Id in ('s1','s2')"), 0);
     }
 
@@ -144,12 +144,12 @@ private slots:
         TfrmBanJi_Mgr d;
         d.tbViewBan->setFocusedRecord(recordOfClass("Class1"));
         f.messages.yesNoAnswers << false;
-        QVERIFY(!d.DeleteBanJi());
+        QVERIFY(!d.deleteBanJi());
         QCOMPARE(f.messages.lastText(Kind::Question), QString("确认要删除当前记录吗？"));
         QCOMPARE(count("select Id from tb_XueSheng"), 4);
         QCOMPARE(count("select Id from tb_Ban"), 3);
         f.messages.yesNoAnswers << true;
-        QVERIFY(d.DeleteBanJi());
+        QVERIFY(d.deleteBanJi());
         QCOMPARE(count("select Id from tb_XueSheng"), 2);
         QCOMPARE(count("select Id from tb_XueSheng where BanJi='Class1'"), 0);
         QCOMPARE(count("select Id from tb_Ban where BanJi='Class1'"), 0);
@@ -162,7 +162,7 @@ private slots:
         TfrmBanJi_Mgr d;
         d.tbViewBan->setFocusedRecord(recordOfClass("Class1"));
         f.messages.yesNoAnswers << true;
-        QVERIFY(!d.DeleteBanJi());
+        QVERIFY(!d.deleteBanJi());
         QVERIFY(f.messages.lastText(Kind::Error).contains("班级不能删除"));
         QCOMPARE(count("select Id from tb_XueSheng where BanJi='Class1'"), 2);
         QVERIFY(recordOfClass("Class1") >= 0);
@@ -302,7 +302,7 @@ private slots:
         QCOMPARE(prompts.initials, QStringList{"新试卷" + today()});
         QCOMPARE(planNames(), (QStringList{"单元测验", "期末", "期中"}));
         QCOMPARE(OpenSQL("select RiQi from tb_plan where Id='p3'")->text("RiQi"), today());
-        QCOMPARE(d.FocusedPlanId(), QString("p3"));
+        QCOMPARE(d.focusedPlanId(), QString("p3"));
     }
 
     void deletePlanAsksAndKeepsQuestions() {

@@ -89,7 +89,7 @@ private slots:
     void splitNumbers() {
         QFETCH(QString, text);
         QFETCH(QStringList, numbers);
-        QCOMPARE(SplitCuoTiHao(text), numbers);
+        QCOMPARE(splitCuoTiHao(text), numbers);
     }
 
     void paperReadFromTheCurrentPack() {

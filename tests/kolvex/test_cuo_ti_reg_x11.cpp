@@ -66,8 +66,8 @@ struct Bank : paper::Store {
         nav = new TfraBank_Nav(&host);
         layout->addWidget(nav);
         TfraBank_Nav::Plugins plugins;
-        plugins.registerWrongQuestions = [this] { ShowCuoTiReg(nav); };
-        nav->SetPlugins(plugins);
+        plugins.registerWrongQuestions = [this] { showCuoTiReg(nav); };
+        nav->setPlugins(plugins);
         nav->InitNavLayout();
         host.setWindowTitle("题库");
         host.setGeometry(40, 40, 900, 700);

@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(f.dm->cbbItemNianJi->items().size(), 14);
         QVERIFY(!FieldLabels.isEmpty());
         // Store functions refuse with the reason.
-        QVERIFY(!f.dm->CheckStore());
+        QVERIFY(!f.dm->checkStore());
         QCOMPARE(f.messages.count(Kind::Error), 2);
         QVERIFY_THROWS_EXCEPTION(DatabaseError, OpenSQL("select * from tb_Ban"));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, ExecSQL("delete from tb_Ban"));
@@ -147,7 +147,7 @@ private slots:
         f.dm->conMain->close();
         QCOMPARE(ExecSQL("update tb_Ban set BanJi = BanJi"), 1);
         f.dm->conMain->close();
-        QVERIFY(f.dm->CheckStore());
+        QVERIFY(f.dm->checkStore());
     }
 
     void openSqlOnAnEmptyTable() {
@@ -344,7 +344,7 @@ private slots:
         f.dm->DataModuleCreate();
         f.dm->qryCategory->open();
         GridView view;
-        f.dm->SetupCategoryView(&view, f.dm->dsCategory);
+        f.dm->setupCategoryView(&view, f.dm->dsCategory);
         view.resize(600, 300);
         view.show();
         QCOMPARE(view.shownRowCount(), 2);

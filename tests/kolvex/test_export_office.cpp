@@ -98,7 +98,7 @@ class TestExportOffice : public QObject {
     // The page every case reads back, over a store of its own; fill() puts the questions on it.
     struct FilledPage {
         Store store;
-        std::unique_ptr<PartStyle> style{CreateExportDocumentStyle(nullptr)};
+        std::unique_ptr<PartStyle> style{createExportDocumentStyle(nullptr)};
         TfraRTFDoc page{style.get()};
     };
 

@@ -110,7 +110,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             QApplication::clipboard()->mimeData()->formats().contains("image/png"), 30000);
 
-        window.ToolActionExecute(23);
+        window.toolActionExecute(23);
         TfraImageItem* item = window.CurImageItem();
         QCOMPARE(item->imgItem->layerCount(), 2);
         QCOMPARE(item->imgItem->layer(1).image.convertToFormat(QImage::Format_RGB32), offered);

@@ -146,7 +146,7 @@ private slots:
         appendPicture(question, pngPicture("Q2"));
         const QList<int> before = pictureIndexes(question);
         e.load();
-        e.window.ToolActionExecute(1); // whiten the current (first) picture
+        e.window.toolActionExecute(1); // whiten the current (first) picture
         const QImage whitened = e.window.CurImageItem()->imgItem->image();
         e.window.actSave->trigger();
         QCOMPARE(pictureIndexes(question), before);
@@ -275,7 +275,7 @@ private slots:
         appendPicture(second->rveAnswer->document(), pngPicture("S1", 30, 30));
         e.open << second;
         e.load();
-        e.window.ToolActionExecute(1);
+        e.window.toolActionExecute(1);
         e.window.actNext->trigger();
         QCOMPARE(e.window.CurQuestionItemIndex, 1);
         QCOMPARE(e.window.CurQuestionItem, second);
@@ -299,7 +299,7 @@ private slots:
         const PartPicture first = pngPicture("Q1");
         appendPicture(e.item->rveQuestion->document(), first);
         e.load();
-        e.window.ToolActionExecute(1);
+        e.window.toolActionExecute(1);
         e.messages.yesNoAnswers << true;
         e.window.close();
         QCOMPARE(e.messages.count(MessageService::Kind::Question), 1);
@@ -316,7 +316,7 @@ private slots:
         TfraImageItem* item = e.window.CurImageItem();
         item->zoom(150);
         QCOMPARE(e.window.edtZoom->value(), 150.0);
-        e.window.ToolActionExecute(24);
+        e.window.toolActionExecute(24);
         QCOMPARE(item->imgItem->imageSize(), QSize(120, 90));
         QCOMPARE(item->imgItem->zoom(), 100.0);
         QCOMPARE(e.window.edtZoom->value(), 100.0);
@@ -325,7 +325,7 @@ private slots:
         TfraImageItem* thin = e.window.CurImageItem();
         thin->zoom(0.1);
         QCOMPARE(thin->imgItem->zoom(), 5.0);
-        e.window.ToolActionExecute(24);
+        e.window.toolActionExecute(24);
         QCOMPARE(thin->imgItem->imageSize(), QSize(1, 1));
         QCOMPARE(e.messages.count(MessageService::Kind::Error), 0);
     }
@@ -412,9 +412,9 @@ private slots:
         black.fill(Qt::black);
         appendPicture(e.item->rveQuestion->document(), PartPicture::fromImage(black, "Q1"));
         e.load();
-        e.window.ToolActionExecute(10);
+        e.window.toolActionExecute(10);
         TfraImageItem* item = e.window.CurImageItem();
-        QVERIFY(item->EraserActive());
+        QVERIFY(item->eraserActive());
         QTest::mouseMove(item->imgItem->viewport(), QPoint(21, 21));
         QTest::mouseMove(item->imgItem->viewport(), QPoint(20, 20));
         e.window.trckBrightness->setValue(10);
@@ -430,7 +430,7 @@ private slots:
         appendPicture(e.item->rveQuestion->document(), pngPicture("Q1", 300, 200));
         appendPicture(e.item->rveQuestion->document(), pngPicture("Q2", 300, 200));
         e.load();
-        e.window.ToolActionExecute(13);
+        e.window.toolActionExecute(13);
         TfraImageItem* item = e.window.CurImageItem();
         item->ObjTextAdd(19, QStringLiteral("解：如图所示"));
         const QString path = QDir::temp().filePath(QStringLiteral("kx-image-editor.png"));

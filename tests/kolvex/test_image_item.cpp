@@ -114,10 +114,10 @@ private slots:
     }
 
     void penColourSettingIsAWindowsColourValue() {
-        QCOMPARE(ColorFromColorRef(255), QColor(255, 0, 0));
-        QCOMPARE(ColorFromColorRef(0xff0000), QColor(0, 0, 255));
-        QCOMPARE(ColorRefFromColor(QColor(0, 128, 0)), 0x008000);
-        QCOMPARE(ColorRefFromColor(ColorFromColorRef(0x123456)), 0x123456);
+        QCOMPARE(colorFromColorRef(255), QColor(255, 0, 0));
+        QCOMPARE(colorFromColorRef(0xff0000), QColor(0, 0, 255));
+        QCOMPARE(colorRefFromColor(QColor(0, 128, 0)), 0x008000);
+        QCOMPARE(colorRefFromColor(colorFromColorRef(0x123456)), 0x123456);
     }
 
     void manualThresholdAlwaysStartsFromItsSnapshot() {
@@ -166,7 +166,7 @@ private slots:
     void eraserPaintsItsExactDiscAndOneStrokeIsOneStep() {
         m_item->LoadImage(plain(60, 40, qRgb(0, 0, 0)));
         m_item->Eraser(3);
-        QVERIFY(m_item->EraserActive());
+        QVERIFY(m_item->eraserActive());
         const QImage before = view()->image();
         QTest::mouseMove(port(), QPoint(20, 20));
         QTest::mousePress(port(), Qt::LeftButton, {}, QPoint(20, 20));
@@ -188,7 +188,7 @@ private slots:
         m_item->Undo();
         QVERIFY(differences(before, view()->image()).isEmpty());
         // The eraser stays usable after undo.
-        QVERIFY(m_item->EraserActive());
+        QVERIFY(m_item->eraserActive());
     }
 
     void noDiscIsLeftAfterATool_data() {
@@ -218,7 +218,7 @@ private slots:
         QCOMPARE(view()->layer(1).position, QPoint(28, 18));
         run(*m_item);
         QCOMPARE(view()->layerCount(), 1);
-        QVERIFY(!m_item->EraserActive());
+        QVERIFY(!m_item->eraserActive());
         QVERIFY(differences(view()->image(), reference.imgItem->image()).isEmpty());
     }
 

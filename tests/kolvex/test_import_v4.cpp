@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(plans->texts("MingCheng"), (QStringList{"期中复习", "期末复习"}));
 
         // The safety archive holds the store as it was before.
-        QVERIFY(QFile::exists(backups + TBackup::ArchiveName(kWhen)));
+        QVERIFY(QFile::exists(backups + TBackup::archiveName(kWhen)));
         // Every step showed its own progress.
         QCOMPARE(progressShown, (QStringList{"开始备份文件", "开始导入分类数据...",
                                              "开始导入目录数据...", "开始导入题目...",
@@ -397,7 +397,7 @@ private slots:
         FolderSnapshot after = snapshotFolder(fx->dir.path());
         after.remove("Varnok_SV5.db");
         for (const QString& extra :
-             {QString("backup-folder"), "backup-folder/" + TBackup::ArchiveName(kWhen), QString("temp")})
+             {QString("backup-folder"), "backup-folder/" + TBackup::archiveName(kWhen), QString("temp")})
             QVERIFY2(after.remove(extra) == 1, qPrintable(extra));
         QCOMPARE(after, before);
         QVERIFY(!QFile::exists("/tmp/kx_v4_slip"));
@@ -457,7 +457,7 @@ private slots:
     void oldDatesAreReadInTheirForms() {
         QFETCH(QVariant, stored);
         QFETCH(QDateTime, expected);
-        QCOMPARE(TPlan::DateTimeOf(stored), expected);
+        QCOMPARE(TPlan::dateTimeOf(stored), expected);
     }
 };
 

@@ -52,7 +52,7 @@ QByteArray Run(const QByteArray& text, const QByteArray& rPr = {}) {
 // A title; question 1 typed with its number across two runs and two paragraphs; question 2 in a
 // Word list (numbered from 2) with x² and a picture; question 3 with a table; question 4 typed
 // with a vertical bar, alone in the last paragraph.
-QByteArray QuestionsBody() {
+QByteArray questionsBody() {
     return paragraph("期中测试") +
            "<w:p>" + Run("1", "<w:b/>") + Run(".第一题") + "</w:p>" + paragraph("第一题的第二行") +
            "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>" +
@@ -206,7 +206,7 @@ void TestInputImportWord::patterns() {
 
 void TestInputImportWord::batchCut() {
     Window w;
-    QVERIFY(w.open(w.write("q.docx", QuestionsBody(), kNumbering)));
+    QVERIFY(w.open(w.write("q.docx", questionsBody(), kNumbering)));
     QVERIFY(!w.window->pnl1->isVisible());
     w.window->actImport_Batch_QuestionExecute();
     QVERIFY(w.window->pnl1->isVisible());
@@ -241,7 +241,7 @@ void TestInputImportWord::batchCut() {
     QVERIFY(table);
     QVERIFY(third->toPlainText().startsWith(QString::fromUtf8("看表")));
     // Every cut is a new question, not yet stored.
-    QVERIFY(w.window->HasUnsavedItems());
+    QVERIFY(w.window->hasUnsavedItems());
 }
 
 void TestInputImportWord::batchCutByChineseNumbers() {
@@ -509,14 +509,14 @@ void TestInputImportWord::saveAll() {
     QCOMPARE(w.packQuestions, 2);
     QCOMPARE(w.messages.lastText(Kind::Information), QStringLiteral("保存成功！"));
     QCOMPARE(Window::questions(), before + 3);
-    QVERIFY(!w.window->HasUnsavedItems());
+    QVERIFY(!w.window->hasUnsavedItems());
     // Stored already: no pack asked, rows updated in place.
     QTextCursor(w.item(0)->rveQuestion->document()).insertText("changed ");
-    QVERIFY(w.window->HasUnsavedItems());
+    QVERIFY(w.window->hasUnsavedItems());
     w.window->actSave_AllExecute();
     QCOMPARE(w.packQuestions, 2);
     QCOMPARE(Window::questions(), before + 3);
-    QVERIFY(!w.window->HasUnsavedItems());
+    QVERIFY(!w.window->hasUnsavedItems());
     QVERIFY(fixtureQuestionText(w.item(0)->Id()).startsWith("changed a"));
 }
 
@@ -717,10 +717,10 @@ void TestInputImportWord::automaticNumbering() {
     c.setPosition(w.doc()->paragraph(1).start + 2);
     w.window->oViewer->setTextCursor(c);
     w.window->actImport_SetNoExecute();
-    QCOMPARE(w.doc()->paragraphText(1), CodeStyleText(base, style) + "keep\r");
+    QCOMPARE(w.doc()->paragraphText(1), codeStyleText(base, style) + "keep\r");
     w.window->askNumbering = [](int*, int*) { return false; };
     w.window->actImport_SetNoExecute();
-    QCOMPARE(w.doc()->paragraphText(1), CodeStyleText(base, style) + "keep\r");
+    QCOMPARE(w.doc()->paragraphText(1), codeStyleText(base, style) + "keep\r");
 }
 
 void TestInputImportWord::setBaseNoDialog() {

@@ -14,7 +14,7 @@
 class TestMyInputBox : public QObject {
     Q_OBJECT
 
-    // Runs `act` on the input dialog once it is up, while ShowMyInputBox waits for it.
+    // Runs `act` on the input dialog once it is up, while showMyInputBox waits for it.
     static QString answer(const QString& initial, std::function<void(TfrmMyInputBox*)> act) {
         QObject watcher;
         bool shown = false;
@@ -22,7 +22,7 @@ class TestMyInputBox : public QObject {
             shown = true;
             act(box);
         });
-        const QString result = ShowMyInputBox("改名", "新的名字：", initial);
+        const QString result = showMyInputBox("改名", "新的名字：", initial);
         if (!shown)
             QTest::qFail("the input dialog never came up", __FILE__, __LINE__);
         return result;
@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(messages.count(MessageService::Kind::Text), 2);
         QCOMPARE(messages.records[0].caption, QString("新建"));
 
-        WidgetMessageService widgets(ShowMyInputBox);
+        WidgetMessageService widgets(showMyInputBox);
         MessageServiceInstallation installed(widgets);
         QObject watcher;
         actOnModalDialog<TfrmMyInputBox>(&watcher, [](TfrmMyInputBox* box) {

@@ -52,13 +52,13 @@ struct Exchange : DataModuleFixture {
     QString exportOf(const QString& pack) {
         const QString path = dir.filePath(pack + ".xml");
         messages.fileAnswers << path;
-        TPackExchange::ExportPack(pack);
+        TPackExchange::exportPack(pack);
         return path;
     }
     int importFile(const QString& path, const QString& pack) {
         targetPack = pack;
         messages.fileAnswers << path;
-        return TPackExchange::ImportPack();
+        return TPackExchange::importPack();
     }
     QString writeFile(const QString& name, const QByteArray& bytes) const {
         QFile file(dir.filePath(name));
@@ -156,18 +156,18 @@ private slots:
 
     void cancellingWritesAndAsksNothingMore() {
         Exchange f;
-        TPackExchange::ExportPack(QString()); // no focused pack: no dialog
+        TPackExchange::exportPack(QString()); // no focused pack: no dialog
         QCOMPARE(f.messages.count(Kind::SaveFile), 0);
         f.messages.fileAnswers << QString(); // the save dialog cancelled
-        TPackExchange::ExportPack("A");
+        TPackExchange::exportPack("A");
         QVERIFY(f.revealed.isEmpty());
         const int before = f.questionCount();
         f.targetPack.clear(); // no target pack: no file dialog
-        QCOMPARE(TPackExchange::ImportPack(), 0);
+        QCOMPARE(TPackExchange::importPack(), 0);
         QCOMPARE(f.packPrompts, 1);
         QCOMPARE(f.messages.count(Kind::OpenFile), 0);
         f.targetPack = "E";
-        QCOMPARE(TPackExchange::ImportPack(), 0); // the open dialog cancelled
+        QCOMPARE(TPackExchange::importPack(), 0); // the open dialog cancelled
         QCOMPARE(f.questionCount(), before);
         QCOMPARE(f.messages.count(Kind::Error), 0);
     }
@@ -175,7 +175,7 @@ private slots:
     void aFailedExportIsShownAndNothingRevealed() {
         Exchange f;
         f.messages.fileAnswers << f.dir.filePath("no/such/folder/a.xml");
-        TPackExchange::ExportPack("A");
+        TPackExchange::exportPack("A");
         QCOMPARE(f.messages.count(Kind::Error), 1);
         QVERIFY(f.messages.lastText(Kind::Error).contains("导出失败"));
         QVERIFY(f.revealed.isEmpty());
@@ -278,8 +278,8 @@ private slots:
         connect(&nav, &TfraBank_Nav::OnGetQuestions,
                 [&](const SqlCondition& c) { conditions << c; });
         TfraBank_Nav::Plugins plugins;
-        TPackExchange::AddPlugins(&nav, plugins);
-        nav.SetPlugins(plugins);
+        TPackExchange::addPlugins(&nav, plugins);
+        nav.setPlugins(plugins);
         nav.InitNavLayout();
         nav.GetNavData();
         QVERIFY(nav.actPack_Export->isEnabled());

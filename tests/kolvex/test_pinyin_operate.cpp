@@ -125,7 +125,7 @@ private slots:
     void storedInitialsAreAscii() {
         QFETCH(QString, name);
         QFETCH(QString, initials);
-        const QString result = PinYinInitialsOf(name);
+        const QString result = pinYinInitialsOf(name);
         QCOMPARE(result, initials);
         for (QChar c : result)
             QVERIFY(c.unicode() < 0x80);

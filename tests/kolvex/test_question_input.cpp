@@ -256,7 +256,7 @@ private slots:
             page.module->CreateQuestion();
         page.module->pcItems->setCurrentIndex(0);
         page.module->CaptureBMP(picture(), tag);
-        QTEST(page.module->ItemCount(), "tabsAfter");
+        QTEST(page.module->itemCount(), "tabsAfter");
         TfraQuestionItem* item = page.module->CurItem();
         QVERIFY(item);
         QCOMPARE(page.module->pcItems->currentIndex(), tag == 0 ? tabsBefore : 0);
@@ -302,7 +302,7 @@ private slots:
         // The close button asks first.
         page.messages.yesNoAnswers << true;
         QTest::mouseClick(bar->tabButton(0, side), Qt::LeftButton);
-        QCOMPARE(page.module->ItemCount(), 1);
+        QCOMPARE(page.module->itemCount(), 1);
         QCOMPARE(page.messages.count(Kind::Question), 1);
     }
 
@@ -338,7 +338,7 @@ private slots:
 
         page.messages.yesNoAnswers << true;
         page.module->actInput_ClearAll->trigger();
-        QCOMPARE(page.module->ItemCount(), 0);
+        QCOMPARE(page.module->itemCount(), 0);
         for (QAction* action : editing) {
             QVERIFY(!action->isEnabled());
             action->trigger(); // aims at nothing: no destroyed editor
@@ -432,7 +432,7 @@ private slots:
         page.module->actC_Open->trigger();
         QCOMPARE(page.sent, QStringList({file}));
         QCOMPARE(IniOptions->QuestionCurImageDir, folder.path() + "/");
-        QCOMPARE(page.module->ItemCount(), 0); // nothing goes into a question
+        QCOMPARE(page.module->itemCount(), 0); // nothing goes into a question
         page.module->actC_Open->trigger();     // cancelled
         QCOMPARE(page.sent.size(), 1);
         QVERIFY(TfraModuleQuestionInput::pictureFilter().startsWith("一般图像文件 ("));
@@ -717,7 +717,7 @@ private slots:
 
         window.tileItemNewQuestion->click();
         QCOMPARE(window.tileCtrlMain->activeDetailTile(), window.tileItemQuestionInput);
-        QCOMPARE(window.OpenItemCount(), 1);
+        QCOMPARE(window.openItemCount(), 1);
 
         // Ctrl+S on the input page is "保存全部": here with the pack question cancelled.
         QTest::keyClick(fraModuleQuestionInput->CurItem()->rveQuestion, Qt::Key_S,
@@ -798,7 +798,7 @@ private slots:
         TfrmVarnokMain window;
         fraModuleQuestionInput->CreateQuestion()->LoadData(ids[1]);
         window.OpenQuestionsForEdit(ids);
-        QCOMPARE(window.OpenItemCount(), 3);
+        QCOMPARE(window.openItemCount(), 3);
         QCOMPARE(window.tileCtrlMain->activeDetailTile(), window.tileItemQuestionInput);
         QStringList open, texts;
         for (int i = 0; i < 3; ++i) {
@@ -832,7 +832,7 @@ private slots:
         page.messages.clear();
 
         window.OpenQuestionsForEdit(ids);
-        QCOMPARE(window.OpenItemCount(), 2);
+        QCOMPARE(window.openItemCount(), 2);
         QCOMPARE(fraModuleQuestionInput->GetItem(0)->rveQuestion->toPlainText(),
                  QString("二，改过"));
         QCOMPARE(fraModuleQuestionInput->GetItem(1)->Id(), ids[2]);

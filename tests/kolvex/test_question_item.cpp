@@ -267,7 +267,7 @@ private slots:
         QCOMPARE(f.item->Save("-1"), false);
         QCOMPARE(fixture::questionCount(), 0);
         QCOMPARE(f.item->PackId(), QString());
-        QCOMPARE(f.item->LastError(), QString());
+        QCOMPARE(f.item->lastError(), QString());
         QCOMPARE(f.messages.count(Kind::Error), 0);
         QVERIFY(!f.item->Exist());
     }
@@ -453,7 +453,7 @@ private slots:
         QCOMPARE(f.messages.count(Kind::Error), 1);
         QVERIFY(
             f.messages.lastText(Kind::Error).contains(stored ? "提高题被拒绝" : "错误重现被拒绝"));
-        QCOMPARE(f.item->LastError(), f.messages.lastText(Kind::Error));
+        QCOMPARE(f.item->lastError(), f.messages.lastText(Kind::Error));
         QCOMPARE(fixture::questionCount(), stored ? 1 : 0);
         QCOMPARE(fixture::storedRow(f.item->Id()), before);
         QCOMPARE(f.item->PackId(), stored ? fixture::PackA : QString("-1"));

@@ -179,7 +179,7 @@ private slots:
         QFETCH(QStringList, before);
         QFETCH(QString, added);
         QFETCH(QStringList, after);
-        QCOMPARE(TfrmRemoteOptions::AddAddress(before, added), after);
+        QCOMPARE(TfrmRemoteOptions::addAddress(before, added), after);
     }
 
     void wizardOpensWithTheStoredSettings() {

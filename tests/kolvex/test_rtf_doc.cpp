@@ -56,7 +56,7 @@ QStringList row(QTextTable* table, int r) {
 
 // A page document as the export module makes it.
 struct Page {
-    PartStyle* style = CreateExportDocumentStyle(nullptr);
+    PartStyle* style = createExportDocumentStyle(nullptr);
     TfraRTFDoc frame{style};
     Page() { frame.InitModuleLayout(); }
     ~Page() { delete style; }

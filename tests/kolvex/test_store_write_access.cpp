@@ -45,18 +45,18 @@ class TestStoreWriteAccess : public QObject {
 
         window.tileItemNewQuestion->setEnabled(true);
         window.tileItemNewQuestion->click();
-        QCOMPARE(fraModuleQuestionInput->ItemCount(), 0);
+        QCOMPARE(fraModuleQuestionInput->itemCount(), 0);
         QCOMPARE(f.messages.count(Kind::Error), errorsBefore + 1);
         QVERIFY2(f.messages.lastText(Kind::Error).contains(reason),
                  qPrintable(f.messages.lastText(Kind::Error)));
 
         fraModuleQuestionInput->actC_Open->trigger();
-        QCOMPARE(fraModuleQuestionInput->ItemCount(), 0);
+        QCOMPARE(fraModuleQuestionInput->itemCount(), 0);
         QCOMPARE(f.messages.count(Kind::Error), errorsBefore + 2);
 
         window.captureController()->captureMinimized(0);
         QVERIFY2(alert.contains(reason), qPrintable(alert));
-        QCOMPARE(fraModuleQuestionInput->ItemCount(), 0);
+        QCOMPARE(fraModuleQuestionInput->itemCount(), 0);
         QVERIFY(!(window.windowState() & Qt::WindowMinimized));
     }
 
@@ -68,18 +68,18 @@ private slots:
         store.write(QByteArray(4096, '\x5a'));
         store.close();
         f.dm->DataModuleCreate();
-        QVERIFY(!f.dm->StoreProblem().isEmpty());
+        QVERIFY(!f.dm->storeProblem().isEmpty());
         newWorkIsRefused(f, QStringLiteral("Varnok_SV5.db"));
     }
 
     void workingStoreTakesNewWork() {
         DataModuleFixture f;
         f.dm->DataModuleCreate();
-        QCOMPARE(f.dm->StoreProblem(), QString());
+        QCOMPARE(f.dm->storeProblem(), QString());
         TfrmVarnokMain window;
         window.tileItemNewQuestion->setEnabled(true);
         window.tileItemNewQuestion->click();
-        QCOMPARE(fraModuleQuestionInput->ItemCount(), 1);
+        QCOMPARE(fraModuleQuestionInput->itemCount(), 1);
         QCOMPARE(f.messages.count(Kind::Error), 0);
         QCOMPARE(f.messages.count(Kind::Warning), 0);
     }

@@ -41,7 +41,7 @@ namespace {
 class WindowWithItems : public TfrmVarnokMain {
 public:
     explicit WindowWithItems(int items) : m_items(items) {}
-    int OpenItemCount() const override { return m_items; }
+    int openItemCount() const override { return m_items; }
 
 private:
     int m_items;
@@ -251,7 +251,7 @@ private slots:
             *text = answer;
             return answers;
         };
-        QCOMPARE(window.RemotePasswordAccepted(), accepted);
+        QCOMPARE(window.remotePasswordAccepted(), accepted);
         QCOMPARE(prompts, asked ? QStringList{"输入窗"} : QStringList{});
         QCOMPARE(messages.count(MessageService::Kind::Error), error ? 1 : 0);
         if (error)
@@ -381,7 +381,7 @@ private slots:
         for (bool answer : answers)
             messages.yesNoAnswers << answer;
         WindowWithItems window(items);
-        window.SessionEndQuery(request);
+        window.sessionEndQuery(request);
         QTEST(int(messages.records.size()), "questions");
         if (!messages.records.isEmpty()) {
             QCOMPARE(messages.records.last().text, QString("仍存在尚未处理的题目，是否继续退出？"));

@@ -34,7 +34,7 @@
 namespace {
 
 struct NoItems : CaptureInputTarget {
-    int ItemCount() const override { return 0; }
+    int itemCount() const override { return 0; }
     void CaptureBMP(const QImage&, int) override {}
 };
 
@@ -150,14 +150,14 @@ private slots:
         // F3 with no question open: the alert, and nothing changes.
         QVERIFY(xdotool({"key", "F3"}));
         QTRY_VERIFY(alertTexts().contains("请先创建或抓取题目！"));
-        QCOMPARE(fraModuleQuestionInput->ItemCount(), 0);
+        QCOMPARE(fraModuleQuestionInput->itemCount(), 0);
         QVERIFY(!window.tileCtrlMain->activeDetailTile());
         closeAlerts();
         // The input module's capture buttons run the same capture with the same guards.
         QVERIFY(fraModuleQuestionInput->actC_Annex->isEnabled());
         fraModuleQuestionInput->actC_Annex->trigger();
         QCOMPARE(alertTexts(), QStringList({"请先创建或抓取题目！"}));
-        QCOMPARE(fraModuleQuestionInput->ItemCount(), 0);
+        QCOMPARE(fraModuleQuestionInput->itemCount(), 0);
         closeAlerts();
 
         connect(window.captureController(), &CaptureController::captureWindowShown, this,
@@ -173,7 +173,7 @@ private slots:
                                      "click", "1"}));
                 });
         QVERIFY(xdotool({"key", "F2"}));
-        QTRY_COMPARE_WITH_TIMEOUT(fraModuleQuestionInput->ItemCount(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(fraModuleQuestionInput->itemCount(), 1, 15000);
         QCOMPARE(window.tileCtrlMain->activeDetailTile(), window.tileItemQuestionInput);
         const QList<QImage> pictures =
             picturesOf(fraModuleQuestionInput->CurItem()->rveQuestion->document());
@@ -190,7 +190,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         NoItems input;
-        window.SetCaptureInput(&input);
+        window.setCaptureInput(&input);
         QVERIFY(window.tileItemCaptureQuestion->isEnabled());
         int shown = 0;
         connect(window.captureController(), &CaptureController::captureWindowShown, this,
@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(QProcess::execute("xdotool", {"key", "F4"}), 0);
         QTRY_VERIFY(!window.isMinimized());
         // Without an input module nothing can take a picture: the capture tile is off again.
-        window.SetCaptureInput(nullptr);
+        window.setCaptureInput(nullptr);
         QVERIFY(!window.tileItemCaptureQuestion->isEnabled());
         QCOMPARE(QProcess::execute("xdotool", {"key", "F2"}), 0);
         QTest::qWait(300);

@@ -58,7 +58,7 @@ QPoint centreOfAction(const QToolBar* bar, QAction* action, const QWidget* top) 
     return button ? button->mapTo(top, button->rect().center()) : QPoint(-1, -1);
 }
 
-QByteArray Png() {
+QByteArray png() {
     QImage image(48, 32, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
@@ -143,7 +143,7 @@ private slots:
         QVERIFY(prepareNotebookFolder(QDir(m_appDir.path())));
         // The document as LibreOffice saves it.
         const QString fodt = m_docs.filePath("questions.fodt");
-        QVERIFY(OfficeFixtures::writeFodt(fodt, OfficeFixtures::questionsBody(Png())));
+        QVERIFY(OfficeFixtures::writeFodt(fodt, OfficeFixtures::questionsBody(png())));
         DocConverter converter;
         QString error;
         QVERIFY2(converter.convert(fodt, m_docs.path(), &m_docx, &error), qPrintable(error));

@@ -568,12 +568,12 @@ private slots:
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(out.filePath("empty.pdf"));
-        QVERIFY(!window->PrintTo(printer));
+        QVERIFY(!window->printTo(printer));
         QVERIFY(!QFile::exists(out.filePath("empty.pdf")));
 
         window->OpenImageFile(fixture->path("a.png"));
         printer.setOutputFileName(out.filePath("a.pdf"));
-        QVERIFY(window->PrintTo(printer));
+        QVERIFY(window->printTo(printer));
         QFile pdf(out.filePath("a.pdf"));
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         const QByteArray bytes = pdf.readAll();

@@ -69,7 +69,7 @@ struct BankModule : DataModuleFixture {
         nav()->treeLstMuLu->setFocusedNode(nav()->packTree->model()->indexOfId(id));
         QCoreApplication::processEvents();
     }
-    void showPage(int tag) { nav()->pcNav->setCurrentWidget(nav()->PageOfTag(tag)); }
+    void showPage(int tag) { nav()->pcNav->setCurrentWidget(nav()->pageOfTag(tag)); }
     // The first column of every row the statement reads, as text.
     QStringList texts(const QString& sql, const QVariantList& values = {}) const {
         const auto rows = OpenSQL(sql, values);
