@@ -160,7 +160,7 @@ private:
 
 TfrmVarnokMain::TfrmVarnokMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmVarnokMain"));
-    AskPassword = &TfrmVarnokMain::askPasswordMasked;
+    askPassword = &TfrmVarnokMain::askPasswordMasked;
     RunAutoBackup = [] { TBackup::RunAutoBackup(); };
     rvStyle2 = new PartStyle(this);
     FormCreate();
@@ -538,7 +538,7 @@ bool TfrmVarnokMain::remotePasswordAccepted() {
     if (stored == TIniOptions::unsetMarker() || DecodePassword(stored).isEmpty())
         return true;
     QString answer;
-    if (!AskPassword(QStringLiteral("输入窗"), QStringLiteral("请输入本机的远程连接密码："),
+    if (!askPassword(QStringLiteral("输入窗"), QStringLiteral("请输入本机的远程连接密码："),
                      &answer) ||
         answer.isEmpty())
         return false;

@@ -75,7 +75,7 @@ public:
 
     // Asks for this machine's connection password, masked and taken exactly as typed (blanks
     // may belong to it); false on cancel. Tests replace it.
-    std::function<bool(const QString& caption, const QString& hint, QString* answer)> AskPassword;
+    std::function<bool(const QString& caption, const QString& hint, QString* answer)> askPassword;
     // The remote-password tile's check before its dialog: true while no password is set or when
     // the right one was entered; a wrong one shows "密码错误！".
     bool remotePasswordAccepted();

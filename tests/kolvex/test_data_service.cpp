@@ -439,7 +439,7 @@ private slots:
         IniOptions->setServerConPassword(stored);
         TfrmVarnokMain window;
         bool prompted = false;
-        window.AskPassword = [&](const QString&, const QString&, QString* answer) {
+        window.askPassword = [&](const QString&, const QString&, QString* answer) {
             prompted = true;
             *answer = typed;
             return true;

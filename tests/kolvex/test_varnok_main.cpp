@@ -246,7 +246,7 @@ private slots:
         IniOptions->setServerConPassword(stored);
         TfrmVarnokMain window;
         QStringList prompts;
-        window.AskPassword = [&](const QString& caption, const QString&, QString* text) {
+        window.askPassword = [&](const QString& caption, const QString&, QString* text) {
             prompts << caption;
             *text = answer;
             return answers;
@@ -270,7 +270,7 @@ private slots:
             box->txtEdtContent->setText("  pw  ");
             box->accept();
         });
-        QVERIFY(window.AskPassword("输入窗", "请输入", &answer));
+        QVERIFY(window.askPassword("输入窗", "请输入", &answer));
         QCOMPARE(int(mode), int(QLineEdit::Password));
         QCOMPARE(answer, QString("  pw  "));
     }
