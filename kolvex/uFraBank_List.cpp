@@ -240,12 +240,17 @@ void TfraBank_List::buildGrid() {
 
     // A new statement resets the grid's columns; the user's layout is carried across it.
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        m_columnsBeforeReset = dmMain->qryBankQuestions->columnNames();
         // Closing the query leaves the grid without columns; that is no layout to keep.
         if (bandViewTiMuList->columnOfField(QStringLiteral("id")) >= 0)
             bandViewTiMuList->saveLayout(m_keptLayout, kGridSection);
     });
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         if (bandViewTiMuList->columnOfField(QStringLiteral("id")) < 0)
+            return;
+        // The header keeps its sections across a reset that leaves their number as it was, so
+        // the same columns again still have the user's layout.
+        if (dmMain->qryBankQuestions->columnNames() == m_columnsBeforeReset)
             return;
         if (m_keptLayout.hasSection(kGridSection)) {
             bandViewTiMuList->restoreLayout(m_keptLayout, kGridSection);

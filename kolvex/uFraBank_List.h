@@ -126,6 +126,7 @@ private:
 
     // The grid's layout across a new statement, which resets its columns.
     LayoutFile m_keptLayout;
+    QStringList m_columnsBeforeReset;
     bool m_focusAttached = true;
 };
 

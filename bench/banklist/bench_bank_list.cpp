@@ -5,7 +5,8 @@
 //   1. GetQuestions into the grid (statement, rows, grid, preview of the first row): one pack,
 //      the picture pack, all 100,000 (the category page), a keyword search;
 //   2. on the 100,000 rows: sorting by "层级", the "难度" filter, ticking all rows.
-// Prints the medians and the ratios (ours / bare). Usage: bench_bank_list [--runs N]
+// Prints the medians and the ratios (ours / bare). Usage: bench_bank_list [--runs N] [--case N]
+// ("--case 1" to "--case 4": that load alone, without the grid work, as for a profile).
 
 #include "../../tests/kolvex/PageDocumentFixture.h"
 #include "../BareSqlCipher.h"
@@ -172,6 +173,7 @@ int main(int argc, char** argv) {
     useOffscreenUnlessSet();
     QApplication app(argc, argv);
     const int runs = runsOption(app.arguments(), 7);
+    const int onlyCase = optionValue(app.arguments(), QStringLiteral("--case"), 0);
 
     std::printf("making the store (100,000 questions in 100 packs, 1,000 with 200 KB pictures)...\n");
     DataModuleFixture store(true);
@@ -209,7 +211,10 @@ int main(int argc, char** argv) {
 
     Bare bare(store.storePath, storeKey());
     std::printf("median of %d runs\n", runs);
+    int caseNumber = 0;
     for (const Case& c : cases) {
+        if (onlyCase > 0 && ++caseNumber != onlyCase)
+            continue;
         std::vector<double> ours, theirs;
         for (int run = 0; run < runs; ++run) {
             QElapsedTimer timer;
@@ -223,6 +228,8 @@ int main(int argc, char** argv) {
         }
         report(c.what, median(ours), median(theirs), 40);
     }
+    if (onlyCase > 0)
+        return 0;
 
     // Grid work on all 100,000 rows.
     list.GetQuestions(cases[2].condition);

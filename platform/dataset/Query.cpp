@@ -4,6 +4,7 @@
 #include "DatabaseError.h"
 #include "SqlCondition.h"
 #include "Statement.h"
+#include "TextPool.h"
 
 namespace dataset {
 
@@ -59,8 +60,9 @@ void Query::load() {
     statement.bind(m_params);
     QList<QVariantList> rows;
     const int columns = statement.columnCount();
+    TextPool texts(columns);
     while (statement.step())
-        rows.append(statement.row());
+        rows.append(statement.row(&texts));
     QStringList names;
     for (int c = 0; c < columns; ++c)
         names << statement.columnName(c);

@@ -8,7 +8,10 @@ namespace dataset {
 QueryModel::QueryModel(Query* query, QObject* parent)
     : QAbstractTableModel(parent), m_query(query) {
     connect(query, &Query::aboutToReset, this, &QueryModel::beginResetModel);
-    connect(query, &Query::reset, this, &QueryModel::endResetModel);
+    connect(query, &Query::reset, this, [this] {
+        classifyColumns();
+        endResetModel();
+    });
     connect(query, &Query::rowChanged, this,
             [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); });
     connect(query, &Query::aboutToInsertRow, this,
@@ -17,6 +20,19 @@ QueryModel::QueryModel(Query* query, QObject* parent)
     connect(query, &Query::aboutToRemoveRow, this,
             [this](int row) { beginRemoveRows({}, row, row); });
     connect(query, &Query::rowRemoved, this, &QueryModel::endRemoveRows);
+    classifyColumns();
+}
+
+void QueryModel::classifyColumns() {
+    const int columns = m_query ? m_query->columnCount() : 0;
+    m_kinds.fill(PlainColumn, columns);
+    for (int c = 0; c < columns; ++c) {
+        const QString name = m_query->columnName(c).toLower();
+        if (m_checkColumns.contains(name))
+            m_kinds[c] |= CheckColumn;
+        if (m_readOnlyColumns.contains(name))
+            m_kinds[c] |= ReadOnlyColumn;
+    }
 }
 
 void QueryModel::setHeaderLabel(const QString& column, const QString& label) {
@@ -28,14 +44,12 @@ void QueryModel::setColumnReadOnly(const QString& column, bool readOnly) {
         m_readOnlyColumns.insert(column.toLower());
     else
         m_readOnlyColumns.remove(column.toLower());
+    classifyColumns();
 }
 
 void QueryModel::setCheckColumn(const QString& column) {
     m_checkColumns.insert(column.toLower());
-}
-
-bool QueryModel::isCheckColumn(int column) const {
-    return m_checkColumns.contains(m_query->columnName(column).toLower());
+    classifyColumns();
 }
 
 int QueryModel::rowCount(const QModelIndex& parent) const {
@@ -49,15 +63,14 @@ int QueryModel::columnCount(const QModelIndex& parent) const {
 QVariant QueryModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid())
         return {};
-    const QVariant value = m_query->value(index.row(), index.column());
     if (isCheckColumn(index.column())) {
         if (role == Qt::CheckStateRole)
-            return value.toBool() ? Qt::Checked : Qt::Unchecked;
+            return m_query->value(index.row(), index.column()).toBool() ? Qt::Checked : Qt::Unchecked;
         return {};
     }
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
-    return value;
+    return m_query->value(index.row(), index.column());
 }
 
 QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -73,8 +86,7 @@ QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int ro
 
 Qt::ItemFlags QueryModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags result = QAbstractTableModel::flags(index);
-    if (index.isValid() && !m_readOnly && m_query->isEditable() &&
-        !m_readOnlyColumns.contains(m_query->columnName(index.column()).toLower()))
+    if (index.isValid() && !m_readOnly && m_query->isEditable() && !isReadOnlyColumn(index.column()))
         result |= isCheckColumn(index.column()) ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
     return result;
 }

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <QVector>
 
 namespace dataset {
 
@@ -40,12 +41,18 @@ signals:
     void postFailed(const QString& message);
 
 private:
+    // What each column of the current statement is, found by name once per statement: a grid
+    // asks for every visible cell's values and flags on every paint.
+    enum ColumnKind : quint8 { PlainColumn = 0, CheckColumn = 1, ReadOnlyColumn = 2 };
+    void classifyColumns();
+    bool isCheckColumn(int column) const { return m_kinds.value(column) & CheckColumn; }
+    bool isReadOnlyColumn(int column) const { return m_kinds.value(column) & ReadOnlyColumn; }
+
     QPointer<Query> m_query;
     QHash<QString, QString> m_labels;
-    bool isCheckColumn(int column) const;
-
     QSet<QString> m_readOnlyColumns;
     QSet<QString> m_checkColumns;
+    QVector<quint8> m_kinds;
     bool m_readOnly = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "DatabaseError.h"
+#include "TextPool.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -157,18 +158,18 @@ QVariant Statement::column(int column) const {
     return valueAt(column);
 }
 
-QVariantList Statement::row() const {
+QVariantList Statement::row(TextPool* texts) const {
     const ConnectionLock lock(m_stmt);
     const int columns = sqlite3_column_count(m_stmt);
     QVariantList values;
     values.reserve(columns);
     for (int c = 0; c < columns; ++c)
-        values.append(valueAt(c));
+        values.append(valueAt(c, texts));
     return values;
 }
 
 // Only under a ConnectionLock.
-QVariant Statement::valueAt(int column) const {
+QVariant Statement::valueAt(int column, TextPool* texts) const {
     sqlite3_value* value = sqlite3_column_value(m_stmt, column);
     switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER: {
@@ -185,7 +186,8 @@ QVariant Statement::valueAt(int column) const {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
         if (!text)
             throw DatabaseError(QStringLiteral("内存不足，无法读取数据。"));
-        return QVariant(QString::fromUtf8(text, sqlite3_value_bytes(value)));
+        const int bytes = sqlite3_value_bytes(value);
+        return QVariant(texts ? texts->text(column, text, bytes) : QString::fromUtf8(text, bytes));
     }
     case SQLITE_BLOB: {
         const auto* data = static_cast<const char*>(sqlite3_value_blob(value));

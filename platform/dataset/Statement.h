@@ -9,6 +9,7 @@ struct sqlite3_stmt;
 namespace dataset {
 
 class Connection;
+class TextPool;
 
 // One prepared statement with bound values. Values are only ever bound, never pasted into the
 // text. The bound values are kept alive here, so texts and BLOBs are handed over without a copy.
@@ -28,13 +29,13 @@ public:
     int columnCount() const;
     QString columnName(int column) const;
     QVariant column(int column) const;
-    // Every column of the current row, in order.
-    QVariantList row() const;
+    // Every column of the current row, in order; texts through the pool when one is given.
+    QVariantList row(TextPool* texts = nullptr) const;
 
 private:
     [[noreturn]] void fail() const;
     void bindOne(int index, const QVariant& value);
-    QVariant valueAt(int column) const;
+    QVariant valueAt(int column, TextPool* texts = nullptr) const;
 
     Connection& m_connection;
     QString m_sql;

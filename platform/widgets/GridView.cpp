@@ -101,9 +101,12 @@ void GridView::setOperationsColumn(const QStringList& buttons, const QString& ca
 
 void GridView::bindButtons() {
     // The operations column moves whenever the data model's columns change.
+    const int column = m_buttons ? operationsColumn() : -1;
+    if (column == m_buttonsColumn && (column < 0 || itemDelegateForColumn(column) == m_buttons))
+        return;
     if (m_buttonsColumn >= 0 && itemDelegateForColumn(m_buttonsColumn) == m_buttons)
         setItemDelegateForColumn(m_buttonsColumn, nullptr);
-    m_buttonsColumn = m_buttons ? operationsColumn() : -1;
+    m_buttonsColumn = column;
     if (m_buttonsColumn >= 0)
         setItemDelegateForColumn(m_buttonsColumn, m_buttons);
 }

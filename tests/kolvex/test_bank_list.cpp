@@ -549,6 +549,42 @@ private slots:
         QCOMPARE(fraBank_List->splitBankList->sizes(), sizes);
         delete next;
     }
+
+    // A statement with other columns, or with the same ones in another order, gets the user's
+    // layout by field; the same columns again keep it as they are.
+    void theLayoutFollowsItsFieldsIntoOtherColumns() {
+        List l;
+        l.module->show();
+        GridView* grid = l.grid();
+        QHeaderView* header = grid->horizontalHeader();
+        grid->setColumnHidden(l.list()->column("src"), true);
+        grid->setColumnHidden(l.list()->column("rowid"), false);
+        grid->setColumnWidth(l.list()->column("description"), 233);
+        header->moveSection(header->visualIndex(l.list()->column("rowid")), 2);
+        const auto shownFields = [&] {
+            QStringList fields;
+            for (int visual = 0; visual < header->count(); ++visual) {
+                const int c = header->logicalIndex(visual);
+                if (!grid->isColumnHidden(c) && !grid->isUnboundColumn(c) && grid->fieldName(c) != "extra")
+                    fields << grid->fieldName(c);
+            }
+            return fields;
+        };
+        const QStringList shown = shownFields();
+        QCOMPARE(shown.first(), QString("rowid"));
+        QVERIFY(!shown.contains("src"));
+        Query* rows = dmMain->qryBankQuestions;
+        const QString sql = rows->sql();
+        const QVariantList values = rows->params();
+        const QString swapped = QString(sql).replace("a.rowid as rowid, a.id,", "a.id, a.rowid as rowid,");
+        const QString wider = QString(sql).replace(" from tb_question", ", a.reason as extra from tb_question");
+        QVERIFY(swapped != sql && wider != sql);
+        for (const QString& next : {swapped, wider, sql, sql}) {
+            rows->reopen(next, values);
+            QCOMPARE(shownFields(), shown);
+            QCOMPARE(grid->columnWidth(l.list()->column("description")), 233);
+        }
+    }
 };
 
 QTEST_MAIN(TestBankList)

@@ -72,6 +72,54 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DatabaseError, q.value("Titel"));
     }
 
+    // Texts that come again in a column are read once and shared by their rows; every row still
+    // reads what the store holds, whatever its length, and an edit of one row leaves the rows
+    // that shared its text as they were.
+    void repeatedTextsAreSharedAndStayTheirRows() {
+        const QStringList kinds{"填空", "选择", "", "解答题（含图）", QString(100, QChar(u'长'))};
+        const auto title = [&](int n) { return n % 11 == 5 ? QVariant() : QVariant(kinds.at(n % kinds.size())); };
+        // Unique at first, then repeating: a column that seems not worth pooling.
+        const auto doc = [](int n) { return QByteArray("页") + QByteArray::number(n < 80 ? n : n % 3); };
+        QList<QVariantList> rows;
+        for (int n = 0; n < 300; ++n)
+            rows.append({QString("id%1").arg(n, 3, 10, QChar('0')), title(n), n, doc(n)});
+        {
+            Transaction transaction(*con);
+            appendRows({"Id", "Title", "Qty", "Doc"}, rows, *con, "tb_Item");
+            transaction.commit();
+        }
+        Query q(con);
+        q.setUpdateTable("tb_Item", "Id");
+        q.open("select Id, Title, Qty, Doc, cast(Doc as text) as DocText from tb_Item order by Id");
+        QCOMPARE(q.recordCount(), 300);
+        for (int n = 0; n < 300; ++n) {
+            QCOMPARE(q.value(n, 0), QVariant(rows[n][0]));
+            QCOMPARE(q.value(n, 1).isNull(), title(n).isNull());
+            if (!title(n).isNull()) {
+                QCOMPARE(q.value(n, 1).typeId(), int(QMetaType::QString));
+                QCOMPARE(q.value(n, 1).toString(), title(n).toString());
+            }
+            QCOMPARE(q.value(n, 2).toInt(), n);
+            QCOMPARE(q.value(n, 3).typeId(), int(QMetaType::QByteArray));
+            QCOMPARE(q.value(n, 3).toByteArray(), doc(n));
+            QCOMPARE(q.value(n, 4).toString(), QString::fromUtf8(doc(n)));
+        }
+        // Rows 0 and 10 hold the same short kind: one text.
+        const QString first = q.value(0, 1).toString();
+        QCOMPARE(q.value(10, 1).toString(), first);
+        QCOMPARE(q.value(10, 1).toString().constData(), first.constData());
+
+        q.setRecNo(0);
+        q.setValue("Title", "改过");
+        q.post();
+        QCOMPARE(q.value(0, 1).toString(), QString("改过"));
+        QCOMPARE(q.value(10, 1).toString(), kinds.at(0));
+        q.refresh();
+        QCOMPARE(q.value(0, 1).toString(), QString("改过"));
+        QCOMPARE(q.value(10, 1).toString(), kinds.at(0));
+        QCOMPARE(q.value(15, 1).toString(), kinds.at(0));
+    }
+
     void walksRowsInOrder() {
         for (const char* id : {"b", "a", "c"})
             con->exec("insert into tb_Pack (Id) values (?)", {id});

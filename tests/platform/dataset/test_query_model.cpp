@@ -100,6 +100,47 @@ private slots:
         check.open("select Done from tb_Item where Id = '1'");
         QCOMPARE(check.value("Done").toBool(), true);
     }
+
+    // The check and read-only columns are known by name: they follow their fields into the next
+    // statement, wherever it puts them, and leave the columns that take their places.
+    void columnKindsFollowTheirFieldsIntoANewStatement() {
+        StoreFixture store(StoreFixture::plainTables());
+        Connection con;
+        store.attach(con);
+        con.exec("insert into tb_Item (Id, Title, Done) values ('1', 'a', 1)");
+        Query items(&con);
+        items.setUpdateTable("tb_Item", "Id");
+        items.open("select Id, Done, Title from tb_Item");
+        QueryModel model(&items);
+        model.setCheckColumn("done");
+        model.setColumnReadOnly("title");
+        QCOMPARE(model.data(model.index(0, 1), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QVERIFY(!(model.flags(model.index(0, 2)) & Qt::ItemIsEditable));
+
+        items.reopen("select Title, Id, Done from tb_Item");
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QString("1"));
+        QVERIFY(!model.data(model.index(0, 1), Qt::CheckStateRole).isValid());
+        QVERIFY(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+        QCOMPARE(model.data(model.index(0, 2), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QVERIFY(model.flags(model.index(0, 2)) & Qt::ItemIsUserCheckable);
+        QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
+        QCOMPARE(model.data(model.index(0, 0)).toString(), QString("a"));
+
+        // A column marked after the statement opened counts at once, and unmarked it is free.
+        model.setColumnReadOnly("id");
+        QVERIFY(!(model.flags(model.index(0, 1)) & Qt::ItemIsEditable));
+        model.setColumnReadOnly("title", false);
+        QVERIFY(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+
+        // A model made over an open query knows its columns from the start; a closed query has
+        // none.
+        QueryModel late(&items);
+        QCOMPARE(late.data(late.index(0, 1)).toString(), QString("1"));
+        items.close();
+        QCOMPARE(model.columnCount(), 0);
+        items.open("select Done from tb_Item");
+        QCOMPARE(model.data(model.index(0, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestQueryModel)
