@@ -2,6 +2,7 @@
 
 #include "ComponentTexts.h"
 #include "CustomFilterDialog.h"
+#include "GridCellDelegate.h"
 #include "GridFilterModel.h"
 #include "GridHeaderView.h"
 #include "GridRoles.h"
@@ -28,6 +29,7 @@ GridView::GridView(QWidget* parent)
     setHorizontalHeader(m_header);
     setVerticalHeader(new RowNumberHeader(this));
     setModel(m_filter);
+    setItemDelegate(new GridCellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

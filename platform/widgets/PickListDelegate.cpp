@@ -5,7 +5,7 @@
 #include <QComboBox>
 
 PickListDelegate::PickListDelegate(PickListModel* list, QObject* parent)
-    : QStyledItemDelegate(parent), m_list(list) {}
+    : GridCellDelegate(parent), m_list(list) {}
 
 QWidget* PickListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                         const QModelIndex&) const {

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QPointer>
-#include <QStyledItemDelegate>
+#include "GridCellDelegate.h"
 
 class PickListModel;
 
 // Edits a grid cell with a combo box bound to a shared pick list (free text where the list
 // allows it); a choice from the list is written at once.
-class PickListDelegate : public QStyledItemDelegate {
+class PickListDelegate : public GridCellDelegate {
     Q_OBJECT
 public:
     explicit PickListDelegate(PickListModel* list, QObject* parent = nullptr);

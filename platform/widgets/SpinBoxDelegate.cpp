@@ -3,7 +3,7 @@
 #include <QSpinBox>
 
 SpinBoxDelegate::SpinBoxDelegate(int minimum, int maximum, QObject* parent)
-    : QStyledItemDelegate(parent), m_minimum(minimum), m_maximum(maximum) {}
+    : GridCellDelegate(parent), m_minimum(minimum), m_maximum(maximum) {}
 
 QWidget* SpinBoxDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                        const QModelIndex&) const {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "GridCellDelegate.h"
 
 // Edits a whole-number grid cell with a spin box bounded to [minimum, maximum]; every step of
 // the spin box is written to the model at once, as a click in a check box would be.
-class SpinBoxDelegate : public QStyledItemDelegate {
+class SpinBoxDelegate : public GridCellDelegate {
     Q_OBJECT
 public:
     SpinBoxDelegate(int minimum, int maximum, QObject* parent = nullptr);

@@ -1,0 +1,116 @@
+#include "GridCellDelegate.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPainter>
+#include <QWidget>
+
+namespace {
+// Bytes of looks kept per view: a few screens of cells.
+constexpr qsizetype kMostLookBytes = 12 * 1024 * 1024;
+
+bool isPlainBrush(const QBrush& brush) {
+    return brush.style() == Qt::NoBrush || brush.style() == Qt::SolidPattern;
+}
+
+} // namespace
+
+bool GridCellDelegate::Look::operator==(const Look& other) const {
+    return size == other.size && state == other.state && features == other.features &&
+           alignment == other.alignment && check == other.check && elide == other.elide &&
+           direction == other.direction && position == other.position &&
+           palette == other.palette && backgroundStyle == other.backgroundStyle &&
+           background == other.background && style == other.style && ratio == other.ratio &&
+           text == other.text && font == other.font;
+}
+
+size_t qHash(const GridCellDelegate::Look& look, size_t seed) {
+    return qHashMulti(seed, look.text, look.size.width(), look.size.height(), look.state,
+                      look.features, look.check, look.palette, look.alignment);
+}
+
+GridCellDelegate::GridCellDelegate(QObject* parent) : QStyledItemDelegate(parent) {
+    m_looks.setMaxCost(kMostLookBytes);
+    m_view = qobject_cast<QWidget*>(parent);
+    if (m_view)
+        m_view->installEventFilter(this);
+}
+
+bool GridCellDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_view) {
+        switch (event->type()) {
+        case QEvent::StyleChange:
+        case QEvent::FontChange:
+        case QEvent::PaletteChange:
+        case QEvent::LayoutDirectionChange:
+        case QEvent::LocaleChange:
+            m_looks.clear();
+            break;
+        default:
+            break;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    // A palette the cell's own colours changed is new on every paint; such cells and icons are
+    // drawn as they are.
+    const bool kept = m_view && widget == m_view && !(cell.features & QStyleOptionViewItem::HasDecoration) &&
+                      cell.palette.cacheKey() == option.palette.cacheKey() &&
+                      isPlainBrush(cell.backgroundBrush) && !cell.rect.isEmpty();
+    if (!kept) {
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+        return;
+    }
+    Look key;
+    key.text = cell.text;
+    key.font = cell.font;
+    key.size = cell.rect.size();
+    key.palette = cell.palette.cacheKey();
+    key.background = cell.backgroundBrush.color().rgba64();
+    key.style = style;
+    key.ratio = painter->device()->devicePixelRatioF();
+    key.state = quint32(cell.state);
+    key.features = quint32(cell.features);
+    key.alignment = quint32(cell.displayAlignment);
+    key.check = quint8(cell.checkState);
+    key.elide = quint8(cell.textElideMode);
+    key.direction = quint8(cell.direction);
+    key.position = quint8(cell.viewItemPosition);
+    key.backgroundStyle = quint8(cell.backgroundBrush.style());
+    const QPixmap* look = m_looks.object(key);
+    if (!look) {
+        auto* drawn = new QPixmap(drawLook(painter, cell));
+        const qsizetype bytes = qsizetype(drawn->width()) * drawn->height() * 4;
+        look = drawn;
+        if (!m_looks.insert(key, drawn, bytes))
+            look = nullptr; // larger than every look together: drawn below, not kept
+    }
+    if (look)
+        painter->drawPixmap(cell.rect.topLeft(), *look);
+    else
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+}
+
+QPixmap GridCellDelegate::drawLook(const QPainter* painter, const QStyleOptionViewItem& option) const {
+    ++m_drawnLooks;
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    QPixmap pixmap(option.rect.size() * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter on(&pixmap);
+    on.setFont(painter->font());
+    on.setRenderHints(painter->renderHints());
+    QStyleOptionViewItem at = option;
+    at.rect.moveTo(0, 0);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &at, &on, widget);
+    return pixmap;
+}
