@@ -98,12 +98,17 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
 }
 
-QPixmap GridCellDelegate::drawLook(const QPainter* painter, const QStyleOptionViewItem& option) const {
-    ++m_drawnLooks;
+QPixmap GridCellDelegate::blankCell(const QPainter* painter, const QSize& size) {
     const qreal ratio = painter->device()->devicePixelRatioF();
-    QPixmap pixmap(option.rect.size() * ratio);
+    QPixmap pixmap(size * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
+QPixmap GridCellDelegate::drawLook(const QPainter* painter, const QStyleOptionViewItem& option) const {
+    ++m_drawnLooks;
+    QPixmap pixmap = blankCell(painter, option.rect.size());
     QPainter on(&pixmap);
     on.setFont(painter->font());
     on.setRenderHints(painter->renderHints());

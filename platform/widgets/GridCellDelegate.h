@@ -20,6 +20,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    // A transparent picture of a cell of `size` at the device pixel ratio `painter` draws at.
+    static QPixmap blankCell(const QPainter* painter, const QSize& size);
     // Looks drawn by the style since the delegate was made (kept ones are not counted).
     int drawnLooks() const { return m_drawnLooks; }
 

@@ -1,5 +1,7 @@
 #include "RowButtonsDelegate.h"
 
+#include "GridCellDelegate.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -43,10 +45,7 @@ void RowButtonsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
 QPixmap RowButtonsDelegate::drawButtons(const QPainter* painter,
                                         const QStyleOptionViewItem& option) const {
-    const qreal ratio = painter->device()->devicePixelRatioF();
-    QPixmap pixmap(option.rect.size() * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = GridCellDelegate::blankCell(painter, option.rect.size());
     QPainter on(&pixmap);
     on.setFont(painter->font());
     QStyle* style = option.widget ? option.widget->style() : QApplication::style();
