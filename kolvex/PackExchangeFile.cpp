@@ -4,6 +4,7 @@
 #include "Connection.h"
 #include "DatabaseError.h"
 #include "PartDocumentReader.h"
+#include "QuestionParts.h"
 #include "Statement.h"
 #include "Transaction.h"
 #include "XmlRowsetReader.h"
@@ -24,9 +25,6 @@ using dataset::appendRows;
 namespace {
 
 const QString kQuestionTable = QStringLiteral("tb_Question");
-const QStringList kPartColumns = {QStringLiteral("question"), QStringLiteral("answer"),
-                                  QStringLiteral("annex"), QStringLiteral("similarQuestion"),
-                                  QStringLiteral("improveQuestion")};
 // Texts of the store have no declared length; the format wants one.
 constexpr qint64 kLongValue = 2147483647;
 
@@ -114,7 +112,7 @@ int PackExchangeFile::read(Connection& connection, const QString& fileName, cons
     const qsizetype idColumn = ensureColumn(names, QStringLiteral("Id"));
     const qsizetype packColumn = ensureColumn(names, QStringLiteral("packId"));
     QList<std::pair<qsizetype, QString>> parts;
-    for (const QString& part : kPartColumns) {
+    for (const QString& part : questionPartColumns()) {
         const qsizetype c = indexOf(names, part);
         if (c >= 0)
             parts << std::pair{c, part};

@@ -10,6 +10,7 @@
 #include "PartStyle.h"
 #include "PickListCombo.h"
 #include "PickListModel.h"
+#include "QuestionParts.h"
 #include "ShortDateFormat.h"
 #include "SpellChecker.h"
 #include "uConst.h"
@@ -89,8 +90,7 @@ QStringList TfraQuestionItem::partCaptions() {
 }
 
 QStringList TfraQuestionItem::partColumns() {
-    return {QStringLiteral("question"), QStringLiteral("answer"), QStringLiteral("annex"),
-            QStringLiteral("similarQuestion"), QStringLiteral("improveQuestion")};
+    return questionPartColumns();
 }
 
 void TfraQuestionItem::buildAttributePanel() {

@@ -9,6 +9,7 @@
 #include "LookupCombo.h"
 #include "PartDocumentReader.h"
 #include "QueryRoutines.h"
+#include "QuestionParts.h"
 #include "RemoteClient.h"
 #include "RemoteError.h"
 #include "ShortDateFormat.h"
@@ -55,14 +56,11 @@ namespace {
 constexpr int kMaxAddresses = 5;
 // Ids per delete statement: well below the store's limit of bound values.
 constexpr int kIdsPerStatement = 500;
-const QStringList kPartColumns = {QStringLiteral("question"), QStringLiteral("answer"),
-                                  QStringLiteral("annex"), QStringLiteral("similarQuestion"),
-                                  QStringLiteral("improveQuestion")};
 
 // Remote rows are outside input: every part document must read as one before anything is
 // written.
 void checkPartDocuments(const Query& rows) {
-    for (const QString& part : kPartColumns) {
+    for (const QString& part : questionPartColumns()) {
         const int column = rows.fieldIndex(part);
         if (column < 0)
             continue;
