@@ -18,7 +18,7 @@ using dataset::Query;
 using dataset::Transaction;
 
 QString planDateText() {
-    return DateToText(QDate::currentDate());
+    return dateToText(QDate::currentDate());
 }
 
 QString storePlan(Query& plans, int record, const QString& name) {

@@ -141,7 +141,7 @@ QString TBackup::RunAutoBackup() {
         throw;
     }
     QFile::remove(copy);
-    IniOptions->BackupLastDate = DateToText(now().date());
+    IniOptions->BackupLastDate = dateToText(now().date());
     return archive;
 }
 
@@ -171,7 +171,7 @@ void TBackup::BackupWithOptions(QWidget* owner) {
         ShowError(error.message());
         return;
     }
-    IniOptions->BackupLastDate = DateToText(now().date());
+    IniOptions->BackupLastDate = dateToText(now().date());
     revealArchive(archive);
 }
 

@@ -26,7 +26,7 @@ namespace {
 const QString kBanJi = QStringLiteral("BanJi");
 
 QString today() {
-    return DateToText(QDate::currentDate());
+    return dateToText(QDate::currentDate());
 }
 
 QPushButton* actionButton(QAction* action, QWidget* parent) {

@@ -260,7 +260,7 @@ void TfrmCuoTiReg::saveScore(const QDate& day) {
               {QStringLiteral("idate"), QStringLiteral("score")},
               {QStringLiteral("uId"), QStringLiteral("packId")},
               {CurStudent->Id(), myPack->Id()}}
-        .write(id, {DateToText(day), spinEdtScore->value()});
+        .write(id, {dateToText(day), spinEdtScore->value()});
 }
 
 QString TfrmCuoTiReg::studentCategoryId() {
@@ -327,7 +327,7 @@ void TfrmCuoTiReg::makeCopies(const QString& packId, const QDate& day) {
         }
         question[publicId] = question.at(id);
         question[id] = NewId();
-        question[captureDate] = DateToText(day);
+        question[captureDate] = dateToText(day);
         question[pack] = packId;
     }
 }

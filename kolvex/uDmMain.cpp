@@ -444,7 +444,7 @@ void TdmMain::extLookupItemRCategory(GridLookupCombo* combo) {
 
 void TdmMain::InitIniDefaults() {
     if (IniOptions->BackupLastDate == TIniOptions::unsetMarker())
-        IniOptions->BackupLastDate = DateToText(QDate::currentDate());
+        IniOptions->BackupLastDate = dateToText(QDate::currentDate());
 }
 
 void TdmMain::InitConst() {

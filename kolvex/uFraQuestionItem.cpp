@@ -271,7 +271,7 @@ void TfraQuestionItem::InitNewQuestion() {
     SetLevel(1);
     if (cbbQuesType->count() > 0)
         cbbQuesType->setCurrentIndex(0);
-    SetDescription(DateToText(QDate::currentDate()) + QStringLiteral(" 采集"));
+    SetDescription(dateToText(QDate::currentDate()) + QStringLiteral(" 采集"));
     FExamTime = 0;
 }
 
@@ -413,7 +413,7 @@ void TfraQuestionItem::insertRow(const QList<QByteArray>& parts, const QDate& to
     const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
                             .arg(QLatin1String(kQuestionTable), columns.join(QStringLiteral(", ")),
                                  placeholders(columns.size()));
-    QVariantList values{FId, FPackId, FId, DateToText(today), FExamTime};
+    QVariantList values{FId, FPackId, FId, dateToText(today), FExamTime};
     values << attributeValues();
     for (const QByteArray& part : parts)
         values << part;

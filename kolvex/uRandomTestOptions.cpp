@@ -184,7 +184,7 @@ SqlCondition TfrmRandomTestOptions::BuildTestCondition() const {
     // Compared by day, so questions captured at any time of the end day are in.
     if (chkCaptureDate->isChecked())
         add(QStringLiteral("(date(CaptureDate) between ? and ?)"),
-            {DateToText(dateEdtStart->date()), DateToText(dateEdtEnd->date())});
+            {dateToText(dateEdtStart->date()), dateToText(dateEdtEnd->date())});
     if (pieces.isEmpty())
         return {};
     add(QStringLiteral("packId in (select Id from tb_Pack where cateId=?)"),

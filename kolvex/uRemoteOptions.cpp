@@ -156,7 +156,7 @@ bool TRemoteImportOptions::ImportStudents() {
         const QStringList known = local->texts(QStringLiteral("BanJi"));
         for (const QString& name : std::as_const(BanJis)) {
             if (!known.contains(name)) {
-                newClasses << QVariantList{NewId(), name, DateToText(QDate::currentDate())};
+                newClasses << QVariantList{NewId(), name, dateToText(QDate::currentDate())};
             } else if (AskYesNo(QStringLiteral("%1数据已经存在，是否删除？").arg(name)) == IDYES) {
                 classesToEmpty << name;
             }

@@ -92,7 +92,7 @@ int windowStateSetting(Qt::WindowStates state) {
 AutoBackupCheck checkAutoBackup(const QString& lastDate, const QDate& today, bool autoBackup,
                                 int daysOnce) {
     AutoBackupCheck check;
-    const QDate last = TextToDate(lastDate);
+    const QDate last = textToDate(lastDate);
     if (!last.isValid()) {
         check.resetLastDate = true;
         return check;
@@ -654,7 +654,7 @@ void TfrmVarnokMain::checkAutoBackupAtExit() {
         checkAutoBackup(IniOptions->BackupLastDate, today, IniOptions->BackupAutoBackup,
                         IniOptions->BackupDaysOnce);
     if (check.resetLastDate) {
-        IniOptions->BackupLastDate = DateToText(today);
+        IniOptions->BackupLastDate = dateToText(today);
         return;
     }
     if (!check.backupDue || !RunAutoBackup)

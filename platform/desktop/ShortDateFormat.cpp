@@ -14,17 +14,17 @@ QString programDateFormat() {
     return QStringLiteral("yyyy-MM-dd");
 }
 
-QString DateToText(const QDate& date) {
+QString dateToText(const QDate& date) {
     return date.toString(programDateFormat());
 }
 
-QDate TextToDate(const QString& text) {
+QDate textToDate(const QString& text) {
     return QDate::fromString(text.trimmed(), programDateFormat());
 }
 
 QDateTime textToDateTime(const QString& text) {
     const QString trimmed = text.trimmed();
-    const QDate date = TextToDate(trimmed.left(10));
+    const QDate date = textToDate(trimmed.left(10));
     if (!date.isValid())
         return {};
     QTime time = QTime::fromString(trimmed.mid(11).trimmed(), Qt::ISODateWithMs);

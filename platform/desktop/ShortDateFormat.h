@@ -14,9 +14,9 @@
 QString programDateFormat();
 
 // Every date text the program writes or parses goes through these two, whatever the locale.
-QString DateToText(const QDate& date);
+QString dateToText(const QDate& date);
 // An invalid date for a text that is not a "yyyy-MM-dd" date.
-QDate TextToDate(const QString& text);
+QDate textToDate(const QString& text);
 // A stored date with the time of day that may follow it after a blank or a "T" ("hh:mm",
 // "hh:mm:ss" or "hh:mm:ss.zzz"); midnight when none follows or it does not read as a time.
 // Invalid when the text does not start with a "yyyy-MM-dd" date.

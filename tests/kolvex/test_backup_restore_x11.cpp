@@ -100,7 +100,7 @@ private slots:
         QVERIFY(prepareNotebookFolder(
             QDir(m_appDir.path()),
             normalWindowSettings() + "[Backup]\r\nDestDir=" + m_backups.toUtf8() +
-                "\r\nLastDate=" + DateToText(QDate::currentDate()).toUtf8() + "\r\n"));
+                "\r\nLastDate=" + dateToText(QDate::currentDate()).toUtf8() + "\r\n"));
         QVERIFY2(m_fileManager.start(KX_FAKE_FILE_MANAGER), qPrintable(m_fileManager.problem));
         // The notebook gets the private bus as its session bus.
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_fileManager.address.toUtf8());

@@ -331,7 +331,7 @@ private slots:
         f.showPage(TfraBank_Nav::JiHuaPage);
         GridView* plans = f.nav->tbViewJiHua;
         plans->setTicked(f.recordOfPlan("p2"), true);
-        const QString name = "新计划" + DateToText(QDate::currentDate());
+        const QString name = "新计划" + dateToText(QDate::currentDate());
         f.messages.textAnswers << name;
         f.nav->actPlan_New->trigger();
         QCOMPARE(f.messages.lastText(Kind::Text), QString("请输入计划名称"));
@@ -345,7 +345,7 @@ private slots:
         f.messages.textAnswers << "复习";
         f.nav->actPlan_Rename->trigger();
         QCOMPARE(OpenSQL("select RiQi from tb_plan where Id='p4'")->text("RiQi"),
-                 DateToText(QDate::currentDate()));
+                 dateToText(QDate::currentDate()));
         QVERIFY(f.recordOfPlan("p4") < f.recordOfPlan("p1"));
         // Delete asks, keeps the questions and hands over once.
         plans->setFocusedRecord(f.recordOfPlan("p2"));

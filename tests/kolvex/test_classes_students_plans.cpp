@@ -46,7 +46,7 @@ int recordOfClass(const QString& name) {
 }
 
 QString today() {
-    return DateToText(QDate::currentDate());
+    return dateToText(QDate::currentDate());
 }
 
 // Also keeps the default text each prompt offered.
@@ -346,7 +346,7 @@ private slots:
         for (int i = 0; i < 120; ++i)
             rows += QString("insert into tb_plan (Id, MingCheng, RiQi) values ('x%1', 'P%1', '%2');")
                         .arg(i)
-                        .arg(DateToText(QDate(2022, 1, 1).addDays(i)));
+                        .arg(dateToText(QDate(2022, 1, 1).addDays(i)));
         Store f(rows);
         TfrmJiHuaMgr d;
         QCOMPARE(d.tbViewJiHua->recordCount(), 100);

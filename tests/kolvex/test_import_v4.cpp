@@ -222,7 +222,7 @@ private slots:
         QCOMPARE(questions->texts("lvl"), (QStringList{"1", "1", "2", "2", "3", "0"}));
         QCOMPARE(questions->texts("description").at(2), QStringLiteral("文字和图片"));
         for (const QString& date : questions->texts("captureDate"))
-            QVERIFY2(date.startsWith(DateToText(QDate::currentDate())), qPrintable(date));
+            QVERIFY2(date.startsWith(dateToText(QDate::currentDate())), qPrintable(date));
         // Plans: the id list as it was, the dates in either old form.
         const auto plans = OpenSQL("select * from tb_plan order by Id");
         QCOMPARE(plans->texts("IDS"), (QStringList{"'t1','t3'", "'t2'"}));

@@ -136,7 +136,7 @@ private slots:
         QCOMPARE(m_kolvex.exitCode(), 0);
         const QString written = settings();
         QVERIFY2(written.contains("WindowState=10"), qPrintable(written));
-        QVERIFY(written.contains("LastDate=" + DateToText(QDate::currentDate())));
+        QVERIFY(written.contains("LastDate=" + dateToText(QDate::currentDate())));
         // And told the upload server to end.
         QCOMPARE(waitForUploadServers(0), 0);
     }

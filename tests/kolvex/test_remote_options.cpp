@@ -428,7 +428,7 @@ private slots:
         const auto added = OpenSQL("select Id, RiQi_Update from tb_Ban where BanJi = ?",
                                    {QStringLiteral("初二(1)班")});
         QCOMPARE(added->recordCount(), 1);
-        QCOMPARE(added->text("RiQi_Update"), DateToText(QDate::currentDate()));
+        QCOMPARE(added->text("RiQi_Update"), dateToText(QDate::currentDate()));
         QVERIFY(!added->text("Id").isEmpty());
         QCOMPARE(OpenSQL("select Id from tb_Ban where BanJi in ('没选的班', ?)",
                          {QStringLiteral("x' or '1'='1")})

@@ -522,7 +522,7 @@ private slots:
         QTest::addColumn<bool>("reset");
         QTest::addColumn<bool>("due");
         const QDate today = QDate::currentDate();
-        auto day = [&](int offset) { return DateToText(today.addDays(offset)); };
+        auto day = [&](int offset) { return dateToText(today.addDays(offset)); };
         QTest::newRow("7 days, every 7") << day(-7) << true << 7 << false << true;
         QTest::newRow("6 days, every 7") << day(-6) << true << 7 << false << false;
         QTest::newRow("today, every 0") << day(0) << true << 0 << false << true;
@@ -555,12 +555,12 @@ private slots:
             window.RunAutoBackup = [&] { ++backups; };
         }
         QCOMPARE(backups, due ? 1 : 0);
-        QCOMPARE(IniOptions->BackupLastDate, reset ? DateToText(QDate::currentDate()) : last);
+        QCOMPARE(IniOptions->BackupLastDate, reset ? dateToText(QDate::currentDate()) : last);
     }
 
     void aFailedBackupIsShownAndTheExitGoesOn() {
         ScriptedMessageService messages;
-        const QString last = DateToText(QDate::currentDate().addDays(-10));
+        const QString last = dateToText(QDate::currentDate().addDays(-10));
         IniOptions->BackupLastDate = last;
         IniOptions->SystemWindowState = 0;
         {
@@ -651,7 +651,7 @@ private slots:
         QVERIFY(ini.open(QIODevice::ReadOnly));
         const QString written = QString::fromUtf8(ini.readAll());
         QVERIFY2(written.contains("WindowState=10"), qPrintable(written));
-        QVERIFY(written.contains("LastDate=" + DateToText(QDate::currentDate())));
+        QVERIFY(written.contains("LastDate=" + dateToText(QDate::currentDate())));
     }
 
     // --- a look at the screen ---

@@ -28,9 +28,9 @@ private slots:
         std::setlocale(LC_ALL, "");
         QLocale::setDefault(QLocale(locale.section('.', 0, 0)));
         const QDate date(2024, 3, 5);
-        QCOMPARE(DateToText(date), QString("2024-03-05"));
-        QCOMPARE(TextToDate("2024-03-05"), date);
-        QCOMPARE(TextToDate(DateToText(QDate(1999, 12, 31))), QDate(1999, 12, 31));
+        QCOMPARE(dateToText(date), QString("2024-03-05"));
+        QCOMPARE(textToDate("2024-03-05"), date);
+        QCOMPARE(textToDate(dateToText(QDate(1999, 12, 31))), QDate(1999, 12, 31));
         QLocale::setDefault(QLocale::c());
         qputenv("LANG", "C.UTF-8");
         qunsetenv("LC_TIME");
@@ -47,7 +47,7 @@ private slots:
     }
     void textsThatAreNoDateGiveAnInvalidDate() {
         QFETCH(QString, text);
-        QVERIFY(!TextToDate(text).isValid());
+        QVERIFY(!textToDate(text).isValid());
     }
 
     void storedDateTimesAreReadWithTheirTimeOfDay_data() {
