@@ -1,5 +1,7 @@
 #include "TextPool.h"
 
+#include <cstring>
+
 namespace dataset {
 
 namespace {
@@ -20,14 +22,29 @@ QString TextPool::text(int column, const char* utf8, qsizetype bytes) {
     if (!pool.pooling)
         return QString::fromUtf8(utf8, bytes);
     ++pool.lookups;
+    if (!pool.lastKey.isNull() && pool.lastKey.size() == bytes &&
+        std::memcmp(pool.lastKey.constData(), utf8, size_t(bytes)) == 0) {
+        ++pool.hits;
+        return pool.lastText;
+    }
+    return pooled(pool, utf8, bytes);
+}
+
+QString TextPool::pooled(Column& pool, const char* utf8, qsizetype bytes) {
     const auto found = pool.texts.constFind(QByteArray::fromRawData(utf8, bytes));
     if (found != pool.texts.cend()) {
         ++pool.hits;
+        pool.lastKey = found.key();
+        pool.lastText = *found;
         return *found;
     }
     const QString text = QString::fromUtf8(utf8, bytes);
-    if (pool.texts.size() < kMostPooled)
-        pool.texts.insert(QByteArray(utf8, bytes), text);
+    if (pool.texts.size() < kMostPooled) {
+        const QByteArray key(utf8, bytes);
+        pool.texts.insert(key, text);
+        pool.lastKey = key;
+        pool.lastText = text;
+    }
     judge(pool);
     return text;
 }
@@ -37,6 +54,8 @@ void TextPool::judge(Column& column) {
         return;
     column.pooling = false;
     column.texts = {};
+    column.lastKey = QByteArray();
+    column.lastText = QString();
 }
 
 } // namespace dataset

@@ -23,10 +23,15 @@ public:
 private:
     struct Column {
         QHash<QByteArray, QString> texts;
+        // The column's previous text: rows of one pack or kind come in runs, and comparing
+        // with the last one costs less than hashing. The key shares the pool's bytes.
+        QByteArray lastKey;
+        QString lastText;
         int lookups = 0;
         int hits = 0;
         bool pooling = true;
     };
+    QString pooled(Column& column, const char* utf8, qsizetype bytes);
     void judge(Column& column);
 
     std::vector<Column> m_columns;
