@@ -58,11 +58,11 @@ void Query::open() {
 void Query::load() {
     Statement statement(requireConnection(), m_sql);
     statement.bind(m_params);
-    QList<QVariantList> rows;
     const int columns = statement.columnCount();
+    RowTable rows(columns);
     TextPool texts(columns);
     while (statement.step())
-        rows.append(statement.row(&texts));
+        statement.readRow(rows.appendRow(), &texts);
     QStringList names;
     for (int c = 0; c < columns; ++c)
         names << statement.columnName(c);
@@ -72,10 +72,15 @@ void Query::load() {
 void Query::openRows(const QStringList& columns, QList<QVariantList> rows) {
     m_sql.clear();
     m_params.clear();
-    installRows(columns, std::move(rows));
+    RowTable table(int(columns.size()));
+    table.reserveRows(int(rows.size()));
+    for (const QVariantList& row : rows)
+        table.appendRow(row);
+    rows.clear();
+    installRows(columns, std::move(table));
 }
 
-void Query::installRows(const QStringList& columns, QList<QVariantList> rows) {
+void Query::installRows(const QStringList& columns, RowTable rows) {
     emit aboutToReset();
     m_columns.clear();
     m_index.clear();
@@ -97,7 +102,7 @@ void Query::close() {
         return;
     emit aboutToReset();
     m_open = false;
-    m_rows.clear();
+    m_rows = RowTable();
     m_columns.clear();
     m_index.clear();
     m_current = -1;
@@ -120,8 +125,8 @@ void Query::refresh() {
     }
     int row = -1;
     if (keyColumn >= 0) {
-        for (int r = 0; r < m_rows.size() && row < 0; ++r) {
-            if (m_rows[r].value(keyColumn) == key)
+        for (int r = 0; r < m_rows.rowCount() && row < 0; ++r) {
+            if (m_rows.value(r, keyColumn) == key)
                 row = r;
         }
     }
@@ -143,7 +148,7 @@ void Query::first() {
 
 void Query::next() {
     post();
-    if (m_current + 1 < m_rows.size()) {
+    if (m_current + 1 < m_rows.rowCount()) {
         ++m_current;
         m_eof = false;
     } else {
@@ -153,12 +158,12 @@ void Query::next() {
 
 void Query::last() {
     post();
-    m_current = int(m_rows.size()) - 1;
+    m_current = m_rows.rowCount() - 1;
     m_eof = m_rows.isEmpty();
 }
 
 void Query::setRecNo(int row) {
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= m_rows.rowCount())
         throw DatabaseError(QStringLiteral("记录号超出范围：%1").arg(row));
     if (m_editRow >= 0 && m_editRow != row)
         post();
@@ -167,7 +172,7 @@ void Query::setRecNo(int row) {
 }
 
 void Query::requireCurrent() const {
-    if (!m_open || m_current < 0 || m_current >= m_rows.size())
+    if (!m_open || m_current < 0 || m_current >= m_rows.rowCount())
         throw DatabaseError(QStringLiteral("没有当前记录。"));
 }
 
@@ -176,11 +181,11 @@ QVariant Query::value(const QString& name) const {
     const int column = fieldIndex(name);
     if (column < 0)
         throw DatabaseError(QStringLiteral("字段不存在：%1").arg(name));
-    return m_rows[m_current].value(column);
+    return m_rows.value(m_current, column);
 }
 
 QVariant Query::value(int row, int column) const {
-    return m_rows.value(row).value(column);
+    return m_rows.value(row, column);
 }
 
 QStringList Query::texts(const QString& name) const {
@@ -188,9 +193,9 @@ QStringList Query::texts(const QString& name) const {
     if (column < 0)
         throw DatabaseError(QStringLiteral("字段不存在：%1").arg(name));
     QStringList result;
-    result.reserve(m_rows.size());
-    for (const QVariantList& row : m_rows)
-        result << row.value(column).toString();
+    result.reserve(m_rows.rowCount());
+    for (int row = 0; row < m_rows.rowCount(); ++row)
+        result << m_rows.value(row, column).toString();
     return result;
 }
 
@@ -225,21 +230,21 @@ void Query::startEdit(int row) {
     post();
     m_editRow = row;
     m_editIsInsert = false;
-    m_original = m_rows[row];
+    m_original = m_rows.row(row);
 }
 
 void Query::append() {
     requireEditable();
     post();
-    const int row = int(m_rows.size());
+    const int row = m_rows.rowCount();
     emit aboutToInsertRow(row);
-    m_rows << QVariantList(columnCount());
+    m_rows.appendRow();
     emit rowInserted(row);
     m_current = row;
     m_eof = false;
     m_editRow = row;
     m_editIsInsert = true;
-    m_original = m_rows[row];
+    m_original = m_rows.row(row);
     if (onNewRecord)
         onNewRecord(*this);
 }
@@ -251,7 +256,7 @@ void Query::setValue(const QString& name, const QVariant& value) {
     if (column < 0)
         throw DatabaseError(QStringLiteral("字段不存在：%1").arg(name));
     startEdit(m_current);
-    m_rows[m_current][column] = value;
+    m_rows.setValue(m_current, column, value);
     emit rowChanged(m_current);
 }
 
@@ -275,7 +280,7 @@ void Query::post() {
     m_editRow = -1;
     if (m_refreshAfterPost) {
         const int keyColumn = fieldIndex(m_keyColumn);
-        const QVariant key = keyColumn >= 0 ? m_rows[row].value(keyColumn) : QVariant();
+        const QVariant key = m_rows.value(row, keyColumn);
         if (key.isValid())
             reloadRow(row, m_keyColumn, key);
         else if (inserting)
@@ -289,7 +294,7 @@ void Query::insertRow(int row) {
     QStringList names;
     QVariantList values;
     for (int c = 0; c < columnCount(); ++c) {
-        const QVariant& v = m_rows[row][c];
+        const QVariant v = m_rows.value(row, c);
         if (v.isValid() && known.contains(m_columns[c].toLower())) {
             names << m_columns[c];
             values << v;
@@ -313,7 +318,7 @@ void Query::updateRow(int row) {
     QStringList assignments;
     QVariantList values;
     for (int c = 0; c < columnCount(); ++c) {
-        const QVariant& v = m_rows[row][c];
+        const QVariant v = m_rows.value(row, c);
         if (v != m_original.value(c) && known.contains(m_columns[c].toLower())) {
             assignments << m_columns[c] + QStringLiteral(" = ?");
             values << v;
@@ -337,11 +342,11 @@ void Query::reloadRow(int row, const QString& byColumn, const QVariant& key) {
     for (int c = 1; c < statement.columnCount(); ++c) {
         const int column = fieldIndex(statement.columnName(c));
         if (column >= 0)
-            m_rows[row][column] = statement.column(c);
+            m_rows.setValue(row, column, statement.column(c));
     }
     const int rowIdColumn = fieldIndex(QStringLiteral("rowid"));
     if (rowIdColumn >= 0)
-        m_rows[row][rowIdColumn] = statement.column(0);
+        m_rows.setValue(row, rowIdColumn, statement.column(0));
     emit rowChanged(row);
 }
 
@@ -352,12 +357,12 @@ void Query::cancel() {
     m_editRow = -1;
     if (m_editIsInsert) {
         emit aboutToRemoveRow(row);
-        m_rows.removeAt(row);
+        m_rows.removeRow(row);
         emit rowRemoved(row);
-        m_current = qMin(row, int(m_rows.size()) - 1);
+        m_current = qMin(row, m_rows.rowCount() - 1);
         m_eof = m_rows.isEmpty();
     } else {
-        m_rows[row] = m_original;
+        m_rows.setRow(row, m_original);
         emit rowChanged(row);
     }
 }
@@ -373,14 +378,14 @@ void Query::deleteCurrent() {
     if (keyColumn < 0)
         throw DatabaseError(QStringLiteral("查询结果里没有主键字段：%1").arg(m_keyColumn));
     const int row = m_current;
-    const QVariant key = m_editRow == row ? m_original.value(keyColumn) : m_rows[row][keyColumn];
+    const QVariant key = m_editRow == row ? m_original.value(keyColumn) : m_rows.value(row, keyColumn);
     requireConnection().exec(
         QStringLiteral("delete from %1 where %2 = ?").arg(m_table, m_keyColumn), {key});
     m_editRow = -1;
     emit aboutToRemoveRow(row);
-    m_rows.removeAt(row);
+    m_rows.removeRow(row);
     emit rowRemoved(row);
-    m_current = qMin(row, int(m_rows.size()) - 1);
+    m_current = qMin(row, m_rows.rowCount() - 1);
     m_eof = m_rows.isEmpty();
 }
 

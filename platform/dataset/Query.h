@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "Connection.h"
+#include "RowTable.h"
 
 namespace dataset {
 
@@ -51,7 +52,7 @@ public:
     int fieldIndex(const QString& name) const;
     bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
 
-    int recordCount() const { return int(m_rows.size()); }
+    int recordCount() const { return m_rows.rowCount(); }
     bool isEmpty() const { return m_rows.isEmpty(); }
     void first();
     void next();
@@ -65,7 +66,7 @@ public:
     QString text(const QString& name) const { return value(name).toString(); }
     QByteArray bytes(const QString& name) const { return value(name).toByteArray(); }
     QVariant value(int row, int column) const;
-    QVariantList row(int row) const { return m_rows.value(row); }
+    QVariantList row(int row) const { return m_rows.row(row); }
     // One column's values of every row as text, in row order.
     QStringList texts(const QString& name) const;
 
@@ -102,7 +103,7 @@ signals:
 
 private:
     void load();
-    void installRows(const QStringList& columns, QList<QVariantList> rows);
+    void installRows(const QStringList& columns, RowTable rows);
     Connection& requireConnection() const;
     void requireEditable() const;
     void requireCurrent() const;
@@ -117,7 +118,7 @@ private:
     QVariantList m_params;
     QStringList m_columns;
     QHash<QString, int> m_index; // lower-case name -> column
-    QList<QVariantList> m_rows;
+    RowTable m_rows;
     int m_current = -1;
     bool m_eof = true;
     bool m_open = false;

@@ -159,13 +159,16 @@ QVariant Statement::column(int column) const {
 }
 
 QVariantList Statement::row(TextPool* texts) const {
+    QVariantList values(columnCount());
+    readRow(values.data(), texts);
+    return values;
+}
+
+void Statement::readRow(QVariant* values, TextPool* texts) const {
     const ConnectionLock lock(m_stmt);
     const int columns = sqlite3_column_count(m_stmt);
-    QVariantList values;
-    values.reserve(columns);
     for (int c = 0; c < columns; ++c)
-        values.append(valueAt(c, texts));
-    return values;
+        values[c] = valueAt(c, texts);
 }
 
 // Only under a ConnectionLock.

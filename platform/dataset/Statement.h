@@ -31,6 +31,8 @@ public:
     QVariant column(int column) const;
     // Every column of the current row, in order; texts through the pool when one is given.
     QVariantList row(TextPool* texts = nullptr) const;
+    // The same into `values`, one a column (columnCount() of them).
+    void readRow(QVariant* values, TextPool* texts = nullptr) const;
 
 private:
     [[noreturn]] void fail() const;

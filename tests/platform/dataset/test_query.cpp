@@ -263,6 +263,66 @@ private slots:
         QCOMPARE(count("select count(*) as n from tb_Item"), 1);
     }
 
+    // Every row keeps its own values, column by column, through deleting a row in the middle,
+    // an appended row cancelled, an edit cancelled and an appended row posted.
+    void rowsKeepTheirValuesThroughEdits() {
+        const auto expected = [](const QString& id) {
+            const int n = id.toInt();
+            return QVariantList{id, QString("t%1").arg(n), 10 * n, QByteArray("d") + id.toUtf8()};
+        };
+        for (const QString id : {"1", "2", "3", "4"})
+            con->exec("insert into tb_Item (Id, Title, Qty, Doc) values (?, ?, ?, ?)", expected(id));
+        Query q(con);
+        q.setUpdateTable("tb_Item", "Id");
+        q.open("select Id, Title, Qty, Doc from tb_Item order by Id");
+        const auto check = [&](const QStringList& ids) {
+            QCOMPARE(q.recordCount(), int(ids.size()));
+            for (int r = 0; r < ids.size(); ++r) {
+                QCOMPARE(q.row(r), expected(ids[r]));
+                for (int c = 0; c < 4; ++c)
+                    QCOMPARE(q.value(r, c), expected(ids[r]).at(c));
+            }
+            QCOMPARE(q.row(int(ids.size())), QVariantList());
+            QVERIFY(!q.value(int(ids.size()), 0).isValid());
+            QVERIFY(!q.value(0, 4).isValid());
+        };
+        check({"1", "2", "3", "4"});
+        q.setRecNo(1);
+        q.deleteCurrent();
+        check({"1", "3", "4"});
+        q.append();
+        q.setValue("Title", "x");
+        q.cancel();
+        check({"1", "3", "4"});
+        q.setRecNo(1);
+        q.setValue("Title", "changed");
+        QCOMPARE(q.value(1, 1).toString(), QString("changed"));
+        QCOMPARE(q.value(2, 1).toString(), QString("t4"));
+        q.cancel();
+        check({"1", "3", "4"});
+        q.append();
+        for (int c = 0; c < 4; ++c)
+            q.setValue(q.columnName(c), expected("5").at(c));
+        q.post();
+        check({"1", "3", "4", "5"});
+        q.refresh();
+        check({"1", "3", "4", "5"});
+    }
+
+    // Rows from elsewhere: a row short of values reads null in the rest of its columns.
+    void rowsFromElsewhereHaveOneValuePerColumn() {
+        Query q;
+        q.openRows({"a", "b", "c"}, {{1, "x", 2.5}, {2}, {3, "z", QByteArray("w"), "extra"}});
+        QCOMPARE(q.recordCount(), 3);
+        QCOMPARE(q.row(0), QVariantList({1, "x", 2.5}));
+        QCOMPARE(q.row(1), QVariantList({2, QVariant(), QVariant()}));
+        QCOMPARE(q.row(2), QVariantList({3, "z", QByteArray("w")}));
+        QCOMPARE(q.texts("a"), QStringList({"1", "2", "3"}));
+        q.close();
+        QCOMPARE(q.recordCount(), 0);
+        QVERIFY(!q.value(0, 0).isValid());
+    }
+
     void readOnlyQueryRefusesEdits() {
         Query q(con);
         q.open("select * from tb_Item");
