@@ -62,7 +62,7 @@ void Query::load() {
     RowTable rows(columns);
     TextPool texts(columns);
     while (statement.step())
-        statement.readRow(rows.appendRow(), &texts);
+        statement.appendRow(rows, &texts);
     QStringList names;
     for (int c = 0; c < columns; ++c)
         names << statement.columnName(c);

@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "DatabaseError.h"
+#include "RowTable.h"
 #include "TextPool.h"
 
 #include <QDate>
@@ -155,34 +156,46 @@ private:
 
 QVariant Statement::column(int column) const {
     const ConnectionLock lock(m_stmt);
-    return valueAt(column);
+    QVariant result;
+    readValue(column, nullptr, [&result](auto&&... value) { result = QVariant(value...); });
+    return result;
 }
 
 QVariantList Statement::row(TextPool* texts) const {
-    QVariantList values(columnCount());
-    readRow(values.data(), texts);
+    const ConnectionLock lock(m_stmt);
+    const int columns = sqlite3_column_count(m_stmt);
+    QVariantList values;
+    values.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        readValue(c, texts, [&values](auto&&... value) { values.emplaceBack(value...); });
     return values;
 }
 
-void Statement::readRow(QVariant* values, TextPool* texts) const {
+void Statement::appendRow(RowTable& rows, TextPool* texts) const {
     const ConnectionLock lock(m_stmt);
     const int columns = sqlite3_column_count(m_stmt);
     for (int c = 0; c < columns; ++c)
-        values[c] = valueAt(c, texts);
+        readValue(c, texts, [&rows](auto&&... value) { rows.append(std::forward<decltype(value)>(value)...); });
+    rows.endRow();
 }
 
-// Only under a ConnectionLock.
-QVariant Statement::valueAt(int column, TextPool* texts) const {
+// Hands the value of `column` to `sink`: nothing for a null, else a bool, qlonglong, double,
+// QString or QByteArray. Only under a ConnectionLock.
+template <typename Sink>
+void Statement::readValue(int column, TextPool* texts, Sink&& sink) const {
     sqlite3_value* value = sqlite3_column_value(m_stmt, column);
     switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER: {
         const qint64 number = sqlite3_value_int64(value);
         if (m_isBoolean.value(column))
-            return QVariant(number != 0);
-        return QVariant(qlonglong(number));
+            sink(number != 0);
+        else
+            sink(qlonglong(number));
+        return;
     }
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_value_double(value));
+        sink(sqlite3_value_double(value));
+        return;
     case SQLITE_TEXT: {
         // Null only when SQLite runs out of memory turning the value into UTF-8 (this call
         // leaves no error on the connection).
@@ -190,14 +203,16 @@ QVariant Statement::valueAt(int column, TextPool* texts) const {
         if (!text)
             throw DatabaseError(QStringLiteral("内存不足，无法读取数据。"));
         const int bytes = sqlite3_value_bytes(value);
-        return QVariant(texts ? texts->text(column, text, bytes) : QString::fromUtf8(text, bytes));
+        sink(texts ? texts->text(column, text, bytes) : QString::fromUtf8(text, bytes));
+        return;
     }
     case SQLITE_BLOB: {
         const auto* data = static_cast<const char*>(sqlite3_value_blob(value));
-        return QVariant(QByteArray(data, sqlite3_value_bytes(value)));
+        sink(QByteArray(data, sqlite3_value_bytes(value)));
+        return;
     }
     default:
-        return QVariant();
+        sink();
     }
 }
 

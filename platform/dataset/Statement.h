@@ -9,6 +9,7 @@ struct sqlite3_stmt;
 namespace dataset {
 
 class Connection;
+class RowTable;
 class TextPool;
 
 // One prepared statement with bound values. Values are only ever bound, never pasted into the
@@ -31,13 +32,14 @@ public:
     QVariant column(int column) const;
     // Every column of the current row, in order; texts through the pool when one is given.
     QVariantList row(TextPool* texts = nullptr) const;
-    // The same into `values`, one a column (columnCount() of them).
-    void readRow(QVariant* values, TextPool* texts = nullptr) const;
+    // The same as a new last row of `rows`.
+    void appendRow(RowTable& rows, TextPool* texts = nullptr) const;
 
 private:
     [[noreturn]] void fail() const;
     void bindOne(int index, const QVariant& value);
-    QVariant valueAt(int column, TextPool* texts = nullptr) const;
+    template <typename Sink>
+    void readValue(int column, TextPool* texts, Sink&& sink) const;
 
     Connection& m_connection;
     QString m_sql;

@@ -321,6 +321,63 @@ private slots:
         q.close();
         QCOMPARE(q.recordCount(), 0);
         QVERIFY(!q.value(0, 0).isValid());
+
+        // Many rows, so that the values move as the rows grow, each kind of value among them.
+        QList<QVariantList> many;
+        const QDate day(2026, 3, 1);
+        for (int n = 0; n < 2000; ++n)
+            many.append({n, QString("文本%1").arg(n), day.addDays(n), QByteArray::number(n)});
+        q.openRows({"n", "t", "d", "b"}, many);
+        QCOMPARE(q.recordCount(), 2000);
+        for (int n = 0; n < 2000; ++n)
+            QCOMPARE(q.row(n), many.at(n));
+    }
+
+    // Every kind of value reads back as it came, type included: from the store as its storage
+    // class gives it, and from elsewhere or an edit exactly as it was put in.
+    void valuesReadBackAsTheyCame() {
+        Query stored(con);
+        stored.open("select 1 as i, 2.5 as r, 'x' as t, '' as e, x'00ff' as b, null as n,"
+                   " cast(9007199254740993 as integer) as big");
+        const QVariantList fromStore{qlonglong(1), 2.5, QString("x"), QString(""),
+                                     QByteArray("\x00\xff", 2), QVariant(), qlonglong(9007199254740993LL)};
+        const QVariantList fromElsewhere{
+            1, qlonglong(2), 2.5, true, QString(), QString(""), QString("文本"), QByteArray(),
+            QByteArray("\x00b", 2), QVariant(), QDate(2026, 1, 2), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)),
+            QVariant::fromValue(nullptr), QStringList{"a", "b"}, 7u, 1.5f};
+        Query other;
+        QStringList names;
+        for (int c = 0; c < fromElsewhere.size(); ++c)
+            names << QString("c%1").arg(c);
+        other.openRows(names, {fromElsewhere, {}});
+        const auto same = [](const QVariant& got, const QVariant& expected) {
+            QCOMPARE(got.typeId(), expected.typeId());
+            QCOMPARE(got, expected);
+            if (expected.typeId() == QMetaType::QString)
+                QCOMPARE(got.toString().isNull(), expected.toString().isNull());
+            if (expected.typeId() == QMetaType::QByteArray)
+                QCOMPARE(got.toByteArray().isNull(), expected.toByteArray().isNull());
+        };
+        for (int c = 0; c < fromStore.size(); ++c)
+            same(stored.value(0, c), fromStore.at(c));
+        for (int c = 0; c < fromElsewhere.size(); ++c) {
+            same(other.value(0, c), fromElsewhere.at(c));
+            same(other.row(0).at(c), fromElsewhere.at(c));
+            QVERIFY(!other.value(1, c).isValid());
+        }
+
+        // An edit keeps its value's kind until it is written.
+        con->exec("insert into tb_Item (Id, Qty) values ('1', 5)");
+        Query q(con);
+        q.setUpdateTable("tb_Item", "Id");
+        q.open("select Id, Title, Qty from tb_Item");
+        for (const QVariant& value : fromElsewhere) {
+            q.setValue("Title", value);
+            same(q.value("Title"), value);
+        }
+        q.cancel();
+        same(q.value("Qty"), qlonglong(5));
+        QVERIFY(!q.value("Title").isValid());
     }
 
     void readOnlyQueryRefusesEdits() {
