@@ -409,11 +409,15 @@ bool PartDocumentReader::load(const QByteArray& blob, QTextDocument* doc, QStrin
     if (!parse(blob, &parsed, error))
         return false;
     doc->setUndoRedoEnabled(false);
+    // One edit for the emptying and the whole content: a view lays the document out once, where
+    // every paragraph, format and run put in would otherwise lay it out again.
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
     doc->clear();
     PictureStore::of(doc)->clear();
     applyDefaultFont(parsed, doc);
-    QTextCursor cursor(doc);
     Builder(parsed, doc).build(cursor, parsed.content, FirstBlock::Reuse);
+    cursor.endEditBlock();
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);
     return true;

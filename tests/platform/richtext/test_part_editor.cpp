@@ -27,6 +27,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTextList>
+#include <QAbstractTextDocumentLayout>
 #include <QTextTable>
 
 #include <hunspell/hunspell.hxx>
@@ -90,6 +91,8 @@ private slots:
     void insertSymbolDialog();
     void findDialogTakesTheSelectionToBeTypedOver();
     void viewerShowsAndRefuses();
+    void shownPartIsLaidOutAsAFreshViewShowsIt();
+    void loadedPartIsEditedAndUndoneFromItsContent();
     void actionsWorkOnTheEditorTheyPointAt();
 
 private:
@@ -628,6 +631,70 @@ void TestPartEditor::viewerShowsAndRefuses() {
     QVERIFY(!viewer.showPart(blob.left(blob.size() / 2), &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(viewer.document()->isEmpty());
+}
+
+// A part of several paragraphs, a list and a table, so that a view that kept the layout of what
+// it showed before would be taller or wider than one that shows only this.
+QByteArray longPart() {
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    for (int i = 0; i < 12; ++i) {
+        c.insertText(QStringLiteral("第%1段：已知函数 f(x) = x² − 2x，求它在区间上的最小值。").arg(i));
+        c.insertBlock();
+    }
+    c.createList(QTextListFormat::ListDecimal);
+    c.insertText(QStringLiteral("列表项"));
+    c.insertBlock();
+    c.insertTable(3, 3);
+    return PartDocumentWriter::save(doc);
+}
+
+QByteArray shortPart() {
+    QTextDocument doc;
+    QTextCursor(&doc).insertText(QStringLiteral("答案：x = 1 时最小值为 −1。"));
+    return PartDocumentWriter::save(doc);
+}
+
+void TestPartEditor::shownPartIsLaidOutAsAFreshViewShowsIt() {
+    PartViewer reused, fresh;
+    for (PartViewer* viewer : {&reused, &fresh}) {
+        viewer->resize(420, 260);
+        viewer->show();
+    }
+    QVERIFY(reused.showPart(longPart()));
+    QVERIFY(reused.document()->documentLayout()->documentSize().height() > 200);
+    reused.grab();
+    QVERIFY(reused.showPart(shortPart()));
+    QVERIFY(fresh.showPart(shortPart()));
+    QCOMPARE(reused.toPlainText(), fresh.toPlainText());
+    QCOMPARE(reused.document()->documentLayout()->documentSize(),
+             fresh.document()->documentLayout()->documentSize());
+    QCOMPARE(reused.document()->blockCount(), 1);
+    const QImage shown = reused.grab().toImage();
+    QCOMPARE(shown, fresh.grab().toImage());
+    shown.save(QDir::temp().filePath(QStringLiteral("part_viewer_reused.png")));
+}
+
+void TestPartEditor::loadedPartIsEditedAndUndoneFromItsContent() {
+    PartEditor edit;
+    edit.resize(420, 260);
+    edit.show();
+    QVERIFY(edit.loadPart(longPart()));
+    QVERIFY(!edit.document()->isUndoAvailable());
+    QVERIFY(edit.loadPart(shortPart()));
+    const QString loaded = edit.toPlainText();
+    placeCursor(edit, 0);
+    QTest::keyClicks(&edit, QStringLiteral("new "));
+    QCOMPARE(edit.toPlainText(), QStringLiteral("new ") + loaded);
+    edit.undo();
+    QCOMPARE(edit.toPlainText(), loaded);
+    QVERIFY(!edit.document()->isUndoAvailable());
+    // The edit that follows is laid out at once: the view grows with the text typed.
+    const qreal height = edit.document()->documentLayout()->documentSize().height();
+    placeCursor(edit, loaded.size());
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(&edit, Qt::Key_Return);
+    QVERIFY(edit.document()->documentLayout()->documentSize().height() > height);
 }
 
 void TestPartEditor::actionsWorkOnTheEditorTheyPointAt() {
