@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 
-GridHeaderView::GridHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+GridHeaderView::GridHeaderView(QWidget* parent) : CachedHeaderView(Qt::Horizontal, parent) {
     setSectionsClickable(true);
     setHighlightSections(false);
 }
@@ -48,9 +48,18 @@ QRect GridHeaderView::filterButtonRect(int section) const {
     return buttonRectIn(r);
 }
 
-void GridHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+quint32 GridHeaderView::sectionExtras(int logicalIndex) const {
+    quint32 extras = 0;
+    if (logicalIndex == m_tickSection)
+        extras |= m_ticked ? 3 : 1;
+    if (m_filterable.contains(logicalIndex))
+        extras |= m_filterActive.contains(logicalIndex) ? 12 : 4;
+    return extras;
+}
+
+void GridHeaderView::drawSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     painter->save();
-    QHeaderView::paintSection(painter, rect, logicalIndex);
+    CachedHeaderView::drawSection(painter, rect, logicalIndex);
     painter->restore();
     if (logicalIndex == m_tickSection) {
         QStyleOptionButton box;

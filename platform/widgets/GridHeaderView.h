@@ -1,12 +1,14 @@
 #pragma once
 
-#include <QHeaderView>
+#include "CachedHeaderView.h"
+
 #include <QSet>
 
 // The grid's column header: a tick box in the tick column's section (drawn from the column's
 // toggle state), a small filter button in the sections that may be filtered, and a context
 // menu request for the column chooser. Clicking a filter button neither sorts nor toggles.
-class GridHeaderView : public QHeaderView {
+// Each section's look, with its tick box or filter button, is drawn once and copied.
+class GridHeaderView : public CachedHeaderView {
     Q_OBJECT
 public:
     explicit GridHeaderView(QWidget* parent = nullptr);
@@ -23,7 +25,8 @@ signals:
     void filterButtonClicked(int section);
 
 protected:
-    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void drawSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    quint32 sectionExtras(int logicalIndex) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

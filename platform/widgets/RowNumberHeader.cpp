@@ -7,7 +7,7 @@ namespace {
 constexpr qsizetype kMostKept = 10000;
 } // namespace
 
-RowNumberHeader::RowNumberHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+RowNumberHeader::RowNumberHeader(QWidget* parent) : CachedHeaderView(Qt::Vertical, parent) {
     // As the table's own row header.
     setSectionsClickable(true);
     setHighlightSections(true);
@@ -41,7 +41,7 @@ bool RowNumberHeader::event(QEvent* event) {
         event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange;
     if (remeasure)
         m_sizes.clear();
-    const bool handled = QHeaderView::event(event);
+    const bool handled = CachedHeaderView::event(event);
     // The header's own kept size hint goes too, so the numbers are measured in the new font.
     if (remeasure && count() > 0)
         headerDataChanged(orientation(), 0, count() - 1);
