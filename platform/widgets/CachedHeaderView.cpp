@@ -2,19 +2,12 @@
 
 #include "GridCellDelegate.h"
 
-#include <QEvent>
 #include <QPainter>
 #include <QStyleOptionHeaderV2>
 
 namespace {
 // Bytes of looks kept per header: the captions, and the numbers of a few thousand rows.
 constexpr qsizetype kMostLookBytes = 8 * 1024 * 1024;
-
-// A texture or gradient in the palette is drawn from the section's place, not from its corner.
-bool isPlainBrush(const QBrush& brush) {
-    return brush.style() == Qt::NoBrush || brush.style() == Qt::SolidPattern;
-}
-
 } // namespace
 
 bool CachedHeaderView::Look::operator==(const Look& other) const {
@@ -33,9 +26,7 @@ size_t qHash(const CachedHeaderView::Look& look, size_t seed) {
 }
 
 CachedHeaderView::CachedHeaderView(Qt::Orientation orientation, QWidget* parent)
-    : QHeaderView(orientation, parent) {
-    m_looks.setMaxCost(kMostLookBytes);
-}
+    : QHeaderView(orientation, parent), m_looks(kMostLookBytes) {}
 
 void CachedHeaderView::setKeepingLooks(bool on) {
     m_keeping = on;
@@ -44,16 +35,8 @@ void CachedHeaderView::setKeepingLooks(bool on) {
 }
 
 bool CachedHeaderView::event(QEvent* event) {
-    switch (event->type()) {
-    case QEvent::StyleChange:
-    case QEvent::FontChange:
-    case QEvent::PaletteChange:
-    case QEvent::LayoutDirectionChange:
+    if (KeptLooks<Look>::dropsAll(event->type()))
         m_looks.clear();
-        break;
-    default:
-        break;
-    }
     return QHeaderView::event(event);
 }
 
@@ -67,7 +50,8 @@ void CachedHeaderView::drawSection(QPainter* painter, const QRect& rect, int log
 
 bool CachedHeaderView::isKeepable(int logicalIndex, const QStyleOptionHeaderV2& option) const {
     if (!m_keeping || !option.icon.isNull() || option.palette.cacheKey() != palette().cacheKey() ||
-        !isPlainBrush(option.palette.button()) || !isPlainBrush(option.palette.window()))
+        !GridCellDelegate::isPlainBrush(option.palette.button()) ||
+        !GridCellDelegate::isPlainBrush(option.palette.window()))
         return false;
     for (int role : {int(Qt::FontRole), int(Qt::ForegroundRole), int(Qt::BackgroundRole),
                      int(Qt::DecorationRole)})
@@ -111,15 +95,9 @@ void CachedHeaderView::paintSection(QPainter* painter, const QRect& rect, int lo
         drawSection(painter, rect, logicalIndex);
         return;
     }
-    const Look key = lookOf(painter, option, logicalIndex);
-    const QPixmap* look = m_looks.object(key);
-    if (!look) {
-        auto* drawn = new QPixmap(drawLook(painter, rect, logicalIndex));
-        const qsizetype bytes = qsizetype(drawn->width()) * drawn->height() * 4;
-        look = drawn;
-        if (!m_looks.insert(key, drawn, bytes))
-            look = nullptr; // larger than every look together: drawn below, not kept
-    }
+    const QPixmap* look =
+        m_looks.look(lookOf(painter, option, logicalIndex),
+                     [&] { return drawLook(painter, rect, logicalIndex); });
     if (look)
         painter->drawPixmap(rect.topLeft(), *look);
     else
@@ -127,7 +105,6 @@ void CachedHeaderView::paintSection(QPainter* painter, const QRect& rect, int lo
 }
 
 QPixmap CachedHeaderView::drawLook(const QPainter* painter, const QRect& rect, int logicalIndex) const {
-    ++m_drawnLooks;
     QPixmap pixmap = GridCellDelegate::blankCell(painter, rect.size());
     QPainter on(&pixmap);
     on.setFont(painter->font());

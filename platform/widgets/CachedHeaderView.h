@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QCache>
+#include "KeptLooks.h"
+
 #include <QFont>
 #include <QHeaderView>
-#include <QPixmap>
 
 class QStyleOptionHeaderV2;
 
@@ -22,7 +22,7 @@ public:
     explicit CachedHeaderView(Qt::Orientation orientation, QWidget* parent = nullptr);
 
     // Looks drawn by the style since the header was made (copies of kept ones not counted).
-    int drawnLooks() const { return m_drawnLooks; }
+    int drawnLooks() const { return m_looks.drawn(); }
     // Off: every section is drawn by the style on every paint, as a plain header does.
     void setKeepingLooks(bool on);
 
@@ -63,6 +63,5 @@ private:
     QPixmap drawLook(const QPainter* painter, const QRect& rect, int logicalIndex) const;
 
     bool m_keeping = true;
-    mutable QCache<Look, QPixmap> m_looks;
-    mutable int m_drawnLooks = 0;
+    mutable KeptLooks<Look> m_looks;
 };

@@ -9,10 +9,6 @@ namespace {
 // Bytes of looks kept per view: a few screens of cells.
 constexpr qsizetype kMostLookBytes = 12 * 1024 * 1024;
 
-bool isPlainBrush(const QBrush& brush) {
-    return brush.style() == Qt::NoBrush || brush.style() == Qt::SolidPattern;
-}
-
 } // namespace
 
 bool GridCellDelegate::Look::operator==(const Look& other) const {
@@ -29,27 +25,16 @@ size_t qHash(const GridCellDelegate::Look& look, size_t seed) {
                       look.features, look.check, look.palette, look.alignment);
 }
 
-GridCellDelegate::GridCellDelegate(QObject* parent) : QStyledItemDelegate(parent) {
-    m_looks.setMaxCost(kMostLookBytes);
+GridCellDelegate::GridCellDelegate(QObject* parent)
+    : QStyledItemDelegate(parent), m_looks(kMostLookBytes) {
     m_view = qobject_cast<QWidget*>(parent);
     if (m_view)
         m_view->installEventFilter(this);
 }
 
 bool GridCellDelegate::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_view) {
-        switch (event->type()) {
-        case QEvent::StyleChange:
-        case QEvent::FontChange:
-        case QEvent::PaletteChange:
-        case QEvent::LayoutDirectionChange:
-        case QEvent::LocaleChange:
-            m_looks.clear();
-            break;
-        default:
-            break;
-        }
-    }
+    if (watched == m_view && KeptLooks<Look>::dropsAll(event->type()))
+        m_looks.clear();
     return QStyledItemDelegate::eventFilter(watched, event);
 }
 
@@ -84,18 +69,15 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     key.direction = quint8(cell.direction);
     key.position = quint8(cell.viewItemPosition);
     key.backgroundStyle = quint8(cell.backgroundBrush.style());
-    const QPixmap* look = m_looks.object(key);
-    if (!look) {
-        auto* drawn = new QPixmap(drawLook(painter, cell));
-        const qsizetype bytes = qsizetype(drawn->width()) * drawn->height() * 4;
-        look = drawn;
-        if (!m_looks.insert(key, drawn, bytes))
-            look = nullptr; // larger than every look together: drawn below, not kept
-    }
+    const QPixmap* look = m_looks.look(key, [&] { return drawLook(painter, cell); });
     if (look)
         painter->drawPixmap(cell.rect.topLeft(), *look);
     else
         style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+}
+
+bool GridCellDelegate::isPlainBrush(const QBrush& brush) {
+    return brush.style() == Qt::NoBrush || brush.style() == Qt::SolidPattern;
 }
 
 QPixmap GridCellDelegate::blankCell(const QPainter* painter, const QSize& size) {
@@ -107,7 +89,6 @@ QPixmap GridCellDelegate::blankCell(const QPainter* painter, const QSize& size) 
 }
 
 QPixmap GridCellDelegate::drawLook(const QPainter* painter, const QStyleOptionViewItem& option) const {
-    ++m_drawnLooks;
     QPixmap pixmap = blankCell(painter, option.rect.size());
     QPainter on(&pixmap);
     on.setFont(painter->font());

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QCache>
+#include "KeptLooks.h"
+
 #include <QFont>
 #include <QPixmap>
 #include <QStyledItemDelegate>
@@ -22,8 +23,11 @@ public:
                const QModelIndex& index) const override;
     // A transparent picture of a cell of `size` at the device pixel ratio `painter` draws at.
     static QPixmap blankCell(const QPainter* painter, const QSize& size);
+    // A brush a kept look may be drawn with: none or a plain colour. A texture or gradient is
+    // drawn from the place it is painted at, not from the corner of the look.
+    static bool isPlainBrush(const QBrush& brush);
     // Looks drawn by the style since the delegate was made (kept ones are not counted).
-    int drawnLooks() const { return m_drawnLooks; }
+    int drawnLooks() const { return m_looks.drawn(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,6 +57,5 @@ private:
     QPixmap drawLook(const QPainter* painter, const QStyleOptionViewItem& option) const;
 
     QWidget* m_view = nullptr;
-    mutable QCache<Look, QPixmap> m_looks;
-    mutable int m_drawnLooks = 0;
+    mutable KeptLooks<Look> m_looks;
 };

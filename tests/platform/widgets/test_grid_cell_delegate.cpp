@@ -1,3 +1,4 @@
+#include "../../support/ImageCompare.h"
 #include "GridCellDelegate.h"
 #include "GridView.h"
 
@@ -42,20 +43,6 @@ struct Grid {
     }
 };
 
-// The pixels of two images of one size that differ by more than `tolerance` in a channel.
-int differingPixels(const QImage& a, const QImage& b, int tolerance = 0) {
-    if (a.size() != b.size())
-        return -1;
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (qAbs(qRed(p) - qRed(q)) > tolerance || qAbs(qGreen(p) - qGreen(q)) > tolerance ||
-                qAbs(qBlue(p) - qBlue(q)) > tolerance)
-                ++count;
-        }
-    return count;
-}
 } // namespace
 
 class TestGridCellDelegate : public QObject {
