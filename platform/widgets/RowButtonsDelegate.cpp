@@ -28,17 +28,12 @@ QSize RowButtonsDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 
 void RowButtonsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex&) const {
-    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
-    const QString key = QStringLiteral("%1x%2@%3;%4;%5;%6")
-                            .arg(option.rect.width())
-                            .arg(option.rect.height())
-                            .arg(painter->device()->devicePixelRatioF())
-                            .arg(QGuiApplication::palette().cacheKey())
-                            .arg(painter->font().key())
-                            .arg(quintptr(style));
-    if (key != m_drawnKey) {
+    const Look look{option.rect.size(), painter->device()->devicePixelRatioF(),
+                    QGuiApplication::palette().cacheKey(), painter->font(),
+                    option.widget ? option.widget->style() : QApplication::style()};
+    if (look != m_drawnLook) {
         m_drawn = drawButtons(painter, option);
-        m_drawnKey = key;
+        m_drawnLook = look;
     }
     painter->drawPixmap(option.rect.topLeft(), m_drawn);
 }

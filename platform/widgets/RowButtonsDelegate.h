@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QPixmap>
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -24,9 +25,19 @@ signals:
     void buttonClicked(const QModelIndex& index, int button);
 
 private:
+    // Everything the drawn buttons depend on.
+    struct Look {
+        QSize size;
+        qreal ratio = 0;
+        qint64 palette = 0;
+        QFont font;
+        const QStyle* style = nullptr;
+        bool operator==(const Look& other) const = default;
+    };
+
     QPixmap drawButtons(const QPainter* painter, const QStyleOptionViewItem& option) const;
 
     QStringList m_buttons;
     mutable QPixmap m_drawn;
-    mutable QString m_drawnKey;
+    mutable Look m_drawnLook;
 };

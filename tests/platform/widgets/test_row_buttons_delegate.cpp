@@ -11,15 +11,17 @@ namespace {
 const QStringList kButtons{QStringLiteral("编辑"), QStringLiteral("删除"), QStringLiteral("上移"),
                            QStringLiteral("下移")};
 
-QImage blank(const QSize& size) {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+QImage blank(const QSize& size, qreal ratio = 1) {
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::white);
     return image;
 }
 
 // The buttons as the style draws them straight onto the cell.
-QImage drawnByTheStyle(const RowButtonsDelegate& delegate, const QSize& size, const QFont& font) {
-    QImage image = blank(size);
+QImage drawnByTheStyle(const RowButtonsDelegate& delegate, const QSize& size, const QFont& font,
+                       qreal ratio = 1) {
+    QImage image = blank(size, ratio);
     QPainter painter(&image);
     painter.setFont(font);
     for (int i = 0; i < kButtons.size(); ++i) {
@@ -35,8 +37,8 @@ QImage drawnByTheStyle(const RowButtonsDelegate& delegate, const QSize& size, co
 
 // The cell at `rect` of an image the delegate painted, with `font` on the painter.
 QImage drawnByTheDelegate(const RowButtonsDelegate& delegate, const QStandardItemModel& model,
-                          int row, const QSize& size, const QFont& font) {
-    QImage image = blank(QSize(size.width() + 10, size.height() * 3));
+                          int row, const QSize& size, const QFont& font, qreal ratio = 1) {
+    QImage image = blank(QSize(size.width() + 10, size.height() * 3), ratio);
     QStyleOptionViewItem option;
     option.rect = QRect(QPoint(10, size.height() * row), size);
     option.font = font;
@@ -45,7 +47,9 @@ QImage drawnByTheDelegate(const RowButtonsDelegate& delegate, const QStandardIte
     painter.setFont(font);
     delegate.paint(&painter, option, model.index(row, 0));
     painter.end();
-    return image.copy(option.rect);
+    QImage cell = image.copy(QRect(option.rect.topLeft() * ratio, option.rect.size() * ratio));
+    cell.setDevicePixelRatio(ratio);
+    return cell;
 }
 
 // The number of pixels two images of one size differ in.
@@ -93,6 +97,32 @@ private slots:
         QVERIFY(differingPixels(drawnByTheStyle(delegate, QSize(260, 40), big),
                                 drawnByTheStyle(delegate, QSize(260, 40), QApplication::font())) >
                 0);
+    }
+
+    // The kept buttons go when the application's colours or the pixel ratio change.
+    void newColoursAndPixelRatiosAreDrawnAnew() {
+        RowButtonsDelegate delegate(kButtons);
+        QStandardItemModel model(1, 1);
+        const QFont font = QApplication::font();
+        const QSize size(240, 30);
+        const QPalette original = QApplication::palette();
+        const QImage before = drawnByTheDelegate(delegate, model, 0, size, font);
+        QPalette colours = original;
+        colours.setColor(QPalette::Button, QColor("#204080"));
+        colours.setColor(QPalette::ButtonText, QColor("#ffff00"));
+        QApplication::setPalette(colours);
+        const QImage recoloured = drawnByTheDelegate(delegate, model, 0, size, font);
+        QApplication::setPalette(original);
+        QVERIFY(differingPixels(recoloured, before) > 0);
+        QApplication::setPalette(colours);
+        const QImage expected = drawnByTheStyle(delegate, size, font);
+        QApplication::setPalette(original);
+        QCOMPARE(differingPixels(recoloured, expected), 0);
+
+        drawnByTheDelegate(delegate, model, 0, size, font);
+        const QImage twice = drawnByTheDelegate(delegate, model, 0, size, font, 2);
+        QCOMPARE(twice.size(), size * 2);
+        QCOMPARE(differingPixels(twice, drawnByTheStyle(delegate, size, font, 2)), 0);
     }
 
     // In a grid the copies land in each row's own cell.
