@@ -346,8 +346,11 @@ void TfraBank_List::InitListLayout() {
 
 void TfraBank_List::GetQuestions(const SqlCondition& condition) {
     m_focusAttached = false;
+    // No rows for an empty condition. "a.id is null" says the same but, on a column that can
+    // never be null, makes SQLite read (and decrypt) every question to find none; a constant
+    // false condition is decided before any row is read.
     const SqlCondition where =
-        condition.isEmpty() ? SqlCondition(QStringLiteral("a.id is null")) : condition;
+        condition.isEmpty() ? SqlCondition(QStringLiteral("0 = 1")) : condition;
     showingStoreErrors([&] {
         RefreshQuery(*dmMain->qryBankQuestions, QString(kSelectQuestions).replace(QLatin1String("%s"), where.sql()),
                      where.values());

@@ -4,6 +4,8 @@
 #include "LayoutFile.h"
 #include "PartDocumentWriter.h"
 #include "PartViewer.h"
+#include "SqlCondition.h"
+#include "Transaction.h"
 #include "uBatch_ChangeProperties.h"
 #include "uFraModuleExportLocal.h"
 #include "uFraRTFDoc.h"
@@ -23,8 +25,11 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QtTest>
+#include <sqlcipher/sqlite3.h>
 
 using dataset::Query;
+using dataset::SqlCondition;
+using dataset::Transaction;
 
 using Kind = MessageService::Kind;
 
@@ -131,6 +136,31 @@ private slots:
         QVERIFY(l.shown().isEmpty());
         QVERIFY(l.list()->rvQuestion->toPlainText().isEmpty());
         QCOMPARE(dmMain->qryBankSingleQuestion->recordCount(), 0);
+
+        // Finding nothing reads no question: on a store of 2,000 questions (a page each) the
+        // empty list touches a handful of pages, not every one.
+        {
+            Transaction fill(*dmMain->conMain);
+            const QByteArray text(900, 'x');
+            for (int n = 0; n < 2000; ++n)
+                ExecSQL("insert into tb_Question (Id, packId, question) values (?, 'A', ?)",
+                        {QString("many%1").arg(n), text});
+            fill.commit();
+        }
+        sqlite3* db = dmMain->conMain->handle();
+        const auto pagesRead = [db] {
+            int hits = 0, misses = 0, highest = 0;
+            sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_HIT, &hits, &highest, 1);
+            sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 1);
+            return hits + misses;
+        };
+        pagesRead();
+        l.list()->GetQuestions({});
+        const int pages = pagesRead();
+        QVERIFY(l.shown().isEmpty());
+        QVERIFY2(pages < 50, qPrintable(QString("%1 pages read").arg(pages)));
+        l.list()->GetQuestions(SqlCondition::equals("packId", "A"));
+        QVERIFY2(pagesRead() > 2000, "the store's questions are a page each");
     }
 
     void theGridShowsTheListsColumns() {
