@@ -57,6 +57,7 @@ void Connection::open() {
     applyKeyAndCipher();
     sqlite3_busy_timeout(m_db, m_busyTimeout);
     probe();
+    setCacheSize();
     emit opened();
 }
 
@@ -96,6 +97,17 @@ void Connection::probe() {
     // An empty file reads as a database without tables; it is never one of our stores.
     if (tables == 0)
         failOpen(QStringLiteral("数据库文件是空的，不含任何数据表"), SQLITE_NOTADB);
+}
+
+// Our 1 KB pages give a question a page of its own: reloading a pack of 2,000 questions reads
+// some 2,200 pages, more than SQLite's default 2 MB cache holds (about 1,600), so every reload
+// read and decrypted them all again. 8 MB (about 6,500 pages) keeps packs of several thousand;
+// SQLite takes it only as pages are read. Set once the key is known good: the pragma reads the
+// schema.
+void Connection::setCacheSize() {
+    QString failure;
+    if (!execStatements(m_db, QStringLiteral("PRAGMA cache_size = -8192"), &failure))
+        failOpen(QStringLiteral("无法读取数据库文件"), sqlite3_errcode(m_db));
 }
 
 void Connection::failOpen(const QString& reason, int code) {

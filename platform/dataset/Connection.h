@@ -67,6 +67,7 @@ signals:
 private:
     void applyKeyAndCipher();
     void probe();
+    void setCacheSize();
     [[noreturn]] void failOpen(const QString& reason, int code);
 
     QString m_fileName;

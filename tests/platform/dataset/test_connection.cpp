@@ -201,6 +201,43 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DatabaseError, con.exec("delete from tb_Ban"));
     }
 
+    // A pack of thousands of questions (a page each) is read again from the connection's
+    // cache, not decrypted from the file again; what another connection writes still shows.
+    void aLargeResultIsReadAgainFromTheCache() {
+        StoreFixture store(StoreFixture::plainTables());
+        Connection con;
+        store.attach(con);
+        {
+            Transaction fill(con);
+            const QByteArray doc(900, 'd');
+            for (int n = 0; n < 3000; ++n)
+                con.exec("insert into tb_Item (Id, Title, Doc) values (?, 't', ?)", {QString::number(n), doc});
+            fill.commit();
+        }
+        const auto readAll = [&con] {
+            Statement all(con, "select Title, Doc from tb_Item order by Id");
+            QStringList titles;
+            while (all.step())
+                titles << all.column(0).toString();
+            return titles;
+        };
+        const auto misses = [&con] {
+            int count = 0, highest = 0;
+            sqlite3_db_status(con.handle(), SQLITE_DBSTATUS_CACHE_MISS, &count, &highest, 1);
+            return count;
+        };
+        readAll();
+        misses();
+        QCOMPARE(readAll().size(), 3000);
+        QCOMPARE(misses(), 0);
+
+        Connection other;
+        store.attach(other);
+        other.exec("update tb_Item set Title = 'changed' where Id = '7'");
+        QCOMPARE(readAll().count("changed"), 1);
+        QVERIFY(misses() > 0);
+    }
+
     void valuesAreBoundExactly_data() {
         QTest::addColumn<QVariant>("value");
         QTest::newRow("quote") << QVariant(QString("O'Brien\"; drop table tb_Item; --"));
