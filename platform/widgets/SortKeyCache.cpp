@@ -71,13 +71,9 @@ void SortKeyCache::onRowsInserted(const QModelIndex& parent, int first, int last
         clear();
         return;
     }
-    QList<QVariant> added;
-    added.reserve(last - first + 1);
+    m_keys.insert(first, last - first + 1, QVariant());
     for (int row = first; row <= last; ++row)
-        added.append(readKey(row));
-    m_keys.insert(first, added.size(), QVariant());
-    for (int i = 0; i < added.size(); ++i)
-        m_keys[first + i] = std::move(added[i]);
+        m_keys[row] = readKey(row);
 }
 
 void SortKeyCache::onRowsRemoved(const QModelIndex& parent, int first, int last) {
