@@ -16,6 +16,16 @@ void GridFilterModel::setSourceModel(QAbstractItemModel* source) {
     QSortFilterProxyModel::setSourceModel(source);
 }
 
+void GridFilterModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const {
+    const QModelIndex source = mapToSource(index);
+    if (!sourceModel() || (index.isValid() && !source.isValid())) {
+        for (QModelRoleData& roleData : roleDataSpan)
+            roleData.clearData();
+        return;
+    }
+    sourceModel()->multiData(source, roleDataSpan);
+}
+
 void GridFilterModel::sort(int column, Qt::SortOrder order) {
     // Every sort the user asks for reads the column afresh.
     m_sortKeys->clear();

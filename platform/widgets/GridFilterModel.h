@@ -25,6 +25,8 @@ public:
 
     void setSourceModel(QAbstractItemModel* source) override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // All roles a view asks for at once, with one mapping to the source (as data() gives them).
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
 
     void setColumnFilter(int column, const QSet<QString>& values);
     void setColumnCondition(int column, const ColumnCondition& condition);

@@ -199,6 +199,15 @@ QVariant UnboundColumnsModel::data(const QModelIndex& index, int role) const {
     return sourceModel()->data(mapToSource(index), role);
 }
 
+void UnboundColumnsModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const {
+    if (!index.isValid() || isUnbound(index.column())) {
+        for (QModelRoleData& roleData : roleDataSpan)
+            roleData.setData(data(index, roleData.role()));
+        return;
+    }
+    sourceModel()->multiData(mapToSource(index), roleDataSpan);
+}
+
 bool UnboundColumnsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid())
         return false;

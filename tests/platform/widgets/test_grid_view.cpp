@@ -246,6 +246,46 @@ private slots:
         QVERIFY(grid.grab().save(out));
         qInfo() << "rendered" << out;
     }
+
+    // A view reads all roles of a cell at once; every cell of a sorted, filtered grid with its
+    // tick and operations columns gives what it gives one role at a time.
+    void allRolesAtOnceAsOneByOne() {
+        GridView grid;
+        auto* m = makeFixture(&grid);
+        m->item(1, 1)->setData(QFont("Serif", 15), Qt::FontRole);
+        m->item(2, 1)->setData(QColor("#a02020"), Qt::ForegroundRole);
+        m->item(0, 2)->setData(int(Qt::AlignRight), Qt::TextAlignmentRole);
+        grid.setDataModel(m);
+        grid.setTickColumn(true);
+        grid.setOperationsColumn({"编辑"}, "操作");
+        grid.setTicked(2, true);
+        grid.sortByColumn(1, Qt::DescendingOrder);
+        grid.applyColumnFilter(3, {"数学", "物理"});
+        QCOMPARE(grid.recordOfShownRow(0), 2);
+        const QList<int> roles{Qt::DisplayRole, Qt::EditRole, Qt::FontRole, Qt::TextAlignmentRole,
+                               Qt::ForegroundRole, Qt::BackgroundRole, Qt::CheckStateRole,
+                               Qt::DecorationRole, Qt::ToolTipRole};
+        QAbstractItemModel* shown = grid.model();
+        QCOMPARE(shown->rowCount(), 3);
+        int filled = 0;
+        for (int r = 0; r < shown->rowCount(); ++r)
+            for (int c = 0; c < shown->columnCount(); ++c) {
+                const QModelIndex index = shown->index(r, c);
+                QList<QModelRoleData> atOnce;
+                for (int role : roles)
+                    atOnce.append(QModelRoleData(role));
+                index.multiData(atOnce);
+                for (int i = 0; i < roles.size(); ++i) {
+                    QCOMPARE(atOnce[i].data(), index.data(roles[i]));
+                    filled += atOnce[i].data().isValid();
+                }
+            }
+        QVERIFY(filled > 3 * 3 * 2); // the texts, their edit values, ticks and the set roles
+        QList<QModelRoleData> none{QModelRoleData(Qt::DisplayRole)};
+        none[0].setData(QStringLiteral("left over"));
+        shown->multiData(QModelIndex(), none);
+        QVERIFY(!none[0].data().isValid());
+    }
 };
 
 QTEST_MAIN(TestGridView)
