@@ -1,5 +1,8 @@
 #include "RowTable.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace dataset {
 
 RowTable::Cell::Cell(const QVariant& value) {
@@ -31,8 +34,13 @@ void RowTable::setValue(int row, int column, const QVariant& value) {
         m_cells[index(row, column)] = Cell(value);
 }
 
+void RowTable::reserveRows(int rows) {
+    m_cells.reserve(qsizetype(rows) * m_columns);
+    m_places.reserve(rows);
+}
+
 QVariantList RowTable::row(int row) const {
-    if (row < 0 || row >= m_rowCount)
+    if (row < 0 || row >= rowCount())
         return {};
     QVariantList values;
     values.reserve(m_columns);
@@ -48,22 +56,39 @@ void RowTable::appendRow(const QVariantList& values) {
 }
 
 void RowTable::endRow() {
-    m_cells.resize(index(m_rowCount + 1, 0));
-    ++m_rowCount;
+    const int place = rowCount() + m_unused;
+    m_cells.resize(qsizetype(place + 1) * m_columns);
+    m_places.append(place);
 }
 
 void RowTable::setRow(int row, const QVariantList& values) {
-    if (row < 0 || row >= m_rowCount)
+    if (row < 0 || row >= rowCount())
         return;
     for (int c = 0; c < m_columns; ++c)
         m_cells[index(row, c)] = Cell(values.value(c));
 }
 
 void RowTable::removeRow(int row) {
-    if (row < 0 || row >= m_rowCount)
+    if (row < 0 || row >= rowCount())
         return;
-    m_cells.remove(index(row, 0), m_columns);
-    --m_rowCount;
+    // Its values are let go now; only the place stays until the next compaction.
+    std::fill_n(m_cells.begin() + index(row, 0), m_columns, Cell());
+    m_places.remove(row);
+    ++m_unused;
+    if (m_unused > 64 && m_unused > rowCount())
+        compact();
+}
+
+void RowTable::compact() {
+    QList<Cell> cells;
+    cells.reserve(qsizetype(rowCount()) * m_columns);
+    for (int row = 0; row < rowCount(); ++row) {
+        const auto first = m_cells.begin() + index(row, 0);
+        std::move(first, first + m_columns, std::back_inserter(cells));
+        m_places[row] = row;
+    }
+    m_cells = std::move(cells);
+    m_unused = 0;
 }
 
 } // namespace dataset

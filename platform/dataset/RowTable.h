@@ -14,6 +14,11 @@ namespace dataset {
 // thousands of rows is one block to fill and one to let go, where a list per row costs an
 // allocation and a release each. Every row has exactly one value per column.
 //
+// Rows find their values through a list of places, so that removing a row moves one place
+// number a row after it, not all their values: deleting the ticked rows of a large list one by
+// one would otherwise move most of the table once per deleted row. The places a removed row
+// leaves are given up when they outnumber the rows.
+//
 // A value is kept as what the store gives (null, a number, a text, bytes), not as a QVariant:
 // filling and freeing one is then a few inline steps where a QVariant takes calls into Qt
 // for each, and a text is moved in, never copied. value() hands out the QVariant; any other
@@ -24,9 +29,9 @@ public:
     explicit RowTable(int columns = 0) : m_columns(qMax(0, columns)) {}
 
     int columnCount() const { return m_columns; }
-    int rowCount() const { return m_rowCount; }
-    bool isEmpty() const { return m_rowCount == 0; }
-    void reserveRows(int rows) { m_cells.reserve(qsizetype(rows) * m_columns); }
+    int rowCount() const { return int(m_places.size()); }
+    bool isEmpty() const { return m_places.isEmpty(); }
+    void reserveRows(int rows);
 
     // A null value outside the table.
     QVariant value(int row, int column) const {
@@ -70,13 +75,19 @@ public:
 
 private:
     bool contains(int row, int column) const {
-        return row >= 0 && row < m_rowCount && column >= 0 && column < m_columns;
+        return row >= 0 && row < rowCount() && column >= 0 && column < m_columns;
     }
-    qsizetype index(int row, int column) const { return qsizetype(row) * m_columns + column; }
+    qsizetype index(int row, int column) const {
+        return qsizetype(m_places.at(row)) * m_columns + column;
+    }
+    void compact();
 
     int m_columns = 0;
-    int m_rowCount = 0;
     QList<Cell> m_cells;
+    // Where each row's values start in m_cells, in rows of m_columns values.
+    QList<int> m_places;
+    // Rows' worth of m_cells that no row uses any more.
+    int m_unused = 0;
 };
 
 inline QVariant RowTable::Cell::toVariant() const {

@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "DatabaseError.h"
 #include "Query.h"
+#include "RowTable.h"
 #include "SqlCondition.h"
 #include "Transaction.h"
 
@@ -11,6 +12,7 @@
 using dataset::Connection;
 using dataset::DatabaseError;
 using dataset::Query;
+using dataset::RowTable;
 using dataset::SqlCondition;
 using dataset::Transaction;
 using dataset::appendRows;
@@ -331,6 +333,66 @@ private slots:
         QCOMPARE(q.recordCount(), 2000);
         for (int n = 0; n < 2000; ++n)
             QCOMPARE(q.row(n), many.at(n));
+    }
+
+    // Rows removed one by one, as the ticked rows of a list are deleted, in every order and with
+    // rows added and edited between: the rest keep their values and their order, through the
+    // compactions that give up the places removed rows leave.
+    void removingRowsKeepsTheRestInOrder() {
+        RowTable table(3);
+        QList<QVariantList> expected;
+        int next = 0;
+        const auto add = [&](int count) {
+            for (int n = 0; n < count; ++n, ++next) {
+                const QVariantList row{next, QString("行%1").arg(next), QByteArray::number(next)};
+                if (next % 2) {
+                    table.appendRow(row);
+                } else {
+                    table.append(qlonglong(next));
+                    table.append(QString("行%1").arg(next));
+                    table.append(QByteArray::number(next));
+                    table.endRow();
+                    expected.append({qlonglong(next), row.at(1), row.at(2)});
+                    continue;
+                }
+                expected.append(row);
+            }
+        };
+        const auto remove = [&](int row) {
+            table.removeRow(row);
+            expected.removeAt(row);
+        };
+        const auto same = [&] {
+            if (table.rowCount() != expected.size())
+                return false;
+            for (int r = 0; r < expected.size(); ++r)
+                if (table.row(r) != expected.at(r))
+                    return false;
+            return true;
+        };
+        add(600);
+        for (int row = 590; row >= 0; row -= 7) // the way ticked rows are deleted: last first
+            remove(row);
+        QVERIFY(same());
+        remove(0);
+        remove(int(expected.size()) - 1);
+        table.setValue(5, 1, QString("改"));
+        expected[5][1] = QString("改");
+        add(40);
+        QVERIFY(same());
+        while (expected.size() > 30) // first rows first: several compactions on the way
+            remove(expected.size() % 3 ? 0 : 1);
+        QVERIFY(same());
+        add(5);
+        QVERIFY(same());
+        while (!expected.isEmpty())
+            remove(int(expected.size()) / 2);
+        QVERIFY(same());
+        QVERIFY(table.isEmpty());
+        QVERIFY(!table.value(0, 0).isValid());
+        table.removeRow(0); // nothing to remove: nothing happens
+        add(3);
+        QVERIFY(same());
     }
 
     // Every kind of value reads back as it came, type included: from the store as its storage
