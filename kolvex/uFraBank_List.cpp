@@ -377,7 +377,7 @@ void TfraBank_List::PreviewQuestion() {
             loaded && !single->isEmpty() ? single->value(0, single->fieldIndex(QString::fromLatin1(kParts[i].field))).toByteArray()
                                          : QByteArray();
         if (part.isEmpty())
-            viewers[i]->clear();
+            viewers[i]->clearPart();
         else
             viewers[i]->showPart(part);
     }

@@ -6,6 +6,14 @@
 PartViewer::PartViewer(QWidget* parent) : QTextEdit(parent) {
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    connect(this, &QTextEdit::textChanged, this, [this] { m_blank.clear(); });
+}
+
+void PartViewer::clearPart() {
+    if (m_blank && m_blank == document())
+        return;
+    clear();
+    m_blank = document();
 }
 
 bool PartViewer::showPart(const QByteArray& blob, QString* error) {

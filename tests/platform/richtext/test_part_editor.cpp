@@ -92,6 +92,7 @@ private slots:
     void findDialogTakesTheSelectionToBeTypedOver();
     void viewerShowsAndRefuses();
     void shownPartIsLaidOutAsAFreshViewShowsIt();
+    void emptiedViewShowsNothingWhateverChangedIt();
     void loadedPartIsEditedAndUndoneFromItsContent();
     void actionsWorkOnTheEditorTheyPointAt();
 
@@ -673,6 +674,35 @@ void TestPartEditor::shownPartIsLaidOutAsAFreshViewShowsIt() {
     const QImage shown = reused.grab().toImage();
     QCOMPARE(shown, fresh.grab().toImage());
     shown.save(QDir::temp().filePath(QStringLiteral("part_viewer_reused.png")));
+}
+
+void TestPartEditor::emptiedViewShowsNothingWhateverChangedIt() {
+    PartViewer viewer, fresh;
+    for (PartViewer* view : {&viewer, &fresh}) {
+        view->resize(300, 160);
+        view->show();
+    }
+    const auto emptied = [&] {
+        viewer.clearPart();
+        return viewer.document()->isEmpty() && viewer.toPlainText().isEmpty() &&
+               viewer.grab().toImage() == fresh.grab().toImage();
+    };
+    QVERIFY(emptied());
+    QVERIFY(emptied()); // already empty
+    QVERIFY(viewer.showPart(shortPart()));
+    QVERIFY(!viewer.toPlainText().isEmpty());
+    QVERIFY(emptied());
+    viewer.setPlainText(QStringLiteral("别处写入"));
+    QVERIFY(emptied());
+    QTextCursor(viewer.document()).insertText(QStringLiteral("光标写入"));
+    QVERIFY(emptied());
+    auto* other = new QTextDocument(&viewer);
+    other->setPlainText(QStringLiteral("另一份文档"));
+    viewer.setDocument(other);
+    QVERIFY(!viewer.toPlainText().isEmpty());
+    QVERIFY(emptied());
+    QVERIFY(!viewer.showPart(shortPart().left(12)));
+    QVERIFY(emptied());
 }
 
 void TestPartEditor::loadedPartIsEditedAndUndoneFromItsContent() {
