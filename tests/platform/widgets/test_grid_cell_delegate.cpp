@@ -75,6 +75,9 @@ private slots:
         if (step == 9)
             qApp->setStyleSheet("QTableView { selection-background-color: #208020; selection-color: #ffffff; }");
         Grid grid;
+        // Until the window is active its cells are drawn inactive; becoming active later would
+        // redraw every look anyway and hide a stale one.
+        QVERIFY(QTest::qWaitForWindowActive(&grid.view));
         grid.view.setFocus();
         grid.view.selectRow(6);
         grid.drawn(); // the looks as loaded are kept
