@@ -161,13 +161,13 @@ QVariant Statement::column(int column) const {
     return result;
 }
 
-QVariantList Statement::row(TextPool* texts) const {
+QVariantList Statement::row() const {
     const ConnectionLock lock(m_stmt);
     const int columns = sqlite3_column_count(m_stmt);
     QVariantList values;
     values.reserve(columns);
     for (int c = 0; c < columns; ++c)
-        readValue(c, texts, [&values](auto&&... value) { values.emplaceBack(value...); });
+        readValue(c, nullptr, [&values](auto&&... value) { values.emplaceBack(value...); });
     return values;
 }
 

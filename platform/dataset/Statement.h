@@ -30,9 +30,9 @@ public:
     int columnCount() const;
     QString columnName(int column) const;
     QVariant column(int column) const;
-    // Every column of the current row, in order; texts through the pool when one is given.
-    QVariantList row(TextPool* texts = nullptr) const;
-    // The same as a new last row of `rows`.
+    // Every column of the current row, in order.
+    QVariantList row() const;
+    // The same as a new last row of `rows`; texts through the pool when one is given.
     void appendRow(RowTable& rows, TextPool* texts = nullptr) const;
 
 private:
