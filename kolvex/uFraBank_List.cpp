@@ -109,6 +109,9 @@ TfraBank_List::TfraBank_List(QWidget* AOwner) : QWidget(AOwner) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The bank module takes the operations bar's items into its own toolbar and hides this one;
+    // laid out here, it never lies over the options bar wherever the list stands.
+    layout->addWidget(barBankListOperate);
     layout->addWidget(barMgrBankListBar1);
     layout->addWidget(splitBankList, 1);
 }

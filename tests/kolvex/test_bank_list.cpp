@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QToolBar>
 #include <QtTest>
 #include <sqlcipher/sqlite3.h>
 
@@ -578,6 +579,29 @@ private slots:
         QCOMPARE(restored->columnWidth(l.list()->column("description")), 233);
         QCOMPARE(fraBank_List->splitBankList->sizes(), sizes);
         delete next;
+    }
+
+    // Standing alone the list shows its operations bar above its options bar, never over it;
+    // inside the bank module that bar is hidden (its items are in the module's own toolbar).
+    void theToolbarsNeverLieOverEachOther() {
+        List l;
+        l.module->show();
+        QVERIFY(!l.list()->barBankListOperate->isVisible());
+        QVERIFY(l.list()->barMgrBankListBar1->isVisible());
+
+        TfraBank_List alone;
+        alone.resize(1000, 600);
+        alone.show();
+        QCoreApplication::processEvents();
+        const QRect operations = alone.barBankListOperate->geometry();
+        const QRect options = alone.barMgrBankListBar1->geometry();
+        QVERIFY(alone.barBankListOperate->isVisible());
+        QVERIFY2(!operations.intersects(options),
+                 qPrintable(QString("%1,%2 %3x%4 over %5,%6 %7x%8").arg(operations.x()).arg(operations.y())
+                                .arg(operations.width()).arg(operations.height()).arg(options.x())
+                                .arg(options.y()).arg(options.width()).arg(options.height())));
+        QVERIFY(operations.bottom() < options.top());
+        QVERIFY(options.bottom() < alone.splitBankList->geometry().top());
     }
 
     // A statement with other columns, or with the same ones in another order, gets the user's
