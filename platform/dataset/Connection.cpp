@@ -112,6 +112,7 @@ void Connection::setCacheSize() {
 
 void Connection::failOpen(const QString& reason, int code) {
     if (m_db) {
+        m_prepared.clear();
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
@@ -125,6 +126,8 @@ void Connection::close() {
     if (!m_db)
         return;
     emit aboutToClose();
+    // Kept handles would keep the closed handle (and its file) alive for ever.
+    m_prepared.clear();
     // close_v2 lets statements still held elsewhere finish; the handle goes with the last one.
     sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -134,6 +137,18 @@ sqlite3* Connection::handle() {
     if (!m_db)
         open();
     return m_db;
+}
+
+sqlite3_stmt* Connection::takePrepared(const QString& sql) {
+    return m_db ? m_prepared.take(sql) : nullptr;
+}
+
+void Connection::keepPrepared(const QString& sql, sqlite3_stmt* stmt) {
+    // A handle that outlived a close belongs to the old handle, which goes with its last one.
+    if (m_db && sqlite3_db_handle(stmt) == m_db)
+        m_prepared.keep(sql, stmt);
+    else
+        sqlite3_finalize(stmt);
 }
 
 int Connection::exec(const QString& sql, const QVariantList& values) {

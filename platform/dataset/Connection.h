@@ -1,10 +1,13 @@
 #pragma once
 
+#include "StatementCache.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantList>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace dataset {
 
@@ -65,6 +68,12 @@ signals:
     void aboutToClose();
 
 private:
+    friend class Statement;
+    // A kept prepared handle for `sql` on the open handle, or null.
+    sqlite3_stmt* takePrepared(const QString& sql);
+    // Keeps a handle a statement has finished with; one of a handle closed since is finalized.
+    void keepPrepared(const QString& sql, sqlite3_stmt* stmt);
+
     void applyKeyAndCipher();
     void probe();
     void setCacheSize();
@@ -76,6 +85,7 @@ private:
     bool m_readOnly = false;
     sqlite3* m_db = nullptr;
     int m_tempCounter = 0;
+    StatementCache m_prepared;
 };
 
 } // namespace dataset

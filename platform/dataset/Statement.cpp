@@ -11,11 +11,40 @@
 
 namespace dataset {
 
+namespace {
+
+// Only queries are kept between uses: a kept handle must carry nothing of the connection's state
+// from one use to the next. sqlite3_stmt_readonly() alone would also let in statements that
+// change the connection without writing the file (BEGIN, SAVEPOINT, ATTACH, PRAGMA key), so the
+// text must begin as a query too. Writes are left out: an edit runs each of them once, where the
+// compile is nothing the user waits for, and a batch reuses its own statement.
+bool isQueryText(const QString& sql) {
+    QStringView text(sql);
+    while (!text.isEmpty() && (text.front().isSpace() || text.front() == QLatin1Char('(')))
+        text = text.mid(1);
+    const auto beginsWith = [&text](QLatin1String word) {
+        return text.startsWith(word, Qt::CaseInsensitive) &&
+               (text.size() == word.size() || !text.at(word.size()).isLetterOrNumber());
+    };
+    return beginsWith(QLatin1String("select")) || beginsWith(QLatin1String("with"));
+}
+
+} // namespace
+
 Statement::Statement(Connection& connection, const QString& sql)
     : m_connection(connection), m_sql(sql) {
-    const QByteArray text = sql.toUtf8();
+    m_stmt = connection.takePrepared(sql);
+    if (m_stmt)
+        m_keepable = true;
+    else
+        prepare();
+    m_columnsUnsure = m_keepable;
+}
+
+void Statement::prepare() {
+    const QByteArray text = m_sql.toUtf8();
     const char* tail = nullptr;
-    sqlite3* db = connection.handle();
+    sqlite3* db = m_connection.handle();
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, &tail) != SQLITE_OK)
         fail();
     if (!m_stmt)
@@ -23,20 +52,31 @@ Statement::Statement(Connection& connection, const QString& sql)
     if (tail && !QByteArray(tail).trimmed().isEmpty() && QByteArray(tail).trimmed() != ";") {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
-        throw DatabaseError(QStringLiteral("一次只能执行一条 SQL 语句：%1").arg(sql));
+        throw DatabaseError(QStringLiteral("一次只能执行一条 SQL 语句：%1").arg(m_sql));
     }
+    m_keepable = sqlite3_stmt_readonly(m_stmt) && isQueryText(m_sql);
+}
+
+void Statement::readColumnKinds() const {
+    m_isBoolean.clear();
     const int columns = sqlite3_column_count(m_stmt);
     for (int i = 0; i < columns; ++i) {
-        const QByteArray type = QByteArray(sqlite3_column_decltype(m_stmt, i)).toUpper();
-        m_isBoolean << (type == "BOOLEAN" || type == "BOOL");
+        const char* type = sqlite3_column_decltype(m_stmt, i);
+        m_isBoolean << (type && (qstricmp(type, "BOOLEAN") == 0 || qstricmp(type, "BOOL") == 0));
     }
 }
 
 Statement::~Statement() {
-    sqlite3_finalize(m_stmt);
+    if (!m_stmt)
+        return;
+    if (m_keepable && !m_failed)
+        m_connection.keepPrepared(m_sql, m_stmt);
+    else
+        sqlite3_finalize(m_stmt);
 }
 
 void Statement::fail() const {
+    m_failed = true;
     sqlite3* db = m_connection.handle();
     throw DatabaseError::fromSqlite(sqlite3_extended_errcode(db), Connection::errorText(db));
 }
@@ -57,6 +97,7 @@ void Statement::bind(const QVariantList& values) {
                                 .arg(values.size())
                                 .arg(m_sql));
     sqlite3_reset(m_stmt);
+    noteReset();
     sqlite3_clear_bindings(m_stmt);
     m_bound.clear();
     m_bound.reserve(values.size());
@@ -112,24 +153,73 @@ void Statement::bindOne(int index, const QVariant& value) {
         fail();
 }
 
-bool Statement::step() {
+// SQLite compiles a statement again within the first step of a run that finds the schema
+// moved; the column kinds follow it.
+int Statement::advance() const {
     const int rc = sqlite3_step(m_stmt);
+    m_columnsUnsure = false;
+    if (m_kindsUnsure)
+        readColumnKinds();
+    // After the last row or a failure the next step starts a new run.
+    m_kindsUnsure = rc != SQLITE_ROW;
+    return rc;
+}
+
+// A statement is compiled for the schema as this connection last read it: a table another
+// connection made anew or gave a column since, or one changed after a kept handle's last use,
+// shows only when the statement steps. So the columns of a query asked for before its first step
+// are learnt by taking that step now, with the values bound so far; a query has nothing to undo,
+// and step() or bind() picks up from it.
+void Statement::settleColumns() const {
+    if (!m_columnsUnsure)
+        return;
+    const int rc = advance();
+    m_earlyStep = rc;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        m_failed = true;
+        sqlite3* db = sqlite3_db_handle(m_stmt);
+        m_earlyError = DatabaseError::fromSqlite(sqlite3_extended_errcode(db), Connection::errorText(db));
+    }
+}
+
+void Statement::noteReset() const {
+    m_kindsUnsure = true;
+    m_earlyStep.reset();
+    m_earlyError.reset();
+}
+
+bool Statement::step() {
+    int rc = 0;
+    if (m_earlyStep) {
+        rc = *m_earlyStep;
+        m_earlyStep.reset();
+    } else {
+        rc = advance();
+    }
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
         return false;
+    if (m_earlyError) {
+        const DatabaseError error = *m_earlyError;
+        m_earlyError.reset();
+        throw error;
+    }
     fail();
 }
 
 void Statement::reset() {
     sqlite3_reset(m_stmt);
+    noteReset();
 }
 
 int Statement::columnCount() const {
+    settleColumns();
     return sqlite3_column_count(m_stmt);
 }
 
 QString Statement::columnName(int column) const {
+    settleColumns();
     return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
 }
 
