@@ -26,19 +26,23 @@ class TestStatementCache : public QObject {
     StoreFixture* store = nullptr;
     Connection* con = nullptr;
 
-    // The texts of every statement alive on the connection's handle, kept or in use.
-    static QStringList statementTexts(Connection& connection) {
-        QStringList texts;
+    // Every statement alive on the connection's handle, kept or in use.
+    static QList<sqlite3_stmt*> statements(Connection& connection) {
+        QList<sqlite3_stmt*> all;
         sqlite3* db = connection.handle();
         for (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr); stmt;
              stmt = sqlite3_next_stmt(db, stmt))
+            all << stmt;
+        return all;
+    }
+    static QStringList statementTexts(Connection& connection) {
+        QStringList texts;
+        for (sqlite3_stmt* stmt : statements(connection))
             texts << QString::fromUtf8(sqlite3_sql(stmt));
         return texts;
     }
     static sqlite3_stmt* statementOf(Connection& connection, const QString& sql) {
-        sqlite3* db = connection.handle();
-        for (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr); stmt;
-             stmt = sqlite3_next_stmt(db, stmt))
+        for (sqlite3_stmt* stmt : statements(connection))
             if (QString::fromUtf8(sqlite3_sql(stmt)) == sql)
                 return stmt;
         return nullptr;
