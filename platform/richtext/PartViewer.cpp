@@ -1,11 +1,13 @@
 #include "PartViewer.h"
 
+#include "OpaqueViewport.h"
 #include "PartDocumentReader.h"
 #include "uRvePublic.h"
 
 PartViewer::PartViewer(QWidget* parent) : QTextEdit(parent) {
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    new OpaqueViewport(this);
     connect(this, &QTextEdit::textChanged, this, [this] { m_blank.clear(); });
 }
 

@@ -7,6 +7,7 @@
 #include "GridHeaderView.h"
 #include "GridRoles.h"
 #include "LayoutFile.h"
+#include "OpaqueViewport.h"
 #include "RowButtonsDelegate.h"
 #include "RowNumberHeader.h"
 #include "UnboundColumnsModel.h"
@@ -33,6 +34,7 @@ GridView::GridView(QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    new OpaqueViewport(this);
     m_header->setSortIndicatorShown(true);
     m_header->setSortIndicator(-1, Qt::AscendingOrder);
     m_header->setSectionsMovable(true);
