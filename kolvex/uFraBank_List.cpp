@@ -2,6 +2,7 @@
 
 #include "GridView.h"
 #include "LayoutFile.h"
+#include "PartPreviewTabs.h"
 #include "PartViewer.h"
 #include "PickListDelegate.h"
 #include "PickListModel.h"
@@ -28,7 +29,6 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTabBar>
-#include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -296,15 +296,12 @@ int TfraBank_List::column(const QString& field) const {
 }
 
 void TfraBank_List::buildPreview() {
-    pcPreview = new QTabWidget(this);
+    pcPreview = new PartPreviewTabs(this);
     pcPreview->setTabPosition(QTabWidget::West);
     pcPreview->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { width: 32px; }"));
     PartViewer** viewers[] = {&rvQuestion, &rvAnswer, &rvAnnex, &rvSimilar, &rvImprove};
-    for (int i = 0; i < 5; ++i) {
-        *viewers[i] = new PartViewer(pcPreview);
-        (*viewers[i])->setReadOnly(true);
-        pcPreview->addTab(*viewers[i], QString::fromUtf8(kParts[i].caption));
-    }
+    for (int i = 0; i < 5; ++i)
+        *viewers[i] = pcPreview->addPartPage(QString::fromUtf8(kParts[i].caption));
     pcPreview->setCurrentIndex(0);
 }
 
@@ -370,20 +367,15 @@ QString TfraBank_List::currentId() const {
 }
 
 void TfraBank_List::PreviewQuestion() {
-    PartViewer* viewers[] = {rvQuestion, rvAnswer, rvAnnex, rvSimilar, rvImprove};
     Query* single = dmMain->qryBankSingleQuestion;
     const bool loaded = showingStoreErrors([&] {
         RefreshQuery(*single, QStringLiteral("select * from tb_Question where id = ?"), {currentId()});
     });
-    for (int i = 0; i < 5; ++i) {
-        const QByteArray part =
-            loaded && !single->isEmpty() ? single->value(0, single->fieldIndex(QString::fromLatin1(kParts[i].field))).toByteArray()
-                                         : QByteArray();
-        if (part.isEmpty())
-            viewers[i]->clearPart();
-        else
-            viewers[i]->showPart(part);
-    }
+    QList<QByteArray> parts;
+    if (loaded && !single->isEmpty())
+        for (const auto& p : kParts)
+            parts.append(single->value(0, single->fieldIndex(QString::fromLatin1(p.field))).toByteArray());
+    pcPreview->setParts(parts);
 }
 
 void TfraBank_List::focusedRecordChanged() {

@@ -9,6 +9,7 @@
 #include <functional>
 
 class GridView;
+class PartPreviewTabs;
 class PartViewer;
 class QAction;
 class QButtonGroup;
@@ -16,7 +17,6 @@ class QCheckBox;
 class QMenu;
 class QRadioButton;
 class QSplitter;
-class QTabWidget;
 class QToolBar;
 
 using TEditQuestions = std::function<void(const QStringList& ids)>; // plain ids
@@ -56,7 +56,7 @@ public:
     QSplitter* splitBankList;
     GridView* bandViewTiMuList;
     QMenu* pmList;
-    QTabWidget* pcPreview;
+    PartPreviewTabs* pcPreview;
     PartViewer* rvQuestion;
     PartViewer* rvAnswer;
     PartViewer* rvAnnex;

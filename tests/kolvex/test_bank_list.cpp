@@ -3,6 +3,7 @@
 
 #include "LayoutFile.h"
 #include "PartDocumentWriter.h"
+#include "PartPreviewTabs.h"
 #include "PartViewer.h"
 #include "SqlCondition.h"
 #include "Transaction.h"
@@ -119,9 +120,16 @@ private slots:
         QCOMPARE(l.shown(), (QStringList{"q12", "q13", "q14", "q11", "q15", "q16"}));
         QCOMPARE(previews, 1);
         QCOMPARE(l.list()->rvQuestion->toPlainText(), QString("二元一次方程组"));
-        QCOMPARE(l.list()->rvAnswer->toPlainText(), QString("x=1"));
-        QVERIFY(l.list()->rvImprove->toPlainText().isEmpty());
         QCOMPARE(l.list()->pcPreview->currentIndex(), 0);
+        // The pages the user has not opened have read nothing yet; opening one shows its part
+        // without a statement.
+        QVERIFY(l.list()->rvAnswer->document()->isEmpty());
+        l.list()->pcPreview->setCurrentIndex(1);
+        QCOMPARE(l.list()->rvAnswer->toPlainText(), QString("x=1"));
+        l.list()->pcPreview->setCurrentIndex(4);
+        QVERIFY(l.list()->rvImprove->toPlainText().isEmpty());
+        QCOMPARE(previews, 1);
+        l.list()->pcPreview->setCurrentIndex(0);
         // Moving the focus previews the focused question.
         l.focus("q13");
         QCOMPARE(previews, 2);
@@ -162,6 +170,63 @@ private slots:
         QVERIFY2(pages < 50, qPrintable(QString("%1 pages read").arg(pages)));
         l.list()->GetQuestions(SqlCondition::equals("packId", "A"));
         QVERIFY2(pagesRead() > 2000, "the store's questions are a page each");
+    }
+
+    // A preview page that opens shows the part of the question focused at that moment, read
+    // with it, whether the page was open or hidden while the focus moved, the list was loaded
+    // again or emptied, or the question went away.
+    void aPreviewPageShowsTheFocusedQuestionsPart() {
+        const struct {
+            const char* what;
+            std::function<void(List&)> change;
+            const char* focused;
+            const char* annex;
+        } cases[] = {
+            {"the focus moves", [](List& l) { l.focus("q13"); }, "q13", "错误13"},
+            {"onto a question without the part", [](List& l) { l.focus("q14"); }, "q14", ""},
+            {"onto a question whose part is damaged", [](List& l) {
+                 ExecSQL("update tb_Question set annex = ? where Id = 'q11'", {part("错误11").left(20)});
+                 l.focus("q11");
+             }, "q11", ""},
+            {"the list is loaded again after an edit", [](List& l) {
+                 ExecSQL("update tb_Question set annex = ? where Id = 'q12'", {part("错误12改")});
+                 l.list()->GetQuestions(SqlCondition::equals("packId", "A"));
+             }, "q12", "错误12改"},
+            {"the list is emptied", [](List& l) { l.list()->GetQuestions({}); }, "", ""},
+            {"the focused question is deleted", [](List& l) {
+                 l.messages.yesNoAnswers.enqueue(true);
+                 l.run(l.list()->actDelCurTiMu);
+             }, "q13", "错误13"},
+            {"the focused row's question is gone from the store", [](List& l) {
+                 ExecSQL("delete from tb_Question where Id = 'q13'");
+                 l.focus("q13");
+             }, "q13", ""},
+        };
+        for (const auto& c : cases) {
+            for (const int openPage : {0, 2}) {
+                const QByteArray what = QByteArray(c.what) + (openPage ? " (page open)" : " (page hidden)");
+                List l;
+                for (const char* id : {"q11", "q12", "q13"})
+                    ExecSQL("update tb_Question set annex = ? where Id = ?",
+                            {part(QString("错误") + QString(id).mid(1)), QString(id)});
+                l.showCategoryA();
+                PartPreviewTabs* tabs = l.list()->pcPreview;
+                tabs->setCurrentIndex(2);
+                QCOMPARE(l.list()->rvAnnex->toPlainText(), QString("错误12"));
+                tabs->setCurrentIndex(openPage);
+                c.change(l);
+                QCoreApplication::processEvents();
+                const int focused = l.grid()->focusedRecord();
+                const QString focusedId =
+                    focused < 0 ? QString() : l.grid()->value(focused, l.list()->column("id")).toString();
+                QVERIFY2(focusedId == c.focused, what + ": " + focusedId.toUtf8());
+                if (openPage == 0) // a hidden page keeps no part of the question before
+                    QVERIFY2(l.list()->rvAnnex->document()->isEmpty(), what);
+                tabs->setCurrentIndex(2);
+                QVERIFY2(l.list()->rvAnnex->toPlainText() == QString(c.annex),
+                         what + ": " + l.list()->rvAnnex->toPlainText().toUtf8());
+            }
+        }
     }
 
     void theGridShowsTheListsColumns() {
