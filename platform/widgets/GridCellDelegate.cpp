@@ -33,8 +33,14 @@ GridCellDelegate::GridCellDelegate(QObject* parent)
 }
 
 bool GridCellDelegate::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_view && KeptLooks<Look>::dropsAll(event->type()))
-        m_looks.clear();
+    // The view is watched for its looks only: the base class takes whatever it watches for a
+    // cell editor, and would eat the view's Tab and Escape and close it as one when it loses
+    // the focus.
+    if (watched == m_view) {
+        if (KeptLooks<Look>::dropsAll(event->type()))
+            m_looks.clear();
+        return false;
+    }
     return QStyledItemDelegate::eventFilter(watched, event);
 }
 

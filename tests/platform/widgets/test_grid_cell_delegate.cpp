@@ -3,8 +3,12 @@
 #include "GridView.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QHeaderView>
 #include <QStandardItemModel>
+#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QtTest>
 
@@ -127,6 +131,60 @@ private slots:
         // rounding of that second blend may move a channel by a level or two.
         QCOMPARE(differingPixels(shown, byTheStyle, 2), 0);
         qApp->setStyleSheet(QString());
+    }
+
+    // The delegate watches its grid for changes of look; the grid's keys and focus stay the
+    // grid's: Tab moves to the next cell, Escape reaches the dialog, and leaving the grid is no
+    // editor closing.
+    void theGridKeepsItsKeysAndFocus_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Tab") << int(Qt::Key_Tab);
+        QTest::newRow("Backtab") << int(Qt::Key_Backtab);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("focus leaves") << 0;
+    }
+    void theGridKeepsItsKeysAndFocus() {
+        QFETCH(int, key);
+        QTest::failOnWarning(QRegularExpression("does not belong to this view"));
+        QStandardItemModel model(3, 3);
+        QDialog dialog;
+        auto* view = new GridView;
+        auto* other = new QLineEdit;
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(view);
+        layout->addWidget(other);
+        view->setDataModel(&model);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        view->setCurrentIndex(view->model()->index(1, 1));
+        switch (key) {
+        case Qt::Key_Tab:
+            QTest::keyClick(view, Qt::Key_Tab);
+            QCOMPARE(view->currentIndex(), view->model()->index(1, 2));
+            break;
+        case Qt::Key_Backtab:
+            QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(view->currentIndex(), view->model()->index(1, 0));
+            break;
+        case Qt::Key_Escape:
+            QTest::keyClick(view, Qt::Key_Escape);
+            QTRY_VERIFY(!dialog.isVisible());
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            break;
+        case Qt::Key_Return:
+            QTest::keyClick(view, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            QCOMPARE(view->currentIndex(), view->model()->index(1, 1));
+            break;
+        default:
+            other->setFocus();
+            QTRY_VERIFY(other->hasFocus());
+            QCoreApplication::processEvents();
+            break;
+        }
     }
 };
 
