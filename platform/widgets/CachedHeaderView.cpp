@@ -105,10 +105,7 @@ void CachedHeaderView::paintSection(QPainter* painter, const QRect& rect, int lo
 }
 
 QPixmap CachedHeaderView::drawLook(const QPainter* painter, const QRect& rect, int logicalIndex) const {
-    QPixmap pixmap = GridCellDelegate::blankCell(painter, rect.size());
-    QPainter on(&pixmap);
-    on.setFont(painter->font());
-    on.setRenderHints(painter->renderHints());
-    drawSection(&on, QRect(QPoint(0, 0), rect.size()), logicalIndex);
-    return pixmap;
+    return GridCellDelegate::drawnLook(painter, rect.size(), [&](QPainter* on) {
+        drawSection(on, QRect(QPoint(0, 0), rect.size()), logicalIndex);
+    });
 }

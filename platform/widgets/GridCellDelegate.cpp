@@ -94,15 +94,21 @@ QPixmap GridCellDelegate::blankCell(const QPainter* painter, const QSize& size) 
     return pixmap;
 }
 
-QPixmap GridCellDelegate::drawLook(const QPainter* painter, const QStyleOptionViewItem& option) const {
-    QPixmap pixmap = blankCell(painter, option.rect.size());
+QPixmap GridCellDelegate::drawnLook(const QPainter* painter, const QSize& size,
+                                    const std::function<void(QPainter*)>& draw) {
+    QPixmap pixmap = blankCell(painter, size);
     QPainter on(&pixmap);
     on.setFont(painter->font());
     on.setRenderHints(painter->renderHints());
+    draw(&on);
+    return pixmap;
+}
+
+QPixmap GridCellDelegate::drawLook(const QPainter* painter, const QStyleOptionViewItem& option) const {
     QStyleOptionViewItem at = option;
     at.rect.moveTo(0, 0);
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &at, &on, widget);
-    return pixmap;
+    return drawnLook(painter, option.rect.size(),
+                     [&](QPainter* on) { style->drawControl(QStyle::CE_ItemViewItem, &at, on, widget); });
 }

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QPixmap>
 #include <QStyledItemDelegate>
+#include <functional>
 
 // The grids' cells as the style draws them, each look drawn once and then copied. A grid shows
 // the same few values (a type, a source, a level, a tick) in many rows and draws every visible
@@ -23,6 +24,10 @@ public:
                const QModelIndex& index) const override;
     // A transparent picture of a cell of `size` at the device pixel ratio `painter` draws at.
     static QPixmap blankCell(const QPainter* painter, const QSize& size);
+    // A look of `size` drawn by `draw(QPainter*)` at its own origin, with the font and render
+    // hints of `painter`, which it is then copied onto.
+    static QPixmap drawnLook(const QPainter* painter, const QSize& size,
+                             const std::function<void(QPainter*)>& draw);
     // A brush a kept look may be drawn with: none or a plain colour. A texture or gradient is
     // drawn from the place it is painted at, not from the corner of the look.
     static bool isPlainBrush(const QBrush& brush);
