@@ -2,6 +2,7 @@
 // check of the data module, the start-up with a port that cannot be bound, the password and
 // port dialog behind its tile, and the client datasets filled through RefreshClientData.
 #include "../support/DataModuleFixture.h"
+#include "../support/LoopbackPort.h"
 #include "../support/ModalDialogStep.h"
 
 #include "AlertWindow.h"
@@ -75,16 +76,10 @@ struct Collected : RowSink {
     QList<QVariantList> rows;
 };
 
-int freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 // A data module started with its service on a free loopback port and a password set.
 struct ServingNotebook {
     explicit ServingNotebook(const QString& password = QStringLiteral("班级密码")) {
-        port = freePort();
+        port = unusedLoopbackPort();
         QFile ini(f.dir.filePath(QStringLiteral("conf_sv5.ini")));
         ini.open(QIODevice::WriteOnly);
         ini.write(QStringLiteral("[DSServer]\nPort=%1\n").arg(port).toUtf8());
@@ -379,7 +374,7 @@ private slots:
         ServingNotebook notebook;
         dmMain->dsServerMain->setFailureDelay(10, 20);
         const int oldPort = notebook.port;
-        const int newPort = freePort();
+        const int newPort = unusedLoopbackPort();
         TfrmChangePWD_Port dialog;
         dialog.setNewPWD(QStringLiteral("新密码1"));
         dialog.setNewPort(newPort);

@@ -1,6 +1,7 @@
 // The built notebook on a real (virtual) X display: it starts into the tile screen, and closing
 // its window the way a window manager does runs the destroy steps before the settings are written.
 #include "../support/BuiltPrograms.h"
+#include "../support/LoopbackPort.h"
 #include "../support/NotebookUnderX.h"
 #include "ShortDateFormat.h"
 
@@ -10,7 +11,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QSet>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -69,10 +69,8 @@ private slots:
         // A window state that is none of the three and a last-backup date edited by hand.
         ini.write("[System]\r\nWindowState=13\r\n[Backup]\r\nLastDate=31.12.2024\r\n");
         // The upload server it starts: in the tray, on a port of its own, uploads kept here.
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        const int port = unusedLoopbackPort();
+        QVERIFY(port > 0);
         QFile upload(m_appDir.filePath("conf_upload.ini"));
         QVERIFY(upload.open(QIODevice::WriteOnly));
         upload.write(QString("[Sys]\r\nPort=%1\r\nUploadDir=%2\r\nStartMini=1\r\n")

@@ -10,6 +10,7 @@
 // same sizes (never shown on the screen), so no position is guessed.
 #include "../support/BuiltPrograms.h"
 #include "../support/DataModuleFixture.h"
+#include "../support/LoopbackPort.h"
 #include "../support/NotebookInstallation.h"
 #include "../support/NotebookUnderX.h"
 #include "../support/ScreenUnderX.h"
@@ -37,7 +38,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QTcpServer>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -70,12 +70,6 @@ int userOf(qint64 pid) {
         if (line.startsWith("Uid:"))
             return line.mid(4).simplified().split(' ').value(0).toInt();
     return -1;
-}
-
-int freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 // A store of an installation, opened with the notebook's own key.
@@ -305,7 +299,7 @@ private slots:
             QVERIFY(prepareNotebookFolder(QDir(i->programFolder())));
         seedStoreOfA();
         QVERIFY(m_b.handOver());
-        m_port = freePort();
+        m_port = unusedLoopbackPort();
         QVERIFY(m_port > 0);
         QVERIFY(mapCharactersForTyping(kPassword + "练习"));
     }

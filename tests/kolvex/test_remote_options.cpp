@@ -55,12 +55,6 @@ QString remoteRows() {
         "insert into tb_XueSheng (Id, BanJi, XingMing) values ('rs4', '没选的班', '丁');");
 }
 
-int freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 const QString kLocalPack = QStringLiteral("20150605213110066EDE3B448EDC84");
 
 // A relay between the wizard and the other machine's service that, once armed, passes that many
@@ -130,7 +124,12 @@ class TestRemoteOptions : public QObject {
 
 private slots:
     void init() {
-        qputenv("KX_DATA_SERVICE_LISTEN", "127.0.0.1");
+        // A failed init is not followed by cleanup; what it left must go before the new
+        // fixture takes the globals over, or letting the old one go later resets them.
+        cleanup();
+        // Both services take a port the system hands out as they listen: a port probed free
+        // first can be taken by another test before it is bound.
+        qputenv("KX_DATA_SERVICE_LISTEN", "127.0.0.1:0");
         {
             // The remote store is made first, in a folder of its own.
             DataModuleFixture maker(true, remoteRows());
@@ -138,12 +137,8 @@ private slots:
             QFile::copy(maker.storePath, remoteDir->filePath("Varnok_SV5.db"));
         }
         f = std::make_unique<DataModuleFixture>(true);
-        port = freePort();
-        QFile ini(f->dir.filePath(QStringLiteral("conf_sv5.ini")));
-        ini.open(QIODevice::WriteOnly);
-        ini.write(QStringLiteral("[DSServer]\nPort=%1\n").arg(freePort()).toUtf8());
-        ini.close();
         f->dm->DataModuleCreate();
+        QVERIFY(dmMain->dsServerMain->isListening());
         remote = std::make_unique<RemoteServer>();
         remote->setAddress(QHostAddress::LocalHost);
         remote->setFailureDelay(10, 20);
@@ -156,7 +151,9 @@ private slots:
             module->DSServerModuleCreate();
             return module;
         });
-        QCOMPARE(remote->start(port), QString());
+        QCOMPARE(remote->start(0), QString());
+        port = remote->port();
+        QVERIFY(port > 0);
     }
     void cleanup() {
         remote.reset();

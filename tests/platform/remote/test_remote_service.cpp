@@ -1,6 +1,8 @@
 // The data service over loopback: the login table, replayed and forged logins, peers that send
 // garbage, huge lengths or nothing, sealed sessions, rows and blobs, errors, port changes and
 // the client limit.
+#include "../../support/LoopbackPort.h"
+
 #include "LoginProof.h"
 #include "MessageChannel.h"
 #include "RemoteClient.h"
@@ -405,10 +407,8 @@ void TestRemoteService::restartMovesThePortAtOnce() {
     const int oldPort = service.server.port();
     RemoteClient kept;
     kept.connectToServer(kHost, oldPort, service.password);
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    const int newPort = probe.serverPort();
-    probe.close();
+    const int newPort = unusedLoopbackPort();
+    QVERIFY(newPort > 0);
     QCOMPARE(service.server.restart(newPort), QString());
     QCOMPARE(service.server.port(), newPort);
 
