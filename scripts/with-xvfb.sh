@@ -32,5 +32,6 @@ if ! grep -q '^[0-9]\+$' "$work/display"; then
     exit 1
 fi
 status=0
-DISPLAY=":$(head -n1 "$work/display")" "$@" || status=$?
+# The program is meant for this server, whatever platform the caller's shell asks Qt for.
+DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb "$@" || status=$?
 exit "$status"
