@@ -5,6 +5,7 @@
 #include "GridCellDelegate.h"
 #include "GridFilterModel.h"
 #include "GridHeaderView.h"
+#include "GridLines.h"
 #include "GridRoles.h"
 #include "LayoutFile.h"
 #include "OpaqueViewport.h"
@@ -35,6 +36,9 @@ GridView::GridView(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     new OpaqueViewport(this);
+    // Qt draws no lines with a pen of no style; paintEvent fills them in, solid, at a fraction
+    // of the cost. A grid given a pen style of its own is lined by Qt.
+    setGridStyle(Qt::NoPen);
     m_header->setSortIndicatorShown(true);
     m_header->setSortIndicator(-1, Qt::AscendingOrder);
     m_header->setSectionsMovable(true);
@@ -421,11 +425,19 @@ QString GridView::emptyText() {
 
 void GridView::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
+    QPainter painter(viewport());
+    if (showGrid() && gridStyle() == Qt::NoPen)
+        GridLines::paint(*this, painter, event->region(), gridColour());
     if (shownRowCount() > 0)
         return;
-    QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::PlaceholderText));
     painter.drawText(viewport()->rect(), Qt::AlignCenter, emptyText());
+}
+
+QColor GridView::gridColour() const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    return QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
 }
 
 void GridView::keyPressEvent(QKeyEvent* event) {

@@ -113,6 +113,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QColor gridColour() const;
     QString columnCaption(int column) const;
     void sortBy(int column, Qt::SortOrder order);
     QString columnKey(int column) const;
