@@ -95,11 +95,11 @@ void CachedHeaderView::paintSection(QPainter* painter, const QRect& rect, int lo
         drawSection(painter, rect, logicalIndex);
         return;
     }
-    const QPixmap* look =
+    const KeptLook* look =
         m_looks.look(lookOf(painter, option, logicalIndex),
                      [&] { return drawLook(painter, rect, logicalIndex); });
     if (look)
-        painter->drawPixmap(rect.topLeft(), *look);
+        look->paint(painter, rect.topLeft());
     else
         drawSection(painter, rect, logicalIndex);
 }

@@ -75,9 +75,9 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     key.direction = quint8(cell.direction);
     key.position = quint8(cell.viewItemPosition);
     key.backgroundStyle = quint8(cell.backgroundBrush.style());
-    const QPixmap* look = m_looks.look(key, [&] { return drawLook(painter, cell); });
+    const KeptLook* look = m_looks.look(key, [&] { return drawLook(painter, cell); });
     if (look)
-        painter->drawPixmap(cell.rect.topLeft(), *look);
+        look->paint(painter, cell.rect.topLeft());
     else
         style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
 }

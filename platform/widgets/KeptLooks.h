@@ -1,8 +1,9 @@
 #pragma once
 
+#include "KeptLook.h"
+
 #include <QCache>
 #include <QEvent>
-#include <QPixmap>
 
 // Pictures of what the style drew, by everything the drawing read (`Key`, with a qHash), up to
 // a number of bytes; the least used go first.
@@ -14,13 +15,12 @@ public:
     // The look kept for `key`, else the one `draw()` makes, kept for next time; nullptr when it
     // is larger than all looks together may be (the caller draws it as it is).
     template <typename Draw>
-    const QPixmap* look(const Key& key, Draw draw) {
-        if (const QPixmap* kept = m_looks.object(key))
+    const KeptLook* look(const Key& key, Draw draw) {
+        if (const KeptLook* kept = m_looks.object(key))
             return kept;
-        auto* drawn = new QPixmap(draw());
+        auto* drawn = new KeptLook(draw());
         ++m_drawn;
-        const qsizetype bytes = qsizetype(drawn->width()) * drawn->height() * 4;
-        return m_looks.insert(key, drawn, bytes) ? drawn : nullptr;
+        return m_looks.insert(key, drawn, drawn->bytes()) ? drawn : nullptr;
     }
     void clear() { m_looks.clear(); }
     // Looks drawn since the start (kept ones shown again are not counted).
@@ -41,6 +41,6 @@ public:
     }
 
 private:
-    QCache<Key, QPixmap> m_looks;
+    QCache<Key, KeptLook> m_looks;
     int m_drawn = 0;
 };
