@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDir>
 #include <QImage>
+#include <QRegularExpression>
+#include <QString>
 
 // The pixels of two images of one size that differ by more than `tolerance` in a colour
 // channel; -1 when their sizes differ.
@@ -16,4 +19,12 @@ inline int differingPixels(const QImage& a, const QImage& b, int tolerance = 0) 
                 ++count;
         }
     return count;
+}
+
+// Saves `image` in the temporary folder as `<prefix>-<name>.png`, the name made file-safe, for a
+// failed comparison to be looked at.
+inline void keepForLooking(const QImage& image, const QString& prefix, const QString& name) {
+    QString file = name;
+    file.replace(QRegularExpression("[^A-Za-z0-9]+"), "-");
+    image.save(QDir::temp().filePath(prefix + "-" + file + ".png"));
 }

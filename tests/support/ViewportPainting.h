@@ -3,6 +3,7 @@
 // Checks of a view whose viewport may paint itself alone (OpaqueViewport): what the screen shows
 // must be what it showed when Qt painted the widgets beneath the viewport every time.
 
+#include "BuiltInSkin.h"
 #include "ImageCompare.h"
 #include "OpaqueViewport.h"
 
@@ -10,9 +11,7 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QDir>
-#include <QFile>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -37,13 +36,6 @@ struct Sheet {
     QString text;
     bool opaque;
 };
-
-inline QString builtInSkin() {
-    QFile file(QStringLiteral(KX_SOURCE_DIR "/resources/skins/Metropolis.qss"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("the built-in skin is missing");
-    return QString::fromUtf8(file.readAll());
-}
 
 // A small picture of one opaque colour: as a background it covers only its own corner.
 inline QString cornerPicture() {
@@ -120,12 +112,6 @@ struct Window : QWidget {
     }
 };
 
-inline void keepForLooking(const QImage& image, const QString& name) {
-    QString file = name;
-    file.replace(QRegularExpression("[^A-Za-z0-9]+"), "-");
-    image.save(QDir::temp().filePath("viewport-" + file + ".png"));
-}
-
 // The checks of a view in its present state, shown in `window`: the viewport is opaque exactly
 // when `opaque`; an update of the viewport alone paints nothing beneath it then, and everything
 // beneath it otherwise; what the screen shows now, and after that update over soiled pixels, is
@@ -156,9 +142,9 @@ inline void verifyPainting(QWidget* window, QAbstractScrollArea* view, bool opaq
 
     const QString name = QString::fromLatin1(QTest::currentDataTag());
     if (differingPixels(live, reference) != 0 || differingPixels(repainted, reference) != 0) {
-        keepForLooking(live, name + "-live");
-        keepForLooking(repainted, name + "-repainted");
-        keepForLooking(reference, name + "-reference");
+        keepForLooking(live, "viewport", name + "-live");
+        keepForLooking(repainted, "viewport", name + "-repainted");
+        keepForLooking(reference, "viewport", name + "-reference");
     }
     QCOMPARE(differingPixels(live, reference), 0);
     QCOMPARE(differingPixels(repainted, reference), 0);

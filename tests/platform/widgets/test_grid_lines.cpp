@@ -1,12 +1,11 @@
 // A grid's own lines against Qt's: in every state that moves, hides, clips or colours a line,
 // the grid lined by itself shows exactly the pixels Qt's solid grid shows, on the whole viewport
 // and on parts of it painted alone.
+#include "../../support/BuiltInSkin.h"
 #include "../../support/ImageCompare.h"
 #include "GridView.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QHeaderView>
 #include <QProxyStyle>
 #include <QScrollBar>
@@ -14,13 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-QString builtInSkin() {
-    QFile file(QStringLiteral(KX_SOURCE_DIR "/resources/skins/Metropolis.qss"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("the built-in skin is missing");
-    return QString::fromUtf8(file.readAll());
-}
 
 // A style that lines the top and the leading side of a grid whose headers are hidden.
 class EdgeLiningStyle : public QProxyStyle {
@@ -104,12 +96,6 @@ struct Grid {
     }
 };
 
-void keepForLooking(const QImage& image, const QString& name) {
-    QString file = name;
-    file.replace(QRegularExpression("[^A-Za-z0-9]+"), "-");
-    image.save(QDir::temp().filePath("grid-lines-" + file + ".png"));
-}
-
 } // namespace
 
 class TestGridLines : public QObject {
@@ -174,10 +160,10 @@ private slots:
 
         const QString name = QString::fromLatin1(QTest::currentDataTag());
         if (differingPixels(ours, qts) != 0 || differingPixels(oursInParts, qtsInParts) != 0) {
-            keepForLooking(ours, name + "-ours");
-            keepForLooking(qts, name + "-qt");
-            keepForLooking(oursInParts, name + "-ours-parts");
-            keepForLooking(qtsInParts, name + "-qt-parts");
+            keepForLooking(ours, "grid-lines", name + "-ours");
+            keepForLooking(qts, "grid-lines", name + "-qt");
+            keepForLooking(oursInParts, "grid-lines", name + "-ours-parts");
+            keepForLooking(qtsInParts, "grid-lines", name + "-qt-parts");
         }
         QCOMPARE(differingPixels(ours, qts), 0);
         QCOMPARE(differingPixels(oursInParts, qtsInParts), 0);
