@@ -28,7 +28,8 @@ class Painting {
 public:
     Painting(const QTableView& view, QPainter& painter, const QColor& colour)
         : m_view(view), m_rows(*view.verticalHeader()), m_columns(*view.horizontalHeader()),
-          m_painter(painter), m_colour(colour), m_rightToLeft(view.isRightToLeft()) {}
+          m_painter(painter), m_colour(colour), m_rightToLeft(view.isRightToLeft()),
+          m_edgesLined((m_rows.isHidden() || m_columns.isHidden()) && stylesLineTheEdges(view)) {}
 
     void paintIn(QRect area) const {
         if (!clipToTheCells(area))
@@ -37,12 +38,12 @@ public:
         const int bottom = sectionsMet(m_rows, area.bottom(), area.bottom()).last;
         if (top == -1 || top > bottom)
             return;
-        Sections columns = sectionsMet(m_columns, area.left(), area.right());
-        if (m_rightToLeft)
-            columns = sectionsMet(m_columns, area.right(), area.left());
+        const Sections columns = m_rightToLeft ? sectionsMet(m_columns, area.right(), area.left())
+                                               : sectionsMet(m_columns, area.left(), area.right());
         paintRowLines(area, top, bottom);
         paintColumnLines(area, columns);
-        paintEdgesOfHiddenHeaders(area, top, columns.first);
+        if (m_edgesLined)
+            paintEdgesOfHiddenHeaders(area, top, columns.first);
     }
 
 private:
@@ -82,11 +83,13 @@ private:
 
     // Styles may ask for a line along the top and the leading side too, where no header has its
     // own edge drawn there.
-    void paintEdgesOfHiddenHeaders(const QRect& area, int topRow, int firstColumn) const {
+    static bool stylesLineTheEdges(const QTableView& view) {
         QStyleOptionViewItem option;
-        option.initFrom(&m_view);
-        if (!m_view.style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, &option, &m_view))
-            return;
+        option.initFrom(&view);
+        return view.style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, &option, &view);
+    }
+
+    void paintEdgesOfHiddenHeaders(const QRect& area, int topRow, int firstColumn) const {
         if (m_columns.isHidden()) {
             const int row = m_rows.logicalIndex(topRow);
             const int y = m_view.rowViewportPosition(row);
@@ -112,6 +115,7 @@ private:
     QPainter& m_painter;
     QColor m_colour;
     bool m_rightToLeft;
+    bool m_edgesLined;
 };
 
 } // namespace
