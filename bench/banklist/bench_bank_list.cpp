@@ -212,6 +212,7 @@ int main(int argc, char** argv) {
     Bare bare(store.storePath, storeKey());
     std::printf("median of %d runs\n", runs);
     int caseNumber = 0;
+    std::vector<double> oursMedians;
     for (const Case& c : cases) {
         if (onlyCase > 0 && ++caseNumber != onlyCase)
             continue;
@@ -227,9 +228,14 @@ int main(int argc, char** argv) {
             theirs.push_back(bareLoad(bare, c.bareWhere, c.bareValues, size_t(c.expected)));
         }
         report(c.what, median(ours), median(theirs), 40);
+        oursMedians.push_back(median(ours));
     }
     if (onlyCase > 0)
         return 0;
+    // The picture pack's own aim is against a plain pack, not against the bare API: the bare
+    // side never decodes or shows the picture the preview shows.
+    std::printf("%-40s %-40s ratio %.2f\n", "the picture pack against one pack", "ours / ours",
+                oursMedians[1] / oursMedians[0]);
 
     // Grid work on all 100,000 rows.
     list.GetQuestions(cases[2].condition);
