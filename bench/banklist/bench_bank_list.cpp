@@ -216,6 +216,14 @@ int main(int argc, char** argv) {
     for (const Case& c : cases) {
         if (onlyCase > 0 && ++caseNumber != onlyCase)
             continue;
+        // The first loads of a case fill what every later one reuses (the pages of both
+        // connections, our drawn looks and the allocator's free memory); with a few runs they
+        // would decide the median.
+        for (int warmUp = 0; warmUp < 2; ++warmUp) {
+            list.GetQuestions(c.condition);
+            QCoreApplication::processEvents();
+            bareLoad(bare, c.bareWhere, c.bareValues, size_t(c.expected));
+        }
         std::vector<double> ours, theirs;
         for (int run = 0; run < runs; ++run) {
             QElapsedTimer timer;
