@@ -99,6 +99,9 @@ private:
         if (m_rows.isHidden()) {
             const int column = m_columns.logicalIndex(firstColumn);
             int x = m_view.columnViewportPosition(column);
+            // Qt's own grid takes the width of the column whose logical number is the first
+            // place's visual one, not of the column shown there; the line lands where Qt's does
+            // only so, as the cases with a column moved to the front show.
             if (m_rightToLeft)
                 x += m_view.columnWidth(firstColumn) - 1;
             const int edge = m_rightToLeft ? area.right() : area.left();

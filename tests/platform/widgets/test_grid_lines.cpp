@@ -38,6 +38,7 @@ enum Change {
     FewCells = 1 << 7,
     AlternatingWithHiddenRows = 1 << 8,
     Selection = 1 << 9,
+    ColumnMovedToTheFront = 1 << 10,
 };
 
 struct Grid {
@@ -66,6 +67,10 @@ struct Grid {
         }
         if (changes & MovedColumn)
             view.horizontalHeader()->moveSection(1, 4);
+        // The first column shown is then not the first of the model, and wider than the tick
+        // column that is.
+        if (changes & ColumnMovedToTheFront)
+            view.horizontalHeader()->moveSection(4, 0);
         if (changes & AlternatingWithHiddenRows) {
             view.setAlternatingRowColors(true);
             view.hideRow(0);
@@ -125,6 +130,10 @@ private slots:
             {"no headers, edges lined, right to left",
              NoColumnHeader | NoRowHeader | EdgeLining | RightToLeft},
             {"no headers, edges lined, scrolled", NoColumnHeader | NoRowHeader | EdgeLining | ScrolledByPixels},
+            {"no headers, edges lined, right to left, a column moved to the front",
+             NoColumnHeader | NoRowHeader | EdgeLining | RightToLeft | ColumnMovedToTheFront},
+            {"no headers, edges lined, a column moved to the front",
+             NoColumnHeader | NoRowHeader | EdgeLining | ColumnMovedToTheFront},
             {"few cells", FewCells},
             {"few cells, right to left", FewCells | RightToLeft},
             {"alternating with hidden rows", AlternatingWithHiddenRows | ScrolledByPixels},
