@@ -1,8 +1,10 @@
 #pragma once
 
-// A complete upload server in a program folder of its own: conf_upload.ini with a free port and
+// A complete upload server in a program folder of its own: conf_upload.ini with an unused port and
 // a temporary upload folder, the settings object, the data module listening on 127.0.0.1, and a
 // viewer hand-off that records the paths instead of starting the viewer.
+
+#include "../support/LoopbackPort.h"
 
 #include "ProgramFolder.h"
 #include "uDmUpload.h"
@@ -14,18 +16,11 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QMutex>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <httplib.h>
 
 #include <memory>
-
-inline int freeLoopbackPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 inline void writeUploadConf(const QString& folder, const QString& body) {
     QFile conf(folder + "/conf_upload.ini");
@@ -43,7 +38,7 @@ public:
     explicit UploadServerFixture(const QString& extraSettings = {}) {
         ProgramFolder::overridePath(programFolder.path());
         uploadDir = programFolder.filePath(QStringLiteral("上传"));
-        port = freeLoopbackPort();
+        port = unusedLoopbackPort();
         writeUploadConf(
             programFolder.path(),
             QString("[Sys]\nPort=%1\nUploadDir=%2\n%3").arg(port).arg(uploadDir, extraSettings));

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QMutex>
 #include <QPainter>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <atomic>
